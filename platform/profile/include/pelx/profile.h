@@ -1,0 +1,63 @@
+#pragma once
+// Ini files with the Windows profile-function semantics the product relies on.
+//
+// Files are UTF-8 (a byte-order mark is accepted). Section and key names are
+// compared without regard to case; the first match wins. Values have leading
+// and trailing blanks trimmed, and a value wholly enclosed in matching quotes
+// loses them on read. Lines starting with ';' are comments. Lines the parser
+// does not understand are kept as they are when the file is rewritten. Every
+// write goes to a temporary file beside the target and is renamed over it,
+// under a lock, so two processes writing keys of one file lose neither.
+//
+// `file` is a path; a bare file name ("oplimit.ini") is looked up by the usual
+// ini search: the data root first, then the user profile's directory; a bare
+// name that is found in neither is created in the data root.
+
+#include <filesystem>
+#include <string>
+
+#include "pelx/wintypes.h"
+
+// Copies the value (or `def` when missing) into buf, cut to size-1 characters
+// and terminated; returns the number of characters copied. A null section
+// lists all section names, a null key all keys of the section, as
+// NUL-separated lists ending in a double NUL (cut as Windows cuts them; the
+// result is then size-2).
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
+                              DWORD size, const char* file);
+// Leading digits of the value with an optional sign; `def` when missing or
+// not a number.
+UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
+// All "key=value" lines of the section, NUL-separated, double-NUL ended.
+DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file);
+DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file);
+// Creates the file, section and key as needed. A null value deletes the key;
+// a null key deletes the section; a null section (with null key and value)
+// flushes the cache. Returns FALSE when the file cannot be written.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file);
+// Replaces a whole section with "key=value" lines given as a double-NUL list.
+BOOL WritePrivateProfileSection(const char* section, const char* lines, const char* file);
+
+// The same on the user profile, "win.ini" in the data root.
+DWORD GetProfileString(const char* section, const char* key, const char* def, char* buf,
+                       DWORD size);
+UINT GetProfileInt(const char* section, const char* key, int def);
+BOOL WriteProfileString(const char* section, const char* key, const char* value);
+
+namespace pelx::profile {
+
+// Where a profile-function `file` argument leads (the usual ini search for a
+// bare name).
+std::filesystem::path resolveIniPath(const std::string& file);
+
+// The user profile "win.ini" in the data root.
+std::filesystem::path userProfilePath();
+
+// Convenience for C++ callers: the value as a std::string (no size limit).
+std::string readString(const std::string& file, const std::string& section,
+                       const std::string& key, const std::string& def = {});
+bool writeString(const std::string& file, const std::string& section, const std::string& key,
+                 const std::string& value);
+
+}  // namespace pelx::profile
