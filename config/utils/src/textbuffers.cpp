@@ -1,0 +1,140 @@
+#include "pelx/utils/textbuffers.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "pelx/profile.h"
+#include "utilslog.h"
+
+namespace pelx::utils {
+
+namespace {
+
+DiagnosticSink& sink() {
+    static DiagnosticSink s;
+    return s;
+}
+
+std::optional<int>& validateSwitch() {
+    static std::optional<int> value;
+    return value;
+}
+
+int validateBufferSwitch() {
+    auto& v = validateSwitch();
+    if (!v)
+        v = static_cast<int>(GetPrivateProfileInt("Tester Info", "ValidateBuffer", 0, "PELTEST.INI"));
+    return *v;
+}
+
+}  // namespace
+
+bool isWritableRange(const void* p, std::size_t size) {
+    if (!p) return false;
+    if (size == 0) return true;
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    if (begin + size < begin) return false;
+    const std::uintptr_t end = begin + size;
+    // The kernel's map of this process, in address order: walk the writable
+    // mappings that cover the range without a gap.
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::uintptr_t covered = begin;
+    while (std::getline(maps, line)) {
+        std::uintptr_t lo = 0, hi = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &lo, &hi, perms) != 3)
+            continue;
+        if (hi <= covered) continue;
+        if (lo > covered || perms[1] != 'w') return false;
+        covered = hi;
+        if (covered >= end) return true;
+    }
+    return false;
+}
+
+void setDiagnosticSink(DiagnosticSink s) { sink() = std::move(s); }
+
+void showDiagnostic(const std::string& caption, const std::string& text) {
+    if (sink()) {
+        sink()(caption, text);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QMessageBox::critical(nullptr, QString::fromStdString(caption),
+                              QString::fromStdString(text));
+        return;
+    }
+    std::cerr << caption << ": " << text << '\n';
+}
+
+void reloadTesterSwitches() { validateSwitch().reset(); }
+
+}  // namespace pelx::utils
+
+void* ValidateBuffer(void* pointer, std::size_t size, const char* operation) {
+    if (!pointer) return nullptr;
+    if (pelx::utils::isWritableRange(pointer, size)) return pointer;
+    qCWarning(pelx::utils::lcUtils) << "unwritable buffer of" << size << "bytes in"
+                                    << (operation ? operation : "");
+    if (pelx::utils::validateBufferSwitch() > 0) {
+        // The box names the operation and size only: addresses stay private.
+        char text[160];
+        std::snprintf(text, sizeof text, "Invalid pointer (%zu bytes) allocated in %25s", size,
+                      operation ? operation : "");
+        pelx::utils::showDiagnostic("Software Error", text);
+    }
+    return nullptr;
+}
+
+void CopyTextBounded(char* destination, const char* source, std::size_t size) {
+    if (!destination || size == 0) return;
+    std::size_t n = 0;
+    if (source)
+        while (n + 1 < size && source[n] != '\0') ++n;
+    if (n) std::memcpy(destination, source, n);
+    destination[n] = '\0';
+}
+
+void CopyBytesTerminated(const void* source, char* destination, std::size_t count) {
+    if (!destination) return;
+    if (!source) count = 0;
+    if (count) std::memcpy(destination, source, count);
+    destination[count] = '\0';
+}
+
+void ReverseBytes(void* buffer, std::size_t length) {
+    if (!buffer || length < 2) return;
+    auto* b = static_cast<unsigned char*>(buffer);
+    for (std::size_t i = 0, j = length - 1; i < j; ++i, --j) std::swap(b[i], b[j]);
+}
+
+void ToSingleByteText(const char* source, char* destination, std::size_t count) {
+    if (!destination) return;
+    std::size_t in = 0, out = 0;
+    if (source) {
+        while (in < count && source[in] != '\0') {
+            const auto c = static_cast<unsigned char>(source[in++]);
+            if (c < 0x80) {
+                destination[out++] = static_cast<char>(c);
+                continue;
+            }
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            destination[out++] = '?';
+            // The partner bytes are only read while inside the count.
+            for (std::size_t k = 1; k < length && in < count; ++k) {
+                if ((static_cast<unsigned char>(source[in]) & 0xC0) != 0x80) break;
+                ++in;
+            }
+        }
+    }
+    destination[out] = '\0';
+}

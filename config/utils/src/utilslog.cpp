@@ -1,0 +1,5 @@
+#include "utilslog.h"
+
+namespace pelx::utils {
+Q_LOGGING_CATEGORY(lcUtils, "pelx.configutils")
+}
