@@ -1,0 +1,45 @@
+#pragma once
+// Pumping waits and hooks of the message layer (see winapi.h for the calls).
+
+#include <chrono>
+#include <functional>
+
+#include "pelx/win/winapi.h"
+
+namespace pelx::win {
+
+enum class PumpResult {
+    Done,      // the predicate became true
+    TimedOut,  // the time ran out first
+    Quit,      // WM_QUIT arrived; it was posted again for the outer loop
+};
+
+// Dispatches everything of the calling thread (sent and posted messages,
+// timers, Qt events), re-entrantly, until `done` returns true or `timeout`
+// passes (negative: no limit). `done` is checked before the first wait, after
+// each batch of messages, and at least every `poll` for state that changes
+// without a message (a named event set by another program).
+PumpResult pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                     std::chrono::milliseconds poll = std::chrono::milliseconds(10));
+
+// Dispatches every message waiting now for the calling thread (and pending Qt
+// events), then returns. false when WM_QUIT arrived (it is posted again).
+bool pumpPending();
+
+// A filter offered every message before it is dispatched by the Qt loop or by
+// pumpUntil/pumpPending (the application's message filter). Returning true
+// means the message was handled and is not dispatched. One per thread; an
+// empty function removes it.
+using MessageFilter = std::function<bool(MSG& msg)>;
+void setMessageFilter(MessageFilter filter);
+
+// The process that owns a window (0 when none), and whether it is this one.
+DWORD windowProcess(HWND hwnd);
+bool isLocalWindow(HWND hwnd);
+
+// Drops every window of this process (without messages), the process's socket
+// and its table entries, so the next call starts again in the session
+// directory named by the environment at that time. For tests, between cases.
+void resetSession();
+
+}  // namespace pelx::win
