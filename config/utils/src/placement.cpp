@@ -89,34 +89,38 @@ QRect workAreaFor(const QRect& near) {
     return best ? best->availableGeometry() : QRect(0, 0, 640, 480);
 }
 
+namespace {
+
+QRect globalFrame(const QWidget* w) {
+    return w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+void moveFrameTo(QWidget* w, const QPoint& globalTopLeft) {
+    w->move(w->isWindow() ? globalTopLeft : w->parentWidget()->mapFromGlobal(globalTopLeft));
+}
+
+}  // namespace
+
 void placeWidget(QWidget* widget, UINT flags) {
     if (!widget) return;
-    const QRect frame = widget->frameGeometry();
-    QRect reference = frame;
+    const QRect frame = globalFrame(widget);
     const QRect area = workAreaFor(frame);
-    if (flags & kPlaceOnWorkArea) {
+    QRect reference = frame;
+    if (flags & kPlaceOnWorkArea)
         reference = area;
-    } else if ((flags & kPlaceOnParent) && widget->parentWidget()) {
-        QWidget* parent = widget->parentWidget();
-        reference = parent->isWindow()
-                        ? parent->frameGeometry()
-                        : QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
-    }
-    const QRect placed = placeRect(frame, reference, area, flags);
-    widget->move(widget->isWindow() ? placed.topLeft()
-                                    : widget->parentWidget()->mapFromGlobal(placed.topLeft()));
+    else if ((flags & kPlaceOnParent) && widget->parentWidget())
+        reference = globalFrame(widget->parentWidget());
+    moveFrameTo(widget, placeRect(frame, reference, area, flags).topLeft());
 }
 
 void placeWidgetFromString(QWidget* widget, std::string_view text) {
     if (!widget) return;
     const auto placement = parsePlacementText(text);
     if (!placement) return;
-    const QRect frame = widget->frameGeometry();
+    const QRect frame = globalFrame(widget);
     const QRect area =
         workAreaFor(placement->code == 9 ? QRect(placement->rect.topLeft(), frame.size()) : frame);
-    const QRect placed = placeFromText(frame, area, *placement);
-    widget->move(widget->isWindow() ? placed.topLeft()
-                                    : widget->parentWidget()->mapFromGlobal(placed.topLeft()));
+    moveFrameTo(widget, placeFromText(frame, area, *placement).topLeft());
 }
 
 }  // namespace pelx::utils
