@@ -48,12 +48,17 @@ PeerProcess::PeerProcess(const std::string& program, const std::vector<std::stri
 }
 
 PeerProcess::~PeerProcess() {
+    // End of input asks the peer to leave cleanly (releasing what it holds);
+    // one that does not is killed after a while.
     if (in_ >= 0) ::close(in_);
-    if (out_ >= 0) ::close(out_);
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        for (int i = 0; i < 500 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) ::usleep(10000);
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
+    if (out_ >= 0) ::close(out_);
 }
 
 std::string PeerProcess::readLine() {
