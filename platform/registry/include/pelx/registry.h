@@ -6,6 +6,11 @@
 // they were created with. The file is one human-readable text file, rewritten
 // atomically under a lock on every change, and re-read when another process
 // changed it.
+//
+// An open HKEY names a key by its path, so it stays usable when another
+// process rewrote the file; once the key itself is deleted, calls on it give
+// ERROR_FILE_NOT_FOUND. A file with damaged lines still loads: what cannot be
+// read is kept as it is on the next write, so no other key is lost.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,7 +49,8 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Sub keys are separated by '\' (a '/' is accepted as well).
+// Sub keys are separated by '\' (a '/' is accepted as well); a null or empty
+// sub key opens the key itself. Key names cannot hold a line break.
 LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
                     REGSAM access, void* security, HKEY* result, DWORD* disposition);
@@ -56,6 +62,11 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* ty
                      DWORD* cbData);
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
                    DWORD cbData);
+// Enumeration by index from 0 until ERROR_NO_MORE_ITEMS: sub keys in the
+// order of their upper-cased names, values in the order they were created.
+// *cchName is the buffer size in characters on entry and the name's length
+// on return; a buffer too small gives ERROR_MORE_DATA with *cchName set to
+// the size needed (terminating NUL included).
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* cchName, DWORD* reserved,
                   char* keyClass, DWORD* cchClass, void* lastWriteTime);
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* cchName, DWORD* reserved, DWORD* type,
@@ -73,6 +84,14 @@ struct Value {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
 };
+
+// The entry the registry file holds for a value: "name"="text",
+// "name"=dword:0000000a, "name"=hex:01,02 ..., "@=..." for the default value.
+std::string formatEntry(const std::string& valueName, const Value& value);
+
+// The registry file's text (the empty layout when there is no file yet);
+// empty when the file cannot be read.
+std::optional<std::string> exportText();
 
 // Convenience for C++ callers, by full path below HKEY_LOCAL_MACHINE.
 std::optional<std::string> readString(const std::string& keyPath, const std::string& valueName);
