@@ -1,0 +1,103 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "pelx/atomicfile.h"
+#include "pelx/testing/isolatedtest.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class PeliniTest : public pelx::testing::IsolatedTest {
+protected:
+    Outcome pelini(std::vector<std::string> args) {
+        args.insert(args.begin(), PELINI);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = (tempDir() / "out").string(), err = (tempDir() / "err").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = -1;
+        Outcome run;
+        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        pelx::readWholeFile(out, &run.out);
+        pelx::readWholeFile(err, &run.err);
+        return run;
+    }
+};
+
+TEST_F(PeliniTest, PrintsResultAndTheBytesWritten) {
+    const std::string file = (tempDir() / "t.ini").string();
+    EXPECT_EQ(pelini({"set", file, "Main", "Name", "abcdef"}).out, "1\n");
+    EXPECT_EQ(pelini({"set", file, "Other", "n", "-12"}).exitCode, 0);
+
+    EXPECT_EQ(pelini({"get", file, "main", "name"}).out, "6\nabcdef\\0\n");
+    EXPECT_EQ(pelini({"get", file, "main", "name", "--size", "4"}).out, "3\nabc\\0\n");
+    EXPECT_EQ(pelini({"get", file, "main", "none", "dflt"}).out, "4\ndflt\\0\n");
+    EXPECT_EQ(pelini({"get-int", file, "other", "n", "5"}).out, "-12\n");
+    EXPECT_EQ(pelini({"sections", file}).out, "11\nMain\\0Other\\0\\0\n");
+    // Cut as the original cuts a list: size-2 bytes, then two NULs.
+    EXPECT_EQ(pelini({"sections", file, "--size=6"}).out, "4\nMain\\0\\0\n");
+    EXPECT_EQ(pelini({"section", file, "Main"}).out, "12\nName=abcdef\\0\\0\n");
+
+    EXPECT_EQ(pelini({"delete-key", file, "main", "NAME"}).out, "1\n");
+    EXPECT_EQ(pelini({"keys", file, "Main"}).out, "0\n\\0\\0\n");
+    EXPECT_EQ(pelini({"delete-section", file, "Main"}).exitCode, 0);
+    EXPECT_EQ(pelini({"sections", file}).out, "6\nOther\\0\\0\n");
+
+    // A bare name lands in the data root.
+    EXPECT_EQ(pelini({"set", "bare.ini", "S", "k", "--", "--v"}).out, "1\n");
+    std::string text;
+    ASSERT_TRUE(pelx::readWholeFile(rootPath() / "bare.ini", &text));
+    EXPECT_EQ(text, "[S]\nk=--v\n");
+}
+
+TEST_F(PeliniTest, ExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::string dirAsFile = tempDir().string();
+    const Case cases[] = {
+        {{}, 2},
+        {{"frobnicate", "x.ini"}, 2},
+        {{"get", "x.ini", "S"}, 2},
+        {{"get", "x.ini", "S", "K", "--size", "many"}, 2},
+        {{"set", "x.ini", "S", "K", "V", "--size", "3"}, 2},
+        {{"get-int", "x.ini", "S", "K", "seven"}, 2},
+        {{"get", "x.ini", "S", "K", "--bogus"}, 2},
+        {{"--help"}, 0},
+        {{"set", dirAsFile, "S", "K", "V"}, 1},
+    };
+    for (const Case& c : cases) {
+        Outcome run = pelini(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << (c.args.empty() ? "" : c.args[0]) << ": " << run.err;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.err.find("usage: pelini"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
