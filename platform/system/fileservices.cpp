@@ -116,13 +116,16 @@ std::optional<fs::path> shortPath(const fs::path& path) {
 }
 
 bool samePath(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
-    if (ec) ca = a.lexically_normal();
-    fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
-    if (ec) cb = b.lexically_normal();
-    const std::string& sa = ca.native();
-    const std::string& sb = cb.native();
+    auto canonicalText = [](const fs::path& p) {
+        std::error_code ec;
+        fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
+        if (ec) c = fs::absolute(p, ec).lexically_normal();
+        std::string text = c.native();
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        return text;
+    };
+    const std::string sa = canonicalText(a);
+    const std::string sb = canonicalText(b);
     return std::equal(sa.begin(), sa.end(), sb.begin(), sb.end(),
                       [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
