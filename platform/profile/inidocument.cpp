@@ -45,6 +45,7 @@ IniDocument IniDocument::parse(std::string_view bytes) {
     }
     if (size_t nl = bytes.find('\n'); nl != std::string_view::npos)
         doc.crlf_ = nl > 0 && bytes[nl - 1] == '\r';
+    doc.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     while (!bytes.empty()) {
         size_t nl = bytes.find('\n');
         std::string_view raw = bytes.substr(0, nl);

@@ -11,32 +11,40 @@
 //
 // `file` is a path; a bare file name ("oplimit.ini") is looked up by the usual
 // ini search: the data root first, then the user profile's directory; a bare
-// name that is found in neither is created in the data root.
+// name that is found in neither is created in the data root. A bare name is
+// one without a '/'; it is matched without regard to case.
 
 #include <filesystem>
 #include <string>
 
 #include "pelx/wintypes.h"
 
-// Copies the value (or `def` when missing) into buf, cut to size-1 characters
-// and terminated; returns the number of characters copied. A null section
-// lists all section names, a null key all keys of the section, as
-// NUL-separated lists ending in a double NUL (cut as Windows cuts them; the
-// result is then size-2).
+// Copies the value (or `def` when missing, trailing blanks dropped; null is
+// "") into buf, cut to size-1 characters and terminated; returns the number
+// of characters copied. A null section lists all section names, a null key all
+// keys of the section, as NUL-separated lists ending in a double NUL; a list
+// that does not fit is cut to size-2 characters followed by two NULs and the
+// result is size-2. A missing section gives an empty list.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
                               DWORD size, const char* file);
-// Leading digits of the value with an optional sign; `def` when missing or
-// not a number.
+// Leading digits of the value with an optional sign (a negative number comes
+// back as its two's complement); `def` when the key is missing or its value
+// empty, 0 when the value does not start with a number.
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
 // All "key=value" lines of the section, NUL-separated, double-NUL ended.
 DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file);
 DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file);
 // Creates the file, section and key as needed. A null value deletes the key;
-// a null key deletes the section; a null section (with null key and value)
-// flushes the cache. Returns FALSE when the file cannot be written.
+// a null key deletes the section (every copy of it); deleting what is not
+// there succeeds and creates nothing. A null section (with null key and value)
+// flushes the cache and, as the original, returns FALSE. Returns FALSE when the
+// file cannot be locked, read or written, and for names or values that would
+// not read back (a line break anywhere, '=' or a leading '[' or ';' in a key,
+// ']' in a section name).
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
-// Replaces a whole section with "key=value" lines given as a double-NUL list.
+// Replaces the entries of a section with "key=value" lines given as a
+// double-NUL list (creating it when missing); null lines delete the section.
 BOOL WritePrivateProfileSection(const char* section, const char* lines, const char* file);
 
 // The same on the user profile, "win.ini" in the data root.
