@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, SingleByteTest,
     ::testing::Values(SingleByteCase{"plain", 10, "plain"}, SingleByteCase{"plain", 3, "pla"},
                       SingleByteCase{"M\xC3\xA4rz", 10, "M?rz"},
-                      SingleByteCase{"\xE4\xB8\xAD\xE6\x96\x87!", 10, "??!"},
+                      SingleByteCase{"\xE4\xB8\xAD\xE6\x96\x87!", 10, "?" "?!"},
                       SingleByteCase{"a\xF0\x9F\x98\x80", 10, "a?"},
                       SingleByteCase{"\x80\x80z", 10, "??z"}, SingleByteCase{"", 4, ""},
                       SingleByteCase{"ab", 0, ""}));
