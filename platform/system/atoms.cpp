@@ -29,7 +29,9 @@ struct Entry {
     std::string name;
 };
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -49,10 +51,12 @@ bool validName(std::string_view name) {
 
 // "#n" with n in 1..0xBFFF names the integer atom n; 0 when `name` is no such name.
 ATOM integerAtom(std::string_view name) {
-    if (name.size() < 2 || name[0] != '#') return 0;
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
     unsigned value = 0;
     auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), value);
-    if (ec != std::errc() || end != name.data() + name.size()) return 0;
+    if (ec != std::errc() || end != name.data() + name.size())
+        return 0;
     return (value >= 1 && value < kFirstStringAtom) ? static_cast<ATOM>(value) : 0;
 }
 
@@ -83,9 +87,11 @@ std::optional<std::string> unescape(std::string_view text) {
             continue;
         }
         unsigned value = 0;
-        if (i + 2 >= text.size()) return std::nullopt;
+        if (i + 2 >= text.size())
+            return std::nullopt;
         auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-        if (ec != std::errc() || end != text.data() + i + 3) return std::nullopt;
+        if (ec != std::errc() || end != text.data() + i + 3)
+            return std::nullopt;
         out += static_cast<char>(value);
         i += 2;
     }
@@ -97,9 +103,11 @@ class AtomTable {
 public:
     static std::optional<AtomTable> open() {
         auto dir = sessionSubdir("atoms");
-        if (!dir) return std::nullopt;
+        if (!dir)
+            return std::nullopt;
         auto lock = FileLock::acquire(*dir / "table.lock", 5000ms);
-        if (!lock) return std::nullopt;
+        if (!lock)
+            return std::nullopt;
         AtomTable table(std::move(*lock), *dir / "table");
         table.read();
         return table;
@@ -107,22 +115,26 @@ public:
 
     Entry* find(std::string_view name) {
         for (Entry& e : entries_)
-            if (sameName(e.name, name)) return &e;
+            if (sameName(e.name, name))
+                return &e;
         return nullptr;
     }
 
     Entry* find(ATOM atom) {
         for (Entry& e : entries_)
-            if (e.atom == atom) return &e;
+            if (e.atom == atom)
+                return &e;
         return nullptr;
     }
 
     // A new entry with the lowest free number; null when all are taken.
     Entry* add(std::string_view name) {
         std::vector<bool> used(kLastStringAtom - kFirstStringAtom + 1);
-        for (const Entry& e : entries_) used[e.atom - kFirstStringAtom] = true;
+        for (const Entry& e : entries_)
+            used[e.atom - kFirstStringAtom] = true;
         auto freeSlot = std::find(used.begin(), used.end(), false);
-        if (freeSlot == used.end()) return nullptr;
+        if (freeSlot == used.end())
+            return nullptr;
         ATOM atom = static_cast<ATOM>(kFirstStringAtom + (freeSlot - used.begin()));
         entries_.push_back({atom, 0, std::string(name)});
         return &entries_.back();
@@ -150,14 +162,17 @@ private:
     // loses those atoms, never the rest.
     void read() {
         std::string text;
-        if (!readWholeFile(file_, &text)) return;
+        if (!readWholeFile(file_, &text))
+            return;
         std::istringstream in(text);
         std::string line;
-        if (!std::getline(in, line) || line != kHeader) return;
+        if (!std::getline(in, line) || line != kHeader)
+            return;
         while (std::getline(in, line)) {
             unsigned atom = 0, refs = 0;
             int consumed = 0;
-            if (std::sscanf(line.c_str(), "%4X %u %n", &atom, &refs, &consumed) != 2 || consumed == 0)
+            if (std::sscanf(line.c_str(), "%4X %u %n", &atom, &refs, &consumed) != 2 ||
+                consumed == 0)
                 continue;
             auto name = unescape(std::string_view(line).substr(static_cast<size_t>(consumed)));
             if (atom < kFirstStringAtom || atom > kLastStringAtom || refs == 0 || !name ||
@@ -175,54 +190,74 @@ private:
 }  // namespace
 
 ATOM globalAddAtom(std::string_view name) {
-    if (!validName(name)) return 0;
-    if (isIntegerAtomName(name)) return integerAtom(name);
+    if (!validName(name))
+        return 0;
+    if (isIntegerAtomName(name))
+        return integerAtom(name);
     auto table = AtomTable::open();
-    if (!table) return 0;
+    if (!table)
+        return 0;
     Entry* entry = table->find(name);
-    if (!entry) entry = table->add(name);
-    if (!entry) return 0;
+    if (!entry)
+        entry = table->add(name);
+    if (!entry)
+        return 0;
     ++entry->refs;
     const ATOM atom = entry->atom;
     return table->write() ? atom : 0;
 }
 
 ATOM globalFindAtom(std::string_view name) {
-    if (!validName(name)) return 0;
-    if (isIntegerAtomName(name)) return integerAtom(name);
+    if (!validName(name))
+        return 0;
+    if (isIntegerAtomName(name))
+        return integerAtom(name);
     auto table = AtomTable::open();
-    if (!table) return 0;
+    if (!table)
+        return 0;
     const Entry* entry = table->find(name);
     return entry ? entry->atom : 0;
 }
 
 std::optional<std::string> globalGetAtomName(ATOM atom) {
-    if (atom == 0) return std::nullopt;
-    if (atom < kFirstStringAtom) return "#" + std::to_string(atom);
+    if (atom == 0)
+        return std::nullopt;
+    if (atom < kFirstStringAtom)
+        return "#" + std::to_string(atom);
     auto table = AtomTable::open();
-    if (!table) return std::nullopt;
+    if (!table)
+        return std::nullopt;
     const Entry* entry = table->find(atom);
-    if (!entry) return std::nullopt;
+    if (!entry)
+        return std::nullopt;
     return entry->name;
 }
 
 ATOM globalDeleteAtom(ATOM atom) {
-    if (atom == 0) return atom;
-    if (atom < kFirstStringAtom) return 0;
+    if (atom == 0)
+        return atom;
+    if (atom < kFirstStringAtom)
+        return 0;
     auto table = AtomTable::open();
-    if (!table) return atom;
+    if (!table)
+        return atom;
     Entry* entry = table->find(atom);
-    if (!entry) return atom;
-    if (--entry->refs == 0) table->remove(entry);
+    if (!entry)
+        return atom;
+    if (--entry->refs == 0)
+        table->remove(entry);
     return table->write() ? 0 : atom;
 }
 
 int globalDeleteAtomAll(std::string_view name) {
-    if (!validName(name) || isIntegerAtomName(name)) return 0;
+    if (!validName(name) || isIntegerAtomName(name))
+        return 0;
     auto table = AtomTable::open();
-    if (!table) return 0;
+    if (!table)
+        return 0;
     Entry* entry = table->find(name);
-    if (!entry) return 0;
+    if (!entry)
+        return 0;
     const int refs = static_cast<int>(entry->refs);
     table->remove(entry);
     return table->write() ? refs : 0;

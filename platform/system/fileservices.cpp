@@ -16,12 +16,17 @@ namespace {
 
 void setError(std::string* error, const std::string& what, const fs::path& path,
               const std::error_code& ec) {
-    if (error) *error = what + " " + path.string() + ": " + ec.message();
+    if (error)
+        *error = what + " " + path.string() + ": " + ec.message();
 }
 
-std::error_code lastErrno() { return {errno, std::generic_category()}; }
+std::error_code lastErrno() {
+    return {errno, std::generic_category()};
+}
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -37,34 +42,43 @@ bool directoryExists(const fs::path& path) {
 
 std::optional<std::uintmax_t> fileSize(const fs::path& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
     std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     return size;
 }
 
 bool ensureDirectory(const fs::path& path, std::string* error) {
     if (path.empty()) {
-        if (error) *error = "no directory given";
+        if (error)
+            *error = "no directory given";
         return false;
     }
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
     std::error_code ec = lastErrno();
-    if (errno == EEXIST && directoryExists(path)) return true;
-    if (errno == EEXIST) ec = std::make_error_code(std::errc::not_a_directory);
+    if (errno == EEXIST && directoryExists(path))
+        return true;
+    if (errno == EEXIST)
+        ec = std::make_error_code(std::errc::not_a_directory);
     setError(error, "cannot create the directory", path, ec);
     return false;
 }
 
 bool makePath(const fs::path& path, std::string* error) {
     if (path.empty()) {
-        if (error) *error = "no directory given";
+        if (error)
+            *error = "no directory given";
         return false;
     }
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (directoryExists(path)) return true;
-    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (directoryExists(path))
+        return true;
+    if (!ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
     setError(error, "cannot create the directory", path, ec);
     return false;
 }
@@ -95,12 +109,16 @@ CreateResult createNewFile(const fs::path& path, std::string* error) {
 }
 
 std::string joinPath(std::string_view base, std::string_view name) {
-    if (base.empty()) return std::string(name);
-    if (name.empty()) return std::string(base);
+    if (base.empty())
+        return std::string(name);
+    if (name.empty())
+        return std::string(base);
     size_t end = base.find_last_not_of('/');
-    std::string_view head = end == std::string_view::npos ? std::string_view() : base.substr(0, end + 1);
+    std::string_view head =
+        end == std::string_view::npos ? std::string_view() : base.substr(0, end + 1);
     size_t start = name.find_first_not_of('/');
-    std::string_view tail = start == std::string_view::npos ? std::string_view() : name.substr(start);
+    std::string_view tail =
+        start == std::string_view::npos ? std::string_view() : name.substr(start);
     std::string joined;
     joined.reserve(head.size() + 1 + tail.size());
     joined.append(head).append("/").append(tail);
@@ -109,9 +127,11 @@ std::string joinPath(std::string_view base, std::string_view name) {
 
 std::optional<fs::path> shortPath(const fs::path& path) {
     std::error_code ec;
-    if (path.empty()) return std::nullopt;
+    if (path.empty())
+        return std::nullopt;
     fs::path canonical = fs::canonical(path, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     return canonical;
 }
 
@@ -119,9 +139,11 @@ bool samePath(const fs::path& a, const fs::path& b) {
     auto canonicalText = [](const fs::path& p) {
         std::error_code ec;
         fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
-        if (ec) c = fs::absolute(p, ec).lexically_normal();
+        if (ec)
+            c = fs::absolute(p, ec).lexically_normal();
         std::string text = c.native();
-        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
         return text;
     };
     const std::string sa = canonicalText(a);

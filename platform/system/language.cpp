@@ -8,7 +8,8 @@ namespace {
 
 struct Entry {
     std::string_view language;  // ISO 639 code, lower case
-    std::string_view country;   // ISO 3166 code, upper case; the first entry of a language is its main form
+    std::string_view
+        country;  // ISO 3166 code, upper case; the first entry of a language is its main form
     std::string_view abbreviation;
     std::uint16_t id;
 };
@@ -58,14 +59,16 @@ constexpr WindowsLanguage kUsEnglish{"ENU", 0x0409};
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
 std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 
@@ -73,7 +76,8 @@ std::string upper(std::string_view s) {
 std::string_view localeFromEnvironment(const char* category) {
     for (const char* name : {"LC_ALL", category, "LANG"}) {
         const char* value = std::getenv(name);
-        if (value && *value) return value;
+        if (value && *value)
+            return value;
     }
     return {};
 }
@@ -83,18 +87,24 @@ std::string_view localeFromEnvironment(const char* category) {
 std::optional<WindowsLanguage> windowsLanguageFor(std::string_view locale) {
     // language[_COUNTRY][.codeset][@modifier]
     std::string_view name = locale.substr(0, locale.find_first_of(".@"));
-    if (name.empty() || name == "C" || name == "POSIX") return kUsEnglish;
+    if (name.empty() || name == "C" || name == "POSIX")
+        return kUsEnglish;
     size_t sep = name.find_first_of("_-");
     std::string language = lower(name.substr(0, sep));
-    std::string country = sep == std::string_view::npos ? std::string() : upper(name.substr(sep + 1));
+    std::string country =
+        sep == std::string_view::npos ? std::string() : upper(name.substr(sep + 1));
 
     const Entry* main = nullptr;
     for (const Entry& e : kLanguages) {
-        if (e.language != language) continue;
-        if (e.country == country) return WindowsLanguage{e.abbreviation, e.id};
-        if (!main) main = &e;
+        if (e.language != language)
+            continue;
+        if (e.country == country)
+            return WindowsLanguage{e.abbreviation, e.id};
+        if (!main)
+            main = &e;
     }
-    if (!main) return std::nullopt;
+    if (!main)
+        return std::nullopt;
     return WindowsLanguage{main->abbreviation, main->id};
 }
 
@@ -102,13 +112,16 @@ WindowsLanguage userWindowsLanguage() {
     return windowsLanguageFor(localeFromEnvironment("LC_MESSAGES")).value_or(kUsEnglish);
 }
 
-std::string userLanguageAbbreviation() { return std::string(userWindowsLanguage().abbreviation); }
+std::string userLanguageAbbreviation() {
+    return std::string(userWindowsLanguage().abbreviation);
+}
 
 int userMeasurementSystem() {
     std::string_view locale = localeFromEnvironment("LC_MEASUREMENT");
     std::string_view name = locale.substr(0, locale.find_first_of(".@"));
     size_t sep = name.find_first_of("_-");
-    if (sep == std::string_view::npos) return 0;
+    if (sep == std::string_view::npos)
+        return 0;
     // The countries that measure in inches, as the C library's locales list them.
     std::string country = upper(name.substr(sep + 1));
     return (country == "US" || country == "LR" || country == "MM") ? 1 : 0;

@@ -20,13 +20,15 @@ std::string lastDlError() {
 
 std::optional<Module> Module::load(const fs::path& path, std::string* error) {
     if (path.empty()) {
-        if (error) *error = "cannot load a module: no path given";
+        if (error)
+            *error = "cannot load a module: no path given";
         return std::nullopt;
     }
     ::dlerror();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        if (error) *error = "cannot load " + path.string() + ": " + lastDlError();
+        if (error)
+            *error = "cannot load " + path.string() + ": " + lastDlError();
         return std::nullopt;
     }
     return Module(handle, path);
@@ -37,7 +39,8 @@ Module::Module(Module&& other) noexcept
 
 Module& Module::operator=(Module&& other) noexcept {
     if (this != &other) {
-        if (handle_) ::dlclose(handle_);
+        if (handle_)
+            ::dlclose(handle_);
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
     }
@@ -45,19 +48,22 @@ Module& Module::operator=(Module&& other) noexcept {
 }
 
 Module::~Module() {
-    if (handle_) ::dlclose(handle_);
+    if (handle_)
+        ::dlclose(handle_);
 }
 
 void* Module::symbol(const char* name, std::string* error) const {
     if (!handle_ || !name || !*name) {
-        if (error) *error = "no module or no export name given";
+        if (error)
+            *error = "no module or no export name given";
         return nullptr;
     }
     ::dlerror();
     void* address = ::dlsym(handle_, name);
     if (!address) {
         if (error)
-            *error = "the module " + path_.string() + " has no export " + name + ": " + lastDlError();
+            *error =
+                "the module " + path_.string() + " has no export " + name + ": " + lastDlError();
         return nullptr;
     }
     return address;
@@ -69,7 +75,8 @@ std::optional<fs::path> modulePathOf(const void* address) {
     if (!address || ::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
         return std::nullopt;
     // The loader lists the program itself with an empty name.
-    if (!map || !map->l_name || !*map->l_name) return executablePath();
+    if (!map || !map->l_name || !*map->l_name)
+        return executablePath();
     std::error_code ec;
     fs::path canonical = fs::canonical(map->l_name, ec);
     return ec ? fs::path(map->l_name) : canonical;
@@ -78,7 +85,8 @@ std::optional<fs::path> modulePathOf(const void* address) {
 std::optional<fs::path> executablePath() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     return exe;
 }
 

@@ -33,13 +33,15 @@ std::map<std::string, std::weak_ptr<NamedMutex::State>>& registry() {
 
 std::string_view withoutNamespace(std::string_view name) {
     for (std::string_view prefix : {"Local\\", "Global\\"})
-        if (name.substr(0, prefix.size()) == prefix) return name.substr(prefix.size());
+        if (name.substr(0, prefix.size()) == prefix)
+            return name.substr(prefix.size());
     return name;
 }
 
 std::uint64_t fnv1a(std::string_view s) {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+    for (unsigned char c : s)
+        h = (h ^ c) * 0x100000001b3ull;
     return h;
 }
 
@@ -50,8 +52,8 @@ std::uint64_t fnv1a(std::string_view s) {
 std::string escapedFileName(std::string_view name) {
     std::string escaped;
     for (unsigned char c : name) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '_') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_') {
             escaped += static_cast<char>(c);
         } else {
             char hex[4];
@@ -61,8 +63,7 @@ std::string escapedFileName(std::string_view name) {
     }
     if (escaped.size() > 180) {
         char hash[24];
-        std::snprintf(hash, sizeof hash, "~%016llx",
-                      static_cast<unsigned long long>(fnv1a(name)));
+        std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(fnv1a(name)));
         escaped = escaped.substr(0, 160) + hash;
     }
     return "mutex-" + escaped + ".lock";
@@ -72,18 +73,21 @@ std::string escapedFileName(std::string_view name) {
 
 std::optional<std::string> namedMutexFileName(std::string_view name) {
     name = withoutNamespace(name);
-    if (name.empty()) return std::nullopt;
+    if (name.empty())
+        return std::nullopt;
     return escapedFileName(name);
 }
 
 std::optional<NamedMutex> NamedMutex::open(std::string_view name, std::string* error) {
     auto fileName = namedMutexFileName(name);
     if (!fileName) {
-        if (error) *error = "a named mutex needs a name";
+        if (error)
+            *error = "a named mutex needs a name";
         return std::nullopt;
     }
     auto dir = sessionSubdir("mutexes", error);
-    if (!dir) return std::nullopt;
+    if (!dir)
+        return std::nullopt;
     fs::path file = *dir / *fileName;
 
     std::lock_guard lock(registryGuard);
@@ -104,7 +108,8 @@ NamedMutex::NamedMutex(NamedMutex&&) noexcept = default;
 NamedMutex& NamedMutex::operator=(NamedMutex&&) noexcept = default;
 
 NamedMutex::~NamedMutex() {
-    if (!state_) return;
+    if (!state_)
+        return;
     // The last handle of a name in this process takes the state (and any
     // ownership still held, as an abandoned mutex) with it.
     std::lock_guard lock(registryGuard);
@@ -112,11 +117,13 @@ NamedMutex::~NamedMutex() {
     state_.reset();
     auto& states = registry();
     auto it = states.find(key);
-    if (it != states.end() && it->second.expired()) states.erase(it);
+    if (it != states.end() && it->second.expired())
+        states.erase(it);
 }
 
 bool NamedMutex::lock(milliseconds timeout) {
-    if (!state_) return false;
+    if (!state_)
+        return false;
     const auto me = std::this_thread::get_id();
     {
         std::lock_guard lock(state_->guard);
@@ -128,7 +135,8 @@ bool NamedMutex::lock(milliseconds timeout) {
     // Every acquire opens its own descriptor, so the file lock also keeps the
     // other threads of this process out until the owner lets go.
     auto fileLock = FileLock::acquire(state_->file, timeout);
-    if (!fileLock) return false;
+    if (!fileLock)
+        return false;
     std::lock_guard lock(state_->guard);
     state_->lock = std::move(fileLock);
     state_->owner = me;
@@ -137,15 +145,18 @@ bool NamedMutex::lock(milliseconds timeout) {
 }
 
 WaitResult NamedMutex::wait(DWORD timeoutMs) {
-    if (!state_) return WaitResult::Failed;
+    if (!state_)
+        return WaitResult::Failed;
     milliseconds timeout = timeoutMs == kInfiniteWait ? milliseconds(-1) : milliseconds(timeoutMs);
     return lock(timeout) ? WaitResult::Signaled : WaitResult::TimedOut;
 }
 
 bool NamedMutex::unlock() {
-    if (!state_) return false;
+    if (!state_)
+        return false;
     std::lock_guard lock(state_->guard);
-    if (state_->count == 0 || state_->owner != std::this_thread::get_id()) return false;
+    if (state_->count == 0 || state_->owner != std::this_thread::get_id())
+        return false;
     if (--state_->count == 0) {
         state_->owner = {};
         state_->lock.reset();
@@ -153,10 +164,13 @@ bool NamedMutex::unlock() {
     return true;
 }
 
-bool NamedMutex::ownedByCurrentThread() const { return lockCount() > 0; }
+bool NamedMutex::ownedByCurrentThread() const {
+    return lockCount() > 0;
+}
 
 unsigned NamedMutex::lockCount() const {
-    if (!state_) return 0;
+    if (!state_)
+        return 0;
     std::lock_guard lock(state_->guard);
     return state_->owner == std::this_thread::get_id() ? state_->count : 0;
 }
@@ -177,10 +191,13 @@ NamedMutexLock::NamedMutexLock(std::string_view name, milliseconds timeout)
 NamedMutexLock::NamedMutexLock(NamedMutex& mutex, milliseconds timeout)
     : mutex_(&mutex), owns_(mutex.lock(timeout)) {}
 
-NamedMutexLock::~NamedMutexLock() { unlock(); }
+NamedMutexLock::~NamedMutexLock() {
+    unlock();
+}
 
 void NamedMutexLock::unlock() {
-    if (owns_) mutex_->unlock();
+    if (owns_)
+        mutex_->unlock();
     owns_ = false;
 }
 

@@ -41,23 +41,27 @@ SpawnResult failure(int error, std::string message) {
 }
 
 // The caller's environment with `extra` set over it.
-std::vector<std::string> buildEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
+std::vector<std::string> buildEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& extra) {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
         std::string_view name = entry.substr(0, entry.find('='));
         bool replaced = std::any_of(extra.begin(), extra.end(),
                                     [&](const auto& kv) { return kv.first == name; });
-        if (!replaced) env.emplace_back(entry);
+        if (!replaced)
+            env.emplace_back(entry);
     }
-    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+    for (const auto& [name, value] : extra)
+        env.push_back(name + "=" + value);
     return env;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> out;
     out.reserve(strings.size() + 1);
-    for (auto& s : strings) out.push_back(s.data());
+    for (auto& s : strings)
+        out.push_back(s.data());
     out.push_back(nullptr);
     return out;
 }
@@ -76,7 +80,8 @@ int openPidFd(pid_t pid) {
 bool isZombie(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(stat, line)) return false;
+    if (!std::getline(stat, line))
+        return false;
     size_t close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
@@ -85,14 +90,17 @@ bool isLocalPath(std::string_view target) {
     // "scheme:..." with a scheme of two or more characters is a URL; a single
     // letter would be a drive and is not one.
     size_t colon = target.find(':');
-    if (colon == std::string_view::npos || colon < 2) return true;
+    if (colon == std::string_view::npos || colon < 2)
+        return true;
     for (char c : target.substr(0, colon))
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'))
             return true;
     return false;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -102,24 +110,33 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 UINT SpawnResult::toWinExecResult() const {
-    if (started()) return winexec::kStarted;
+    if (started())
+        return winexec::kStarted;
     switch (error) {
-        case ENOENT: return winexec::kFileNotFound;
-        case ENOTDIR: return winexec::kPathNotFound;
+        case ENOENT:
+            return winexec::kFileNotFound;
+        case ENOTDIR:
+            return winexec::kPathNotFound;
         case EACCES:
         case EPERM:
-        case EISDIR: return winexec::kAccessDenied;
+        case EISDIR:
+            return winexec::kAccessDenied;
         case ENOMEM:
-        case E2BIG: return winexec::kOutOfMemory;
+        case E2BIG:
+            return winexec::kOutOfMemory;
         case ENOEXEC:
-        case ELIBBAD: return winexec::kBadFormat;
-        case 0: return winexec::kNoAssociation;  // refused before anything was tried
-        default: return winexec::kOutOfResources;
+        case ELIBBAD:
+            return winexec::kBadFormat;
+        case 0:
+            return winexec::kNoAssociation;  // refused before anything was tried
+        default:
+            return winexec::kOutOfResources;
     }
 }
 
 SpawnResult spawnProcess(std::span<const std::string> argv, const SpawnOptions& options) {
-    if (argv.empty() || argv[0].empty()) return failure(ENOENT, "no program to start");
+    if (argv.empty() || argv[0].empty())
+        return failure(ENOENT, "no program to start");
     if (!options.workingDirectory.empty()) {
         std::error_code ec;
         if (!fs::is_directory(options.workingDirectory, ec))
@@ -149,13 +166,16 @@ SpawnResult spawnProcess(std::span<const std::string> argv, const SpawnOptions& 
 
     const bool search = options.searchPath && argv[0].find('/') == std::string::npos;
     pid_t pid = -1;
-    int rc = search ? ::posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
-                    : ::posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
+    int rc = search
+                 ? ::posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
+                 : ::posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return failure(rc, "cannot start " + argv[0] + ": " + std::strerror(rc));
+    if (rc != 0)
+        return failure(rc, "cannot start " + argv[0] + ": " + std::strerror(rc));
 
-    if (options.detached) reapInBackground(pid);
+    if (options.detached)
+        reapInBackground(pid);
     SpawnResult r;
     r.pid = pid;
     return r;
@@ -163,12 +183,32 @@ SpawnResult spawnProcess(std::span<const std::string> argv, const SpawnOptions& 
 
 SpawnResult spawnCommandLine(std::string_view commandLine, const SpawnOptions& options) {
     std::vector<std::string> argv = splitWindowsCommandLine(commandLine, true);
+    std::string_view line =
+        commandLine.substr(std::min(commandLine.find_first_not_of(" \t"), commandLine.size()));
+    std::error_code ec;
+    if (!argv.empty() && line.substr(0, 1) != "\"" && argv[0].find('/') != std::string::npos &&
+        !fs::is_regular_file(argv[0], ec)) {
+        // An unquoted path with blanks: the first prefix up to a blank that is
+        // a program file is the program, the rest its arguments.
+        for (size_t blank = line.find_first_of(" \t"); blank != std::string_view::npos;
+             blank = line.find_first_of(" \t", blank + 1)) {
+            std::string candidate(line.substr(0, blank));
+            if (candidate.find('"') != std::string::npos)
+                break;
+            if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
+                argv = splitWindowsCommandLine(line.substr(blank), false);
+                argv.insert(argv.begin(), std::move(candidate));
+                break;
+            }
+        }
+    }
     return spawnProcess(argv, options);
 }
 
 ProcessExit waitForProcess(pid_t pid, milliseconds timeout) {
     ProcessExit result;
-    if (pid <= 0) return result;
+    if (pid <= 0)
+        return result;
     const auto deadline = steady_clock::now() + timeout;
     int pidFd = openPidFd(pid);
     auto pause = microseconds(500);
@@ -185,32 +225,40 @@ ProcessExit waitForProcess(pid_t pid, milliseconds timeout) {
             }
             break;
         }
-        if (r < 0 && errno != EINTR) break;  // not our child (or already collected)
-        auto left = timeout.count() < 0 ? milliseconds(-1)
-                                        : duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (r < 0 && errno != EINTR)
+            break;  // not our child (or already collected)
+        auto left = timeout.count() < 0
+                        ? milliseconds(-1)
+                        : duration_cast<milliseconds>(deadline - steady_clock::now());
         if (timeout.count() >= 0 && left.count() <= 0) {
             result.status = ProcessExit::Status::TimedOut;
             break;
         }
         if (pidFd >= 0) {
             pollfd p{pidFd, POLLIN, 0};
-            ::poll(&p, 1, left.count() < 0 ? -1 : static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+            ::poll(&p, 1,
+                   left.count() < 0 ? -1
+                                    : static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
         } else {
-            std::this_thread::sleep_for(timeout.count() < 0 ? pause : std::min<microseconds>(pause, left));
+            std::this_thread::sleep_for(timeout.count() < 0 ? pause
+                                                            : std::min<microseconds>(pause, left));
             pause = std::min<microseconds>(pause * 2, milliseconds(20));
         }
     }
-    if (pidFd >= 0) ::close(pidFd);
+    if (pidFd >= 0)
+        ::close(pidFd);
     return result;
 }
 
 bool isProcessRunning(pid_t pid) {
-    if (pid <= 0) return false;
+    if (pid <= 0)
+        return false;
     // An ended child of ours is seen without collecting it.
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
         return info.si_pid == 0;
-    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
     return !isZombie(pid);
 }
 
@@ -221,7 +269,8 @@ std::vector<std::string> splitWindowsCommandLine(std::string_view line, bool fir
     auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
 
     if (firstIsProgram) {
-        while (i < n && isBlank(line[i])) ++i;
+        while (i < n && isBlank(line[i]))
+            ++i;
         if (i < n) {
             // The program name: quotes group and vanish, backslashes are literal.
             std::string program;
@@ -241,8 +290,10 @@ std::vector<std::string> splitWindowsCommandLine(std::string_view line, bool fir
     }
 
     for (;;) {
-        while (i < n && isBlank(line[i])) ++i;
-        if (i >= n) break;
+        while (i < n && isBlank(line[i]))
+            ++i;
+        if (i >= n)
+            break;
         std::string arg;
         bool quoted = false;
         while (i < n) {
@@ -284,7 +335,8 @@ std::vector<std::string> splitWindowsCommandLine(std::string_view line, bool fir
 }
 
 SpawnResult openWithDesktop(std::string_view target) {
-    if (target.empty()) return failure(ENOENT, "nothing to open");
+    if (target.empty())
+        return failure(ENOENT, "nothing to open");
     if (isLocalPath(target)) {
         std::error_code ec;
         if (!fs::exists(fs::path(target), ec))
@@ -298,25 +350,27 @@ SpawnResult openWithDesktop(std::string_view target) {
 
 SpawnResult shellExecute(std::string_view verb, std::string_view file, std::string_view parameters,
                          std::string_view directory) {
-    if (file.empty()) return failure(ENOENT, "nothing to open");
+    if (file.empty())
+        return failure(ENOENT, "nothing to open");
     fs::path path(file);
     std::error_code ec;
-    if (isLocalPath(file) && !path.is_absolute() && !directory.empty() &&
-        !fs::exists(path, ec))
+    if (isLocalPath(file) && !path.is_absolute() && !directory.empty() && !fs::exists(path, ec))
         path = fs::path(directory) / path;
 
     const bool open = verb.empty() || equalsIgnoreCase(verb, "open");
     if (isLocalPath(file) && fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0 &&
         open) {
         std::vector<std::string> argv{path.string()};
-        for (auto& arg : splitWindowsCommandLine(parameters, false)) argv.push_back(std::move(arg));
+        for (auto& arg : splitWindowsCommandLine(parameters, false))
+            argv.push_back(std::move(arg));
         SpawnOptions options;
         options.workingDirectory = fs::path(directory);
         options.searchPath = false;
         options.detached = true;
         return spawnProcess(argv, options);
     }
-    if (open || equalsIgnoreCase(verb, "explore")) return openWithDesktop(path.string());
+    if (open || equalsIgnoreCase(verb, "explore"))
+        return openWithDesktop(path.string());
     return failure(0, "no program is set up to " + std::string(verb) + " " + std::string(file));
 }
 

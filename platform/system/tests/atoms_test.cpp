@@ -15,7 +15,8 @@ protected:
     int helper(const std::string& mode, const std::string& name) {
         const std::string argv[] = {pelx::testing::helperPath().string(), mode, name};
         auto started = pelx::spawnProcess(argv);
-        if (!started.started()) return -1;
+        if (!started.started())
+            return -1;
         auto exit = pelx::waitForProcess(started.pid, 10s);
         return exit.status == pelx::ProcessExit::Status::Exited ? exit.code : -1;
     }
@@ -78,8 +79,9 @@ TEST_F(AtomsTest, DamagedTableLinesAreDroppedNotTheRest) {
     ASSERT_NE(good, 0);
     {
         std::ofstream table(sessionDirPath() / "atoms" / "table", std::ios::app);
-        table << "garbage line\nC001 0 ZERO_REFS\n1234 1 LOW_NUMBER\nC002 1 bad%escape\nC003 1 good\n"
-              << "C004 1 FINE\n";
+        table
+            << "garbage line\nC001 0 ZERO_REFS\n1234 1 LOW_NUMBER\nC002 1 bad%escape\nC003 1 good\n"
+            << "C004 1 FINE\n";
     }
     EXPECT_EQ(pelx::globalFindAtom("GOOD"), good);
     EXPECT_NE(pelx::globalFindAtom("FINE"), 0);

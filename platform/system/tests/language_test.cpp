@@ -21,17 +21,18 @@ TEST_P(WindowsLanguageTest, LocaleGivesWindowsLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowsLanguageTest,
-    ::testing::Values(LocaleCase{"de_DE", "DEU", 0x0407}, LocaleCase{"en_US", "ENU", 0x0409},
-                      LocaleCase{"en_GB.UTF-8", "ENG", 0x0809}, LocaleCase{"fr_FR@euro", "FRA", 0x040C},
-                      LocaleCase{"zh_TW.Big5", "CHT", 0x0404}, LocaleCase{"zh_CN.GB18030", "CHS", 0x0804},
-                      LocaleCase{"ja_JP.eucJP", "JPN", 0x0411}, LocaleCase{"ko_KR.UTF-8", "KOR", 0x0412},
-                      LocaleCase{"pt_BR", "PTB", 0x0416}, LocaleCase{"pt_PT", "PTG", 0x0816},
-                      LocaleCase{"es_ES", "ESP", 0x040A}, LocaleCase{"de_AT", "DEA", 0x0C07},
-                      LocaleCase{"nb_NO", "NOR", 0x0414}, LocaleCase{"C", "ENU", 0x0409},
-                      LocaleCase{"C.UTF-8", "ENU", 0x0409}, LocaleCase{"POSIX", "ENU", 0x0409},
-                      // A known language in another country: its main form.
-                      LocaleCase{"de_IT", "DEU", 0x0407}, LocaleCase{"zh", "CHS", 0x0804},
-                      LocaleCase{"pt", "PTB", 0x0416}, LocaleCase{"EN_us", "ENU", 0x0409}));
+    ::testing::Values(
+        LocaleCase{"de_DE", "DEU", 0x0407}, LocaleCase{"en_US", "ENU", 0x0409},
+        LocaleCase{"en_GB.UTF-8", "ENG", 0x0809}, LocaleCase{"fr_FR@euro", "FRA", 0x040C},
+        LocaleCase{"zh_TW.Big5", "CHT", 0x0404}, LocaleCase{"zh_CN.GB18030", "CHS", 0x0804},
+        LocaleCase{"ja_JP.eucJP", "JPN", 0x0411}, LocaleCase{"ko_KR.UTF-8", "KOR", 0x0412},
+        LocaleCase{"pt_BR", "PTB", 0x0416}, LocaleCase{"pt_PT", "PTG", 0x0816},
+        LocaleCase{"es_ES", "ESP", 0x040A}, LocaleCase{"de_AT", "DEA", 0x0C07},
+        LocaleCase{"nb_NO", "NOR", 0x0414}, LocaleCase{"C", "ENU", 0x0409},
+        LocaleCase{"C.UTF-8", "ENU", 0x0409}, LocaleCase{"POSIX", "ENU", 0x0409},
+        // A known language in another country: its main form.
+        LocaleCase{"de_IT", "DEU", 0x0407}, LocaleCase{"zh", "CHS", 0x0804},
+        LocaleCase{"pt", "PTB", 0x0416}, LocaleCase{"EN_us", "ENU", 0x0409}));
 
 TEST(WindowsLanguageTest, UnknownLanguagesAreNotGuessed) {
     EXPECT_FALSE(pelx::windowsLanguageFor("xx_YY"));

@@ -36,6 +36,7 @@ TEST(ModuleTest, FailuresSayWhatCouldNotBeLoaded) {
     const fs::path dir = pelx::testing::makeTempDir();
     std::ofstream(dir / "libnotes.so") << "not a module\n";
     EXPECT_FALSE(pelx::Module::load(dir / "libnotes.so", &error));
-    EXPECT_NE(error.find("cannot load " + (dir / "libnotes.so").string()), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot load " + (dir / "libnotes.so").string()), std::string::npos)
+        << error;
     fs::remove_all(dir);
 }

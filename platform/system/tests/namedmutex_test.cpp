@@ -49,7 +49,8 @@ TEST_F(NamedMutexTest, OwnerThreadReentersOthersWaitForTheLastUnlock) {
         std::thread([&] {
             auto same = NamedMutex::open("mvRegMutex");
             got = same && same->tryLock();
-            if (got) same->unlock();
+            if (got)
+                same->unlock();
         }).join();
         return got;
     };
@@ -77,8 +78,9 @@ TEST_F(NamedMutexTest, OwnerThreadReentersOthersWaitForTheLastUnlock) {
 }
 
 TEST_F(NamedMutexTest, AnyNameStaysInsideTheSessionDirectory) {
-    const std::string names[] = {"../escape", "a/b", "a%2Fb", "/etc/passwd", ".", "..",
-                                 "Mutex", "mutex", "with space", std::string(300, 'x')};
+    const std::string names[] = {
+        "../escape", "a/b",   "a%2Fb", "/etc/passwd", ".",
+        "..",        "Mutex", "mutex", "with space",  std::string(300, 'x')};
     std::set<std::string> files;
     for (const std::string& name : names) {
         auto file = pelx::namedMutexFileName(name);
@@ -91,11 +93,13 @@ TEST_F(NamedMutexTest, AnyNameStaysInsideTheSessionDirectory) {
         EXPECT_TRUE(mutex->tryLock()) << name;
     }
     EXPECT_EQ(files.size(), std::size(names)) << "two names share one lock file";
-    EXPECT_EQ(pelx::namedMutexFileName("Local\\mvRegMutex"), pelx::namedMutexFileName("mvRegMutex"));
+    EXPECT_EQ(pelx::namedMutexFileName("Local\\mvRegMutex"),
+              pelx::namedMutexFileName("mvRegMutex"));
     EXPECT_FALSE(NamedMutex::open(""));
 
     // Everything was made inside the session's mutex folder and nowhere else.
     std::set<std::filesystem::path> top;
-    for (auto& e : std::filesystem::directory_iterator(sessionDirPath())) top.insert(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(sessionDirPath()))
+        top.insert(e.path().filename());
     EXPECT_EQ(top, std::set<std::filesystem::path>{"mutexes"});
 }

@@ -28,9 +28,10 @@ TEST_F(ProcessTest, ArgumentsArriveAsGivenWithoutAShell) {
     const fs::path out = tempDir() / "args.txt";
     const fs::path marker = tempDir() / "pwned";
     fs::create_directory(tempDir() / "work dir");
-    const std::vector<std::string> argv = {
-        helperPath().string(), "args", out.string(), "two words", "\"quoted\" 'single'",
-        "x; touch " + marker.string(), "$HOME `id` *", ""};
+    const std::vector<std::string> argv = {helperPath().string(), "args",
+                                           out.string(),          "two words",
+                                           "\"quoted\" 'single'", "x; touch " + marker.string(),
+                                           "$HOME `id` *",        ""};
     pelx::SpawnOptions options;
     options.workingDirectory = tempDir() / "work dir";
     options.environment = {{"PELX_PROBE", "a=b c"}};
@@ -52,7 +53,11 @@ TEST_F(ProcessTest, FailuresMapToWindowsStartResults) {
     const fs::path text = tempDir() / "notes.txt";
     writeExecutable(text, "just text\n", fs::perms::owner_read | fs::perms::owner_write);
     const fs::path garbage = tempDir() / "garbage";
-    writeExecutable(garbage, std::string("\x7f" "ELF\x01garbage", 12), fs::perms::owner_all);
+    writeExecutable(garbage,
+                    std::string("\x7f"
+                                "ELF\x01garbage",
+                                12),
+                    fs::perms::owner_all);
 
     struct Case {
         std::vector<std::string> argv;
@@ -106,8 +111,23 @@ TEST_F(ProcessTest, CommandLineStartRunsTheSplitArguments) {
                                     "\" \"a b\" c\\\"d");
     ASSERT_TRUE(r.started()) << r.message;
     EXPECT_EQ(pelx::waitForProcess(r.pid, 10s).code, 0);
-    EXPECT_EQ(readFile(out), "argc=2\na b\nc\"d\ncwd=" + fs::current_path().string() +
-                                 "\nprobe=(unset)\n");
+    EXPECT_EQ(readFile(out),
+              "argc=2\na b\nc\"d\ncwd=" + fs::current_path().string() + "\nprobe=(unset)\n");
+}
+
+TEST_F(ProcessTest, UnquotedProgramPathWithBlanksIsFound) {
+    fs::create_directory(tempDir() / "my apps");
+    fs::create_symlink(helperPath(), tempDir() / "my apps" / "helper");
+    const fs::path out = tempDir() / "args.txt";
+    auto r = pelx::spawnCommandLine((tempDir() / "my apps" / "helper").string() + " args " +
+                                    out.string() + " -s 42");
+    ASSERT_TRUE(r.started()) << r.message;
+    EXPECT_EQ(pelx::waitForProcess(r.pid, 10s).code, 0);
+    EXPECT_EQ(readFile(out).substr(0, 14), "argc=2\n-s\n42\nc");
+
+    EXPECT_EQ(
+        pelx::spawnCommandLine((tempDir() / "my apps" / "none").string() + " x").toWinExecResult(),
+        pelx::winexec::kFileNotFound);
 }
 
 // --- Desktop hand-off -------------------------------------------------------
@@ -118,17 +138,19 @@ protected:
         ProcessTest::SetUp();
         // A recording stand-in first on PATH plays the desktop's handler.
         fs::create_directory(tempDir() / "bin");
-        writeExecutable(tempDir() / "bin" / "xdg-open",
-                        "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$PELX_OPEN_LOG.tmp\"\n"
-                        "mv \"$PELX_OPEN_LOG.tmp\" \"$PELX_OPEN_LOG\"\n",
-                        fs::perms::owner_all);
+        writeExecutable(
+            tempDir() / "bin" / "xdg-open",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$PELX_OPEN_LOG.tmp\"\n"
+            "mv \"$PELX_OPEN_LOG.tmp\" \"$PELX_OPEN_LOG\"\n",
+            fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         setEnv("PATH", (tempDir() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
         setEnv("PELX_OPEN_LOG", log().string());
     }
     fs::path log() const { return tempDir() / "open.log"; }
     std::string recorded() {
-        if (!waitUntil([&] { return fs::exists(log()); })) return "(not called)";
+        if (!waitUntil([&] { return fs::exists(log()); }))
+            return "(not called)";
         return readFile(log());
     }
 };
@@ -159,11 +181,12 @@ TEST_F(DesktopOpenTest, MissingFilesAndUnknownVerbsStartNothing) {
 TEST_F(DesktopOpenTest, ProgramsRunWithTheirParametersInTheDirectory) {
     const fs::path out = tempDir() / "args.txt";
     auto r = pelx::shellExecute("", helperPath().string(),
-                                "args \"" + out.string() + "\" \"C:\\scan dir\\\" next", tempDir().string());
+                                "args \"" + out.string() + "\" \"C:\\scan dir\\\" next",
+                                tempDir().string());
     ASSERT_TRUE(r.started()) << r.message;
     ASSERT_TRUE(waitUntil([&] { return readFile(out).ends_with("probe=(unset)\n"); }));
-    EXPECT_EQ(readFile(out), "argc=1\nC:\\scan dir\" next\ncwd=" + tempDir().string() +
-                                 "\nprobe=(unset)\n");
+    EXPECT_EQ(readFile(out),
+              "argc=1\nC:\\scan dir\" next\ncwd=" + tempDir().string() + "\nprobe=(unset)\n");
     EXPECT_FALSE(fs::exists(log()));
 }
 
@@ -186,19 +209,16 @@ TEST_P(SplitCommandLineTest, SplitsAsTheWindowsRuntime) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitCommandLineTest,
     ::testing::Values(
-        SplitCase{"", true, {}},
-        SplitCase{"   \t ", false, {}},
+        SplitCase{"", true, {}}, SplitCase{"   \t ", false, {}},
         SplitCase{"prog a  b\tc", true, {"prog", "a", "b", "c"}},
-        SplitCase{"\"C:\\Program Files\\pel\\pelvwr03.exe\"  -s -h 123", true,
+        SplitCase{"\"C:\\Program Files\\pel\\pelvwr03.exe\"  -s -h 123",
+                  true,
                   {"C:\\Program Files\\pel\\pelvwr03.exe", "-s", "-h", "123"}},
         // The program name keeps its backslashes, even before a quote.
         SplitCase{"\"c:\\dir\\\"x y", true, {"c:\\dir\\x", "y"}},
-        SplitCase{"\"a b\" c", false, {"a b", "c"}},
-        SplitCase{"a\"b c\"d", false, {"ab cd"}},
-        SplitCase{"\"\" x", false, {"", "x"}},
-        SplitCase{"a\\\\b c\\d", false, {"a\\\\b", "c\\d"}},
-        SplitCase{"a\\\"b", false, {"a\"b"}},
-        SplitCase{"a\\\\\"b c\"", false, {"a\\b c"}},
+        SplitCase{"\"a b\" c", false, {"a b", "c"}}, SplitCase{"a\"b c\"d", false, {"ab cd"}},
+        SplitCase{"\"\" x", false, {"", "x"}}, SplitCase{"a\\\\b c\\d", false, {"a\\\\b", "c\\d"}},
+        SplitCase{"a\\\"b", false, {"a\"b"}}, SplitCase{"a\\\\\"b c\"", false, {"a\\b c"}},
         SplitCase{"a\\\\\\\"b", false, {"a\\\"b"}},
         SplitCase{"\"trailing\\\\\"", false, {"trailing\\"}},
         SplitCase{"\"say \"\"hi\"\"\" x", false, {"say \"hi\"", "x"}},

@@ -20,12 +20,14 @@
 #include "pelx/namedmutex.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 100;
+    if (argc < 2)
+        return 100;
     const std::string mode = argv[1];
     if (mode == "args" && argc >= 3) {
         std::ofstream out(argv[2], std::ios::binary);
         out << "argc=" << argc - 3 << '\n';
-        for (int i = 3; i < argc; ++i) out << argv[i] << '\n';
+        for (int i = 3; i < argc; ++i)
+            out << argv[i] << '\n';
         out << "cwd=" << std::filesystem::current_path().string() << '\n';
         const char* probe = std::getenv("PELX_PROBE");
         out << "probe=" << (probe ? probe : "(unset)") << '\n';
@@ -33,17 +35,22 @@ int main(int argc, char** argv) {
     }
     if (mode == "hold-mutex" && argc == 4) {
         auto mutex = pelx::NamedMutex::open(argv[2]);
-        if (!mutex || !mutex->lock(std::chrono::milliseconds(5000))) return 102;
+        if (!mutex || !mutex->lock(std::chrono::milliseconds(5000)))
+            return 102;
         std::ofstream(argv[3]) << "held\n";
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     }
     if (mode == "atom-add" && argc == 3) {
         std::printf("%u\n", pelx::globalAddAtom(argv[2]));
         return 0;
     }
-    if (mode == "atom-find" && argc == 3) return pelx::globalFindAtom(argv[2]) ? 0 : 1;
+    if (mode == "atom-find" && argc == 3)
+        return pelx::globalFindAtom(argv[2]) ? 0 : 1;
     if (mode == "sleep")
-        for (;;) ::pause();
-    if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
+        for (;;)
+            ::pause();
+    if (mode == "exit" && argc == 3)
+        return std::atoi(argv[2]);
     return 100;
 }

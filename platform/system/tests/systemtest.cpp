@@ -10,7 +10,9 @@ namespace fs = std::filesystem;
 
 namespace pelx::testing {
 
-fs::path helperPath() { return executablePath().value_or(fs::path()).parent_path() / "system_test_helper"; }
+fs::path helperPath() {
+    return executablePath().value_or(fs::path()).parent_path() / "system_test_helper";
+}
 
 fs::path testModulePath() {
     return executablePath().value_or(fs::path()).parent_path() / "libsystem_test_module.so";
@@ -19,7 +21,8 @@ fs::path testModulePath() {
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

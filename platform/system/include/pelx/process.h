@@ -56,7 +56,10 @@ struct SpawnResult {
 // argument exactly as given: no shell, no splitting, no expansion.
 SpawnResult spawnProcess(std::span<const std::string> argv, const SpawnOptions& options = {});
 
-// Splits `commandLine` as the Windows C runtime does and starts it.
+// Splits `commandLine` as the Windows C runtime does and starts it. As the
+// Windows program-start calls do, an unquoted program path with blanks that
+// names no file is tried up to each blank in turn ("/opt/my apps/viewer -s"
+// starts "/opt/my apps/viewer" when "/opt/my" is no program).
 SpawnResult spawnCommandLine(std::string_view commandLine, const SpawnOptions& options = {});
 
 struct ProcessExit {
