@@ -155,6 +155,10 @@ SpawnResult spawnProcess(std::span<const std::string> argv, const SpawnOptions& 
     posix_spawnattr_init(&attr);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+    // Only stdin, stdout and stderr pass on: a lock or socket descriptor that
+    // leaked into a child would outlive this process (a named mutex would stay
+    // held by the child).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The new program starts with no blocked signals and default handlers,
     // whatever this process (or its GUI toolkit) has set up.
     sigset_t none, all;

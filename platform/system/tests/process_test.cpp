@@ -1,8 +1,10 @@
 #include "pelx/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -47,6 +49,19 @@ TEST_F(ProcessTest, ArgumentsArriveAsGivenWithoutAShell) {
                                  "\n$HOME `id` *\n\ncwd=" + (tempDir() / "work dir").string() +
                                  "\nprobe=a=b c\n");
     EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(ProcessTest, OnlyTheStandardDescriptorsAreInherited) {
+    // A descriptor without close-on-exec, like a lock file opened carelessly.
+    int leaky = ::open((tempDir() / "held.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(leaky, 0);
+    const std::string argv[] = {helperPath().string(), "fds"};
+    auto r = pelx::spawnProcess(argv);
+    ASSERT_TRUE(r.started()) << r.message;
+    auto exit = pelx::waitForProcess(r.pid, 10s);
+    ::close(leaky);
+    EXPECT_EQ(exit.status, ProcessExit::Status::Exited);
+    EXPECT_EQ(exit.code, 0) << "descriptors above stderr reached the child";
 }
 
 TEST_F(ProcessTest, FailuresMapToWindowsStartResults) {

@@ -5,6 +5,7 @@
 //   atom-add NAME          adds a global atom, prints its number
 //   atom-find NAME         exit 0 when the global atom exists, 1 when not
 //   sleep                  waits forever
+//   fds                    exit code: the number of open descriptors above 2
 //   exit N                 exits with N
 
 #include <unistd.h>
@@ -50,6 +51,13 @@ int main(int argc, char** argv) {
     if (mode == "sleep")
         for (;;)
             ::pause();
+    if (mode == "fds") {
+        int open = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            if (std::stoi(e.path().filename().string()) > 2)
+                ++open;
+        return open - 1;  // the directory listing's own descriptor
+    }
     if (mode == "exit" && argc == 3)
         return std::atoi(argv[2]);
     return 100;
