@@ -140,11 +140,14 @@ std::string joinContinuations(const std::vector<std::string_view>& lines, size_t
         return joined;
     while (!joined.empty() && joined.back() == '\\' && i + *used < lines.size()) {
         std::string_view next = lines[i + *used];
-        if (next.empty() || !isBlank(next[0]) || trim(next).empty()) break;
+        if (next.empty() || !isBlank(next[0]) || trim(next).empty() || trim(next)[0] == '[')
+            break;
         joined.pop_back();
         joined += trim(next);
         ++*used;
     }
+    // A wrap with nothing after it (the file was cut there) ends the list.
+    if (!joined.empty() && joined.back() == '\\') joined.pop_back();
     return joined;
 }
 

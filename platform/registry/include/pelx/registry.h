@@ -60,6 +60,9 @@ LONG RegCloseKey(HKEY key);
 // come with their terminating NUL counted.
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
                      DWORD* cbData);
+// A string value is stored with its terminating NUL (added when the caller's
+// data has none; REG_MULTI_SZ gets its closing double NUL), so readers always
+// get terminated text. Setting a value to what it holds writes nothing.
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
                    DWORD cbData);
 // Enumeration by index from 0 until ERROR_NO_MORE_ITEMS: sub keys in the
