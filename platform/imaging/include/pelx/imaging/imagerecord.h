@@ -14,6 +14,7 @@
 // in memory in the order the orientation field says; scanLine() hides it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,9 +57,9 @@ struct ImageRecord {
 
     bool allocated() const { return (flags & kImageAllocated) != 0; }
     // Row in memory order.
-    uint8_t* memoryRow(int32_t row) { return pixels.data() + size_t(row) * size_t(bytesPerLine); }
+    uint8_t* memoryRow(int32_t row) { return pixels.data() + std::size_t(row) * std::size_t(bytesPerLine); }
     const uint8_t* memoryRow(int32_t row) const {
-        return pixels.data() + size_t(row) * size_t(bytesPerLine);
+        return pixels.data() + std::size_t(row) * std::size_t(bytesPerLine);
     }
     // Row y counted from the top of the picture, whatever the orientation.
     uint8_t* scanLine(int32_t y) {

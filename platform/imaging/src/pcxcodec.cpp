@@ -1,0 +1,336 @@
+// PCX pages (128-byte header, run-length encoded scan lines of 1 to 4
+// planes, an optional 256-colour table at the end) and DCX containers (a
+// magic number and a table of up to 1023 page offsets).
+
+#include <algorithm>
+#include <new>
+
+#include "bytes.h"
+#include "codecs.h"
+#include "pelx/imaging/kitresult.h"
+#include "pixelops.h"
+
+namespace pelx::imaging::detail {
+namespace {
+
+constexpr size_t kHeaderSize = 128;
+constexpr uint32_t kDcxMagic = 987654321;
+constexpr size_t kDcxTableEntries = 1024;  // 1023 pages and a terminating 0
+
+struct PcxHeader {
+    int version = 0;
+    int encoding = 0;
+    int bitsPerPlane = 0;
+    int planes = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    int32_t xDpi = 0;
+    int32_t yDpi = 0;
+    size_t bytesPerLine = 0;
+    int outBpp = 0;
+    std::span<const uint8_t> egaPalette;
+};
+
+int parseHeader(Bytes file, PcxHeader& h) {
+    ByteReader r(file);
+    if (r.u8() != 0x0A) return kErrFileCorrupt;
+    h.version = r.u8();
+    h.encoding = r.u8();
+    h.bitsPerPlane = r.u8();
+    int xmin = r.u16(), ymin = r.u16(), xmax = r.u16(), ymax = r.u16();
+    h.xDpi = r.u16();
+    h.yDpi = r.u16();
+    h.egaPalette = r.take(48);
+    r.u8();
+    h.planes = r.u8();
+    h.bytesPerLine = r.u16();
+    if (!r.ok() || file.size() < kHeaderSize) return kErrFileCorrupt;
+    if (h.encoding > 1) return kErrUnsupportedCompression;
+    if (xmax < xmin || ymax < ymin) return kErrInvalidImageSize;
+    h.width = int64_t(xmax) - xmin + 1;
+    h.height = int64_t(ymax) - ymin + 1;
+    const int bpl = h.bitsPerPlane, planes = h.planes;
+    if (bpl == 1 && planes == 1)
+        h.outBpp = 1;
+    else if ((bpl == 1 && planes >= 2 && planes <= 4) || (bpl == 2 && planes == 1) ||
+             (bpl == 4 && planes == 1))
+        h.outBpp = 4;
+    else if (bpl == 8 && planes == 1)
+        h.outBpp = 8;
+    else if (bpl == 8 && (planes == 3 || planes == 4))
+        h.outBpp = 24;
+    else
+        return kErrUnsupportedDepth;
+    if (uint64_t(h.bytesPerLine) * 8 < uint64_t(h.width) * uint64_t(bpl)) return kErrFileCorrupt;
+    if (bytesPerLineFor(h.width, h.outBpp) * uint64_t(h.height) > kMaxImageBytes)
+        return kErrImageTooLarge;
+    return kSuccess;
+}
+
+void fillInfo(const PcxHeader& h, FileInfo& info) {
+    info.format = kFormatPcx;
+    info.width = int32_t(h.width);
+    info.height = int32_t(h.height);
+    info.bitsPerPixel = h.outBpp;
+    info.xResolution = h.xDpi;
+    info.yResolution = h.yDpi;
+}
+
+// Reads the 16-entry header palette; an all-zero one means the default.
+void headerPalette(const PcxHeader& h, ImageRecord& image) {
+    bool any = std::any_of(h.egaPalette.begin(), h.egaPalette.end(), [](uint8_t b) { return b; });
+    if (!any) return;
+    int n = h.bitsPerPlane == 2 ? 4 : 16;
+    for (int i = 0; i < n; ++i)
+        image.palette[size_t(i)] = {h.egaPalette[size_t(i) * 3 + 2], h.egaPalette[size_t(i) * 3 + 1],
+                                    h.egaPalette[size_t(i) * 3], 0};
+}
+
+int decodePage(Bytes file, ImageRecord& image, const ProgressRange& progress) {
+    PcxHeader h;
+    int rc = parseHeader(file, h);
+    if (rc != kSuccess) return rc;
+    size_t dataEnd = file.size();
+    bool tailPalette = false;
+    if (h.outBpp == 8 && file.size() >= kHeaderSize + 769 && file[file.size() - 769] == 0x0C) {
+        dataEnd = file.size() - 769;
+        tailPalette = true;
+    }
+    Bytes data = file.subspan(kHeaderSize, dataEnd - kHeaderSize);
+    const size_t lineBytes = h.bytesPerLine * size_t(h.planes);
+    // A run codes at most 63 bytes in 2: a shorter stream cannot fill the page.
+    const uint64_t needed = uint64_t(lineBytes) * uint64_t(h.height);
+    const uint64_t possible = h.encoding ? (uint64_t(data.size()) / 2 + 1) * 63 : data.size();
+    if (needed > possible) return kErrFileCorrupt;
+
+    rc = allocateImage(image, int32_t(h.width), int32_t(h.height), h.outBpp);
+    if (rc != kSuccess) return rc;
+    image.xResolution = h.xDpi;
+    image.yResolution = h.yDpi;
+    if (h.outBpp == 1) {
+        image.palette[0] = {0, 0, 0, 0};
+        image.palette[1] = {255, 255, 255, 0};
+    } else if (h.outBpp == 4) {
+        headerPalette(h, image);
+    } else if (h.outBpp == 8 && tailPalette) {
+        const uint8_t* p = file.data() + file.size() - 768;
+        for (size_t i = 0; i < 256; ++i) image.palette[i] = {p[i * 3 + 2], p[i * 3 + 1], p[i * 3], 0};
+    }
+
+    std::vector<uint8_t> line(lineBytes);
+    size_t in = 0;
+    uint8_t runValue = 0;
+    size_t runLeft = 0;  // runs may cross line ends in files of careless writers
+    for (int64_t y = 0; y < h.height; ++y) {
+        if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h.height))) < 0) return rc;
+        for (size_t o = 0; o < lineBytes;) {
+            if (runLeft) {
+                size_t n = std::min(runLeft, lineBytes - o);
+                std::fill_n(line.begin() + long(o), n, runValue);
+                o += n;
+                runLeft -= n;
+                continue;
+            }
+            if (in >= data.size()) return kErrFileCorrupt;
+            uint8_t b = data[in++];
+            if (h.encoding && (b & 0xC0) == 0xC0) {
+                if (in >= data.size()) return kErrFileCorrupt;
+                runLeft = b & 0x3F;
+                runValue = data[in++];
+            } else {
+                line[o++] = b;
+            }
+        }
+        uint8_t* out = image.scanLine(int32_t(y));
+        const auto w = int32_t(h.width);
+        const size_t bpl = h.bytesPerLine;
+        switch (h.outBpp) {
+        case 1:
+        case 8: std::copy_n(line.begin(), std::min(bpl, size_t(image.bytesPerLine)), out); break;
+        case 24:
+            for (int32_t x = 0; x < w; ++x) {
+                out[x * 3 + 2] = line[size_t(x)];
+                out[x * 3 + 1] = line[bpl + size_t(x)];
+                out[x * 3] = line[2 * bpl + size_t(x)];
+            }
+            break;
+        case 4:
+            for (int32_t x = 0; x < w; ++x) {
+                uint8_t v = 0;
+                if (h.bitsPerPlane == 1) {
+                    for (int p = 0; p < h.planes; ++p)
+                        v |= uint8_t(indexAt(line.data() + size_t(p) * bpl, x, 1) << p);
+                } else if (h.bitsPerPlane == 2) {
+                    v = (line[size_t(x) / 4] >> (6 - 2 * (x & 3))) & 3;
+                } else {
+                    v = indexAt(line.data(), x, 4);
+                }
+                setIndex(out, x, 4, v);
+            }
+            break;
+        }
+    }
+    return kSuccess;
+}
+
+void encodeRun(std::vector<uint8_t>& out, const uint8_t* p, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        size_t run = 1;
+        while (i + run < n && run < 63 && p[i + run] == p[i]) ++run;
+        if (run > 1 || (p[i] & 0xC0) == 0xC0) out.push_back(uint8_t(0xC0 | run));
+        out.push_back(p[i]);
+        i += run;
+    }
+}
+
+}  // namespace
+
+bool isDcx(Bytes file) {
+    ByteReader r(file);
+    return r.u32() == kDcxMagic && r.ok();
+}
+
+int dcxPages(Bytes file, std::vector<Bytes>& pages) {
+    pages.clear();
+    ByteReader r(file);
+    if (r.u32() != kDcxMagic) return kErrFileCorrupt;
+    std::vector<uint32_t> offsets;
+    while (offsets.size() < kDcxTableEntries - 1) {
+        uint32_t off = r.u32();
+        if (!r.ok() || off == 0) break;
+        if (off < 8 || off >= file.size()) return kErrFileCorrupt;
+        offsets.push_back(off);
+    }
+    if (offsets.empty()) return kErrFileCorrupt;
+    for (uint32_t off : offsets) {
+        size_t end = file.size();
+        for (uint32_t other : offsets)
+            if (other > off) end = std::min<size_t>(end, other);
+        pages.push_back(file.subspan(off, end - off));
+    }
+    return kSuccess;
+}
+
+int dcxBuild(const std::vector<Bytes>& pages, std::vector<uint8_t>& out) {
+    if (pages.empty() || pages.size() > kDcxTableEntries - 1) return kErrInvalidParameter;
+    out.clear();
+    try {
+        ByteWriter w(out);
+        w.u32(kDcxMagic);
+        uint64_t offset = 4 + 4 * kDcxTableEntries;
+        for (Bytes page : pages) {
+            if (offset > UINT32_MAX) return kErrImageTooLarge;
+            w.u32(uint32_t(offset));
+            offset += page.size();
+        }
+        w.zeros(4 * (kDcxTableEntries - pages.size()));
+        for (Bytes page : pages) w.bytes(page);
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
+    return kSuccess;
+}
+
+int pcxInfo(Bytes file, FileInfo& info) {
+    PcxHeader h;
+    int rc = parseHeader(file, h);
+    if (rc != kSuccess) return rc;
+    fillInfo(h, info);
+    return kSuccess;
+}
+
+int pcxDecode(Bytes file, ImageRecord& image, const ProgressRange& progress) {
+    return decodePage(file, image, progress);
+}
+
+int pcxEncode(const ImageRecord& image, std::vector<uint8_t>& out, const ProgressRange& progress) {
+    if (!image.allocated()) return kErrNoImage;
+    const int bpp = image.bitsPerPixel;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return kErrUnsupportedDepth;
+    const int32_t w = image.width;
+    const int planes = bpp == 4 ? 4 : bpp == 24 ? 3 : 1;
+    const int bitsPerPlane = (bpp == 8 || bpp == 24) ? 8 : 1;
+    size_t bpl = bitsPerPlane == 8 ? size_t(w) : (size_t(w) + 7) / 8;
+    bpl += bpl & 1;  // lines are an even number of bytes
+    // PCX's 1-bit convention is 1 = white; flip when our index 1 is the darker one.
+    bool invert = false;
+    if (bpp == 1) {
+        const PaletteEntry &a = image.palette[0], &b = image.palette[1];
+        invert = luminance(a.red, a.green, a.blue) > luminance(b.red, b.green, b.blue);
+    }
+    out.clear();
+    try {
+        out.reserve(kHeaderSize + size_t(image.bytesPerLine) * size_t(image.height) / 2);
+        ByteWriter wr(out);
+        wr.u8(0x0A);
+        wr.u8(5);
+        wr.u8(1);
+        wr.u8(uint8_t(bitsPerPlane));
+        wr.u16(0);
+        wr.u16(0);
+        wr.u16(uint16_t(w - 1));
+        wr.u16(uint16_t(image.height - 1));
+        wr.u16(uint16_t(std::clamp(image.xResolution, 0, 65535)));
+        wr.u16(uint16_t(std::clamp(image.yResolution, 0, 65535)));
+        for (int i = 0; i < 16; ++i) {
+            PaletteEntry e{};
+            if (bpp == 1)
+                e = i == 1 ? PaletteEntry{255, 255, 255, 0} : PaletteEntry{};
+            else if (bpp == 4 && i < image.colors)
+                e = image.palette[size_t(i)];
+            wr.u8(e.red);
+            wr.u8(e.green);
+            wr.u8(e.blue);
+        }
+        wr.u8(0);
+        wr.u8(uint8_t(planes));
+        wr.u16(uint16_t(bpl));
+        bool grey = bpp == 8;
+        for (int i = 0; i < image.colors && grey; ++i) {
+            const PaletteEntry& e = image.palette[size_t(i)];
+            grey = e.red == e.green && e.green == e.blue;
+        }
+        wr.u16(grey ? 2 : 1);
+        wr.u16(0);
+        wr.u16(0);
+        wr.zeros(kHeaderSize - out.size());
+
+        std::vector<uint8_t> plane(bpl);
+        int rc;
+        for (int32_t y = 0; y < image.height; ++y) {
+            if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(image.height))) < 0)
+                return rc;
+            const uint8_t* row = image.scanLine(y);
+            for (int p = 0; p < planes; ++p) {
+                std::fill(plane.begin(), plane.end(), 0);
+                if (bpp == 1) {
+                    for (size_t i = 0; i < (size_t(w) + 7) / 8; ++i)
+                        plane[i] = invert ? uint8_t(~row[i]) : row[i];
+                } else if (bpp == 8) {
+                    std::copy_n(row, w, plane.begin());
+                } else if (bpp == 24) {
+                    for (int32_t x = 0; x < w; ++x) plane[size_t(x)] = row[x * 3 + (2 - p)];
+                } else {
+                    for (int32_t x = 0; x < w; ++x)
+                        setIndex(plane.data(), x, 1, uint8_t((indexAt(row, x, 4) >> p) & 1));
+                }
+                encodeRun(out, plane.data(), bpl);
+            }
+        }
+        if (bpp == 8) {
+            out.push_back(0x0C);
+            for (size_t i = 0; i < 256; ++i) {
+                const PaletteEntry e = int(i) < image.colors ? image.palette[i] : PaletteEntry{};
+                out.push_back(e.red);
+                out.push_back(e.green);
+                out.push_back(e.blue);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
+    return kSuccess;
+}
+
+}  // namespace pelx::imaging::detail
