@@ -1,0 +1,58 @@
+// pelsetup: what an installer does on first run. Creates the data root (its
+// image, document and cover-page folders), copies the product's ini files
+// there and writes the registry values the programs read. Only what is
+// missing is made: a second run changes nothing.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pelx/config/firstrun.h"
+#include "pelx/sessiondir.h"
+
+namespace {
+
+void usage() {
+    std::puts(
+        "usage: pelsetup [--root DIR] [--program-dir DIR] [--language LNG] [--quiet]\n"
+        "  --root DIR         data root to install into (default: $PELX_ROOT, else the\n"
+        "                     user's data directory)\n"
+        "  --program-dir DIR  where the programs and the shipped prodinfo.ini lie\n"
+        "                     (default: the folder of pelsetup)\n"
+        "  --language LNG     language of the resource modules (default: the user's\n"
+        "                     when shipped, else ENU)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pelx::config::InstallOptions options;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--root" && hasValue) options.root = argv[++i];
+        else if (arg == "--program-dir" && hasValue) options.programDir = argv[++i];
+        else if (arg == "--language" && hasValue) options.language = argv[++i];
+        else if (arg == "--quiet") quiet = true;
+        else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "pelsetup: unknown argument %s\n", arg.c_str());
+            usage();
+            return 2;
+        }
+    }
+    const pelx::config::InstallReport report = pelx::config::installProduct(options);
+    if (!quiet) {
+        for (const auto& line : report.changes) std::printf("%s\n", line.c_str());
+        if (report.ok && report.changes.empty()) std::printf("nothing to change\n");
+    }
+    if (!report.ok) {
+        std::fprintf(stderr, "pelsetup: %s\n", report.error.c_str());
+        return 1;
+    }
+    if (!quiet) std::printf("product installed in %s\n", pelx::dataRoot().c_str());
+    return 0;
+}
