@@ -61,9 +61,10 @@ int parseHeader(Bytes file, PcxHeader& h) {
         h.outBpp = 24;
     else
         return kErrUnsupportedDepth;
-    if (uint64_t(h.bytesPerLine) * 8 < uint64_t(h.width) * uint64_t(bpl)) return kErrFileCorrupt;
-    if (bytesPerLineFor(h.width, h.outBpp) * uint64_t(h.height) > kMaxImageBytes)
+    if (h.width > kMaxImageDimension || h.height > kMaxImageDimension ||
+        bytesPerLineFor(h.width, h.outBpp) * uint64_t(h.height) > kMaxImageBytes)
         return kErrImageTooLarge;
+    if (uint64_t(h.bytesPerLine) * 8 < uint64_t(h.width) * uint64_t(bpl)) return kErrFileCorrupt;
     return kSuccess;
 }
 

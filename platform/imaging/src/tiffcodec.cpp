@@ -369,6 +369,7 @@ int tiffEncode(const ImageRecord& image, int32_t format, int32_t quality, int32_
     try {
         const char* mode = "w";
         if (page > 1) {
+            if (detectFormat(existing) != kFormatTiff) return kErrUnsupportedFormat;
             TiffStream reader(existing);
             TiffHandle old(reader.open("r"));
             if (!old) return kErrFileCorrupt;
