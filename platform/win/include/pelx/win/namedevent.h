@@ -39,8 +39,9 @@ public:
     // WM_QUIT ends the wait with Quit and is posted again.
     Wait waitPumping(std::chrono::milliseconds timeout);
 
+    struct Shared;  // the mapped state, opaque
+
 private:
-    struct Shared;
     explicit NamedEvent(std::unique_ptr<Shared> shared, bool existed);
     bool tryConsume();
     std::unique_ptr<Shared> shared_;

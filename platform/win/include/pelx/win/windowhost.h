@@ -8,10 +8,13 @@
 // SetWindowText on the handle to the widget through its Qt properties and
 // slots ("visible", "enabled", "windowTitle", show/hide/showMinimized/
 // showNormal). WM_CLOSE's default handling calls the widget's close() slot.
-// The window is destroyed with the host or with the widget, whichever goes
-// first. Create and use it on the widget's thread.
+// The window is destroyed with the host (with WM_DESTROY, so declare a host
+// member after the members its procedure uses) or, when the widget goes
+// first, without messages (the widget is half gone by then). Create and use it
+// on the widget's thread.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "pelx/win/winapi.h"
@@ -36,9 +39,10 @@ public:
     HWND hwnd() const;  // 0 when creation failed or the widget is gone
     QObject* widget() const;
 
+    struct State;
+
 private:
-    class Bridge;
-    Bridge* bridge_;  // a child of the widget; deleted with it
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace pelx::win

@@ -1,0 +1,375 @@
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <algorithm>
+
+#include "core.h"
+#include "dispatcher.h"
+
+namespace pelx::win::detail {
+
+DWORD currentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+
+DWORD nowMs() {
+    using namespace std::chrono;
+    return static_cast<DWORD>(duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+// --- Dispatcher -------------------------------------------------------------------
+
+Dispatcher::Dispatcher(std::weak_ptr<ThreadQueue> queue) : queue_(std::move(queue)) {
+    timers_.setSingleShot(true);
+    timers_.setTimerType(Qt::PreciseTimer);
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timers_, &QTimer::timeout, this, [this] { deliver(); });
+    QObject::connect(&wake_, &QTimer::timeout, this, [] {});
+}
+
+int Dispatcher::wakeEventType() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+bool Dispatcher::event(QEvent* e) {
+    if (e->type() == static_cast<QEvent::Type>(wakeEventType())) {
+        if (auto q = queue_.lock()) q->wakePosted.store(false);
+        deliver();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void Dispatcher::deliver() {
+    auto q = queue_.lock();
+    // Inside one of our pumps the pump itself takes the messages.
+    if (!q || q->pumpDepth > 0) return;
+    deliverQueued(*q);
+}
+
+static int msUntil(Clock::time_point at) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - Clock::now()).count() + 1;
+    return static_cast<int>(std::clamp<long long>(ms, 0, 0x7FFFFFFF));
+}
+
+void Dispatcher::armTimers(std::optional<Clock::time_point> due) {
+    if (!due) {
+        timers_.stop();
+        return;
+    }
+    timers_.start(msUntil(*due));
+}
+
+void Dispatcher::armWake(Clock::time_point at) { wake_.start(msUntil(at)); }
+
+// --- Queues ------------------------------------------------------------------------
+
+void PendingReply::settle(bool success, LRESULT value) {
+    {
+        std::lock_guard lk(waiter->m);
+        if (done) return;
+        done = true;
+        ok = success;
+        result = value;
+    }
+    waiter->cv.notify_all();
+}
+
+void ThreadQueue::wake() {
+    cv.notify_all();
+    Dispatcher* d = dispatcher.load();
+    if (d && !wakePosted.exchange(true))
+        QCoreApplication::postEvent(d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
+}
+
+bool ThreadQueue::post(const MSG& msg, size_t limit) {
+    {
+        std::lock_guard lk(m);
+        if (!alive || posted.size() >= limit) return false;
+        posted.push_back(msg);
+    }
+    wake();
+    return true;
+}
+
+void ThreadQueue::pushSend(std::shared_ptr<IncomingSend> send) {
+    {
+        std::lock_guard lk(m);
+        if (alive) {
+            sends.push_back(send);
+            send.reset();
+        }
+    }
+    if (send) {
+        send->finish(false, 0);  // the thread has ended
+        return;
+    }
+    wake();
+}
+
+namespace {
+
+std::atomic<uint64_t> g_forkGeneration{0};
+
+struct QueueSlot {
+    std::shared_ptr<ThreadQueue> queue;
+    uint64_t generation = 0;
+    ~QueueSlot();
+};
+thread_local QueueSlot t_slot;
+
+// The thread ends: its windows go (quietly, as nothing can run them now) and
+// whoever waits on it is let go.
+QueueSlot::~QueueSlot() {
+    if (!queue || generation != g_forkGeneration.load()) return;
+    std::deque<std::shared_ptr<IncomingSend>> sends;
+    {
+        std::lock_guard lk(queue->m);
+        queue->alive = false;
+        sends.swap(queue->sends);
+        queue->posted.clear();
+    }
+    for (auto& s : sends) s->finish(false, 0);
+    std::vector<HWND> mine;
+    {
+        Process& p = process();
+        std::lock_guard lk(p.m);
+        for (auto& [h, w] : p.windows)
+            if (w->queue == queue) mine.push_back(h);
+        p.threads.erase(queue->tid);
+    }
+    for (HWND h : mine) dropWindowQuietly(h);
+}
+
+void afterForkInChild() { g_forkGeneration.fetch_add(1); }
+
+}  // namespace
+
+std::shared_ptr<ThreadQueue> currentQueue() {
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, afterForkInChild);
+        return true;
+    }();
+    (void)registered;
+    const uint64_t gen = g_forkGeneration.load();
+    if (!t_slot.queue || t_slot.generation != gen) {
+        auto q = std::make_shared<ThreadQueue>();
+        q->tid = currentThreadId();
+        q->threadId = std::this_thread::get_id();
+        t_slot.queue = q;  // a queue from before a fork is left alone
+        t_slot.generation = gen;
+        Process& p = process();
+        std::lock_guard lk(p.m);
+        p.threads[q->tid] = q;
+    }
+    return t_slot.queue;
+}
+
+bool isOwnerThread(const ThreadQueue& q) { return q.threadId == std::this_thread::get_id(); }
+
+std::shared_ptr<ThreadQueue> queueOfThread(DWORD tid) {
+    Process& p = process();
+    std::lock_guard lk(p.m);
+    auto it = p.threads.find(tid);
+    return it == p.threads.end() ? nullptr : it->second.lock();
+}
+
+bool qtLoopAvailable(ThreadQueue& q) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    QThread* thread = QThread::currentThread();
+    if (thread != app->thread() && !thread->eventDispatcher()) return false;
+    if (!q.dispatcher.load()) {
+        // Made once per thread and kept: wake-ups may still be on their way.
+        auto* d = new Dispatcher(t_slot.queue);
+        q.dispatcher.store(d);
+        rearmTimers(q);
+        std::lock_guard lk(q.m);
+        if (!q.posted.empty() || !q.sends.empty() || q.quit) {
+            q.wakePosted.store(true);
+            QCoreApplication::postEvent(d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
+        }
+    }
+    return true;
+}
+
+void processQtEvents(ThreadQueue& q) {
+    if (qtLoopAvailable(q)) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void processSends(ThreadQueue& q) {
+    for (;;) {
+        std::shared_ptr<IncomingSend> s;
+        {
+            std::lock_guard lk(q.m);
+            if (q.sends.empty()) return;
+            s = std::move(q.sends.front());
+            q.sends.pop_front();
+        }
+        q.inSend.push_back(s.get());
+        bool ok = true;
+        LRESULT r = s->run ? s->run(ok) : 0;
+        q.inSend.pop_back();
+        s->finish(ok, r);
+    }
+}
+
+static std::vector<HWND> withDescendants(HWND root) {
+    std::vector<HWND> out{root};
+    Process& p = process();
+    std::lock_guard lk(p.m);
+    for (size_t i = 0; i < out.size(); ++i)
+        for (auto& [h, w] : p.windows)
+            if (w->parent == out[i] && (w->style & WS_CHILD)) out.push_back(h);
+    return out;
+}
+
+static std::optional<Clock::time_point> nextTimerDue(const ThreadQueue& q) {
+    std::optional<Clock::time_point> due;
+    for (const Timer& t : q.timers)
+        if (!due || t.due < *due) due = t.due;
+    return due;
+}
+
+void rearmTimers(ThreadQueue& q) {
+    if (Dispatcher* d = q.dispatcher.load(); d && isOwnerThread(q)) d->armTimers(nextTimerDue(q));
+}
+
+void dropTimersOf(ThreadQueue& q, HWND hwnd) {
+    std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+    rearmTimers(q);
+}
+
+bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, bool remove) {
+    const bool anyNumber = min == 0 && max == 0;
+    auto numberMatches = [&](UINT m) { return anyNumber || m == WM_QUIT || (m >= min && m <= max); };
+    std::vector<HWND> allowed;
+    if (hwndFilter != 0 && hwndFilter != static_cast<HWND>(-1)) allowed = withDescendants(hwndFilter);
+    auto windowMatches = [&](HWND h) {
+        if (hwndFilter == 0) return true;
+        if (hwndFilter == static_cast<HWND>(-1)) return h == 0;
+        return std::find(allowed.begin(), allowed.end(), h) != allowed.end();
+    };
+    {
+        std::lock_guard lk(q.m);
+        for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+            if (!numberMatches(it->message) || !windowMatches(it->hwnd)) continue;
+            *msg = *it;
+            if (remove) {
+                q.posted.erase(it);
+                q.lastTime = msg->time;
+            }
+            return true;
+        }
+        if (q.quit) {
+            *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, nowMs(), {0, 0}};
+            if (remove) {
+                q.quit = false;
+                q.quitExitRequested = false;
+                q.lastTime = msg->time;
+            }
+            return true;
+        }
+    }
+    if (!numberMatches(WM_TIMER)) return false;
+    return takeTimer(q, msg, windowMatches, remove);
+}
+
+template <typename Match>
+static bool takeTimerImpl(ThreadQueue& q, MSG* msg, const Match& windowMatches, bool remove) {
+    if (q.timers.empty()) return false;
+    const auto now = Clock::now();
+    Timer* best = nullptr;
+    for (Timer& t : q.timers)
+        if (t.due <= now && windowMatches(t.hwnd) && (!best || t.due < best->due)) best = &t;
+    if (!best) return false;
+    *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), nowMs(), {0, 0}};
+    if (remove) {
+        best->due = now + std::chrono::milliseconds(best->interval);
+        q.lastTime = msg->time;
+        rearmTimers(q);
+    }
+    return true;
+}
+
+bool takeTimer(ThreadQueue& q, MSG* msg, const std::function<bool(HWND)>& windowMatches,
+               bool remove) {
+    return takeTimerImpl(q, msg, windowMatches, remove);
+}
+
+bool takeDueTimer(ThreadQueue& q, MSG* msg) {
+    return takeTimerImpl(q, msg, [](HWND) { return true; }, true);
+}
+
+void waitForWork(ThreadQueue& q, std::optional<Clock::time_point> until) {
+    std::optional<Clock::time_point> at = until;
+    if (auto t = nextTimerDue(q); t && (!at || *t < *at)) at = t;
+    if (qtLoopAvailable(q)) {
+        {
+            std::lock_guard lk(q.m);
+            if (!q.posted.empty() || !q.sends.empty() || q.quit) return;
+        }
+        if (at) {
+            if (*at <= Clock::now()) return;
+            q.dispatcher.load()->armWake(*at);
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    std::unique_lock lk(q.m);
+    auto ready = [&] { return !q.posted.empty() || !q.sends.empty() || q.quit; };
+    if (at)
+        q.cv.wait_until(lk, *at, ready);
+    else
+        q.cv.wait(lk, ready);
+}
+
+void deliverQueued(ThreadQueue& q) {
+    processSends(q);
+    size_t batch;
+    {
+        std::lock_guard lk(q.m);
+        batch = q.posted.size();
+    }
+    for (size_t i = 0; i < batch; ++i) {
+        MSG msg;
+        {
+            std::lock_guard lk(q.m);
+            if (q.posted.empty()) break;
+            msg = q.posted.front();
+            q.posted.pop_front();
+            q.lastTime = msg.time;
+        }
+        if (!(q.filter && q.filter(msg))) DispatchMessage(&msg);
+        processSends(q);
+    }
+    // Each due timer once per round, so a slow handler cannot starve Qt.
+    for (size_t n = q.timers.size(); n > 0; --n) {
+        MSG msg;
+        if (!takeDueTimer(q, &msg)) break;
+        if (!(q.filter && q.filter(msg))) DispatchMessage(&msg);
+    }
+    bool more;
+    bool quit;
+    int code;
+    {
+        std::lock_guard lk(q.m);
+        more = !q.posted.empty() || !q.sends.empty();
+        quit = q.quit;
+        code = q.quitCode;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (quit && !q.quitExitRequested && app && QThread::currentThread() == app->thread()) {
+        // The quit stays queued for a GetMessage loop outside this Qt loop.
+        q.quitExitRequested = true;
+        QCoreApplication::exit(code);
+    }
+    if (more) q.wake();
+    rearmTimers(q);
+}
+
+}  // namespace pelx::win::detail
