@@ -10,12 +10,15 @@
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <map>
 
 #include "pelx/config/firstrun.h"
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/module.h"
+#include "pelx/profile.h"
+#include "pelx/resimage.h"
 #include "pelx/registry.h"
 #include "pelx/testing/isolatedtest.h"
 
@@ -146,6 +149,43 @@ TEST_F(FirstRunTest, LibraryCallInstallsWhenTheRegistryHasNoProductKeys) {
     // Installed already: nothing more is done.
     EXPECT_TRUE(pelx::config::ensureProductInstalled(0, &error));
     EXPECT_TRUE(pelx::config::installProduct({root, bin, ""}).changes.empty());
+}
+
+// The shipped product ini and the resource modules the build made agree:
+// every key that says it has a resource module names one that loads.
+TEST_F(FirstRunTest, EveryShippedResourceKeyNamesABuiltModule) {
+    setEnv("PELX_ROOT", root.string());
+    ASSERT_TRUE(pelx::config::installProduct({root, bin, ""}).ok);
+    const HINSTANCE self = GetModuleHandleForPath((bin / "pelvwr03").c_str());
+    const std::string ini = (bin / "prodinfo.ini").string();
+    char keys[4096];
+    const DWORD n = GetPrivateProfileString("Module File Names", nullptr, "", keys, sizeof keys, ini.c_str());
+    int withResources = 0;
+    for (const char* key = keys; key < keys + n && *key; key += std::strlen(key) + 1) {
+        if (std::string(key) == "ModNameFmt") continue;
+        MODULEENTRY e;
+        GetModuleEntry(self, key, &e);
+        EXPECT_EQ(fs::path(e.szFullPath).parent_path(), bin) << key;
+        if (!e.nResourceFlag) continue;
+        ++withResources;
+        const HINSTANCE res = LoadResourceModule(self, key);
+        EXPECT_NE(res, self) << key << " -> " << e.szResourcePath;
+        char text[64];
+        EXPECT_GT(LoadResString(res, 1952, text, sizeof text), 0) << key;  // shared day names
+        FreeResModule(res);
+    }
+    EXPECT_EQ(withResources, 4);
+
+    // What the compiler made of the viewer's tables.
+    const HINSTANCE viewer = LoadResourceModule(self, "ImageViewer");
+    const auto menu = pelx::res::loadMenu(viewer, 3401);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items.size(), 2u);
+    EXPECT_EQ(menu->items[0].text, "&File");
+    EXPECT_EQ(menu->items[0].children.front().text, "&New\tCtrl+N");
+    EXPECT_EQ(pelx::res::loadBitmap(viewer, 3527).size(), QSize(64, 64));
+    EXPECT_FALSE(pelx::res::loadIcon(viewer, 3400).isNull());
+    FreeResModule(viewer);
 }
 
 TEST_F(FirstRunTest, RefusesAProgramDirectoryWithoutTheProductFiles) {
