@@ -200,8 +200,9 @@ int faxResize(ImageRecord& image, int32_t w, int32_t h, int mode) {
             if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h))) < 0) return rc;
             int32_t y0, y1;
             if (keepY && h < image.height) {
+                // Every source row the target row touches, partly covered ones too.
                 y0 = int32_t(int64_t(y) * image.height / h);
-                y1 = std::max(y0 + 1, int32_t(int64_t(y + 1) * image.height / h));
+                y1 = int32_t((int64_t(y + 1) * image.height + h - 1) / h);
             } else {
                 y0 = nearestSource(y, h, image.height);
                 y1 = y0 + 1;
@@ -216,7 +217,7 @@ int faxResize(ImageRecord& image, int32_t w, int32_t h, int mode) {
                 bool isBlack = false;
                 if (keepX && w < image.width) {
                     int32_t x0 = int32_t(int64_t(x) * image.width / w);
-                    int32_t x1 = std::max(x0 + 1, int32_t(int64_t(x + 1) * image.width / w));
+                    int32_t x1 = int32_t((int64_t(x + 1) * image.width + w - 1) / w);
                     for (int32_t sx = x0; sx < x1 && !isBlack; ++sx) isBlack = indexAt(black.data(), sx, 1);
                 } else {
                     isBlack = indexAt(black.data(), nearestSource(x, w, image.width), 1);
