@@ -20,9 +20,8 @@ struct NumberedPath {
 };
 
 struct Pieces {
-    std::recursive_mutex mutex;
+    std::mutex mutex;
     bool loaded = false;
-    bool loading = false;
     std::string mfg = "\\Marivane";
     std::string org = "\\Pellora Series 910";
     std::string prod;
@@ -33,6 +32,10 @@ Pieces& pieces() {
     static Pieces* p = new Pieces;
     return *p;
 }
+
+// Reading the pieces expands macros, and a macro may read the registry,
+// which asks for a path again: that inner request takes the defaults.
+thread_local bool tLoadingPieces = false;
 
 std::string withLeadingBackslash(std::string_view text) {
     std::string s(text.substr(0, kPieceMax));
@@ -49,9 +52,12 @@ void resetPieces(Pieces& p) {
 }
 
 void ensureLoaded() {
-    Pieces& p = pieces();
-    std::lock_guard lock(p.mutex);
-    if (p.loaded || p.loading) return;
+    if (tLoadingPieces) return;
+    {
+        Pieces& p = pieces();
+        std::lock_guard lock(p.mutex);
+        if (p.loaded) return;
+    }
     // "prodinfo.ini" in the configuration module's own directory.
     const std::string modulePath = moduleFilePath(GetConfigModule());
     const size_t slash = modulePath.find_last_of('/');
@@ -104,31 +110,37 @@ std::string sectionPath(const Pieces& p, int section, DWORD deviceID, int depth)
 }  // namespace
 
 void loadRegistryPathsFrom(const std::string& iniPath) {
-    Pieces& p = pieces();
-    std::lock_guard lock(p.mutex);
-    if (p.loading) return;
-    p.loading = true;
-    resetPieces(p);
+    if (tLoadingPieces) return;
+    // Read without holding the lock: the macro resolvers take other locks.
+    tLoadingPieces = true;
+    Pieces fresh;
     auto piece = [&](const char* key) {
         return readIniString(iniPath, "Registry Paths", key, INI_FLAGS_EXPANDED, kPieceMax);
     };
-    if (std::string v = piece("RegMfgBase"); !v.empty()) p.mfg = withLeadingBackslash(v);
-    if (std::string v = piece("RegOrgBase"); !v.empty()) p.org = withLeadingBackslash(v);
-    if (std::string v = piece("RegProdBase"); !v.empty()) p.prod = withLeadingBackslash(v);
+    if (std::string v = piece("RegMfgBase"); !v.empty()) fresh.mfg = withLeadingBackslash(v);
+    if (std::string v = piece("RegOrgBase"); !v.empty()) fresh.org = withLeadingBackslash(v);
+    if (std::string v = piece("RegProdBase"); !v.empty()) fresh.prod = withLeadingBackslash(v);
     for (int n = 1; n <= 18; ++n) {
         const std::string v = piece(std::to_string(n).c_str());
         if (v.empty()) continue;
         const size_t comma = v.find(',');
-        const long prefix = parseNumberText(trim(std::string_view(v).substr(0, comma)));
+        const long prefix = comma == std::string::npos ? 0 : parseNumberText(trim(std::string_view(v).substr(0, comma)));
         // A prefix must name an earlier entry; anything else would loop.
-        if (comma == std::string::npos || prefix < 1 || prefix >= n) {
+        if (prefix < 1 || prefix >= n) {
             qCWarning(lcConfig) << "ignored registry path" << n << v.c_str();
             continue;
         }
-        p.numbered[n] = {static_cast<int>(prefix), withLeadingBackslash(trim(std::string_view(v).substr(comma + 1)))};
+        fresh.numbered[n] = {static_cast<int>(prefix),
+                             withLeadingBackslash(trim(std::string_view(v).substr(comma + 1)))};
     }
+    tLoadingPieces = false;
+    Pieces& p = pieces();
+    std::lock_guard lock(p.mutex);
+    p.mfg = std::move(fresh.mfg);
+    p.org = std::move(fresh.org);
+    p.prod = std::move(fresh.prod);
+    p.numbered = std::move(fresh.numbered);
     p.loaded = true;
-    p.loading = false;
 }
 
 std::string regSectionPath(int section, DWORD deviceID, bool literalDevice) {
