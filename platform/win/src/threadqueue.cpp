@@ -363,8 +363,10 @@ void deliverQueued(ThreadQueue& q) {
         code = q.quitCode;
     }
     QCoreApplication* app = QCoreApplication::instance();
-    if (quit && !q.quitExitRequested && app && QThread::currentThread() == app->thread()) {
-        // The quit stays queued for a GetMessage loop outside this Qt loop.
+    if (quit && !q.quitExitRequested && app && QThread::currentThread() == app->thread() &&
+        QThread::currentThread()->loopLevel() > 0) {
+        // Ends the running Qt loops (Qt would refuse every later loop if none
+        // ran). The quit stays queued for a GetMessage loop outside them.
         q.quitExitRequested = true;
         QCoreApplication::exit(code);
     }

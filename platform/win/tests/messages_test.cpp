@@ -2,7 +2,6 @@
 // other threads, the Qt event loop and registered messages.
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <string>
@@ -236,9 +235,11 @@ TEST_F(MessagesTest, TheQtEventLoopDeliversAndQuits) {
     HWND w = makeWindow("QtLoop", "", &h);
     PostMessage(w, WM_USER, 0, 0);
     SetTimer(w, 100, 20, nullptr);
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, [&] { loop.exit(-1); });
-    EXPECT_EQ(loop.exec(), 3) << "WM_QUIT ends the Qt loop with its code";
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    limit.start(20000);
+    EXPECT_EQ(QCoreApplication::exec(), 3) << "WM_QUIT ends the program's Qt loop with its code";
     EXPECT_EQ(seen, (std::vector<UINT>{WM_USER, WM_TIMER}));
     MSG m;
     EXPECT_EQ(GetMessage(&m, 0, 0, 0), FALSE) << "and is still there for a GetMessage loop";
