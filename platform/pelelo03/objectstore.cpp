@@ -2,10 +2,8 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "pelx/processid.h"
 #include "pelx/win/winapi.h"
@@ -118,30 +116,11 @@ bool findHold(const Tables& t, DWORD handle, uint32_t* index) {
     return true;
 }
 
-std::string sessionKey() {
-    std::string key;
-    for (const char* var : {"PELX_SESSION_DIR", "XDG_RUNTIME_DIR"}) {
-        const char* v = std::getenv(var);
-        key += v ? v : "";
-        key += '\n';
-    }
-    return key;
-}
-
 }  // namespace
 
 ObjectStore::ObjectStore(std::unique_ptr<SharedSegment> segment) : segment_(std::move(segment)) {}
 
-ObjectStore* ObjectStore::instance() {
-    // Reopened when the session directory changes (tests run each case in a
-    // session of its own). Stores of earlier sessions stay open until exit,
-    // since handles of them may still be in use.
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<ObjectStore>> stores;
-    std::lock_guard lock(mutex);
-    const std::string key = sessionKey();
-    auto it = stores.find(key);
-    if (it != stores.end()) return it->second.get();
+std::unique_ptr<ObjectStore> ObjectStore::open() {
     std::string error;
     auto segment = SharedSegment::open(kSegmentKind, kSegmentName, sizeof(Tables),
                                        [](std::span<std::byte> payload) {
@@ -160,9 +139,7 @@ ObjectStore* ObjectStore::instance() {
         qCWarning(lcObj) << "the shared objects are of another layout";
         return nullptr;
     }
-    auto* store = new ObjectStore(std::move(segment));
-    stores.emplace(key, std::unique_ptr<ObjectStore>(store));
-    return store;
+    return std::unique_ptr<ObjectStore>(new ObjectStore(std::move(segment)));
 }
 
 DWORD ObjectStore::registerObject(const std::string& name, DWORD deviceId) {

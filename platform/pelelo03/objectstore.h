@@ -23,8 +23,9 @@ struct Notice {
 
 class ObjectStore {
 public:
-    // The session's store, opened on first use; null when it cannot be.
-    static ObjectStore* instance();
+    // Opens the session's store; null when it cannot be. The caller keeps it
+    // open while this process holds objects in it (see pelelo03.cpp).
+    static std::unique_ptr<ObjectStore> open();
 
     DWORD registerObject(const std::string& name, DWORD deviceId);
     LONG unregisterObject(DWORD handle);

@@ -225,7 +225,9 @@ SharedSegment::~SharedSegment() {
             }
         }
         // Like a named mapping whose last handle closes: the name goes away.
-        if (!anyoneElse && fileLock) ::shm_unlink(systemName_.c_str());
+        // Without the lock (its session directory was removed, as a test's
+        // is) nobody can be opening the segment through it either.
+        if (!anyoneElse) ::shm_unlink(systemName_.c_str());
         ::munmap(header_, mappedSize_);
     }
     if (fd_ >= 0) ::close(fd_);

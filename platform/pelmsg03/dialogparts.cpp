@@ -1,6 +1,7 @@
 #include "dialogparts.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
@@ -73,7 +74,11 @@ DialogBody buildBody(QDialog* dialog, Icon icon, const Text& text, const std::ve
         small.setPointSizeF(small.pointSizeF() * 0.85);
         codeLabel->setFont(small);
         QPalette pal = codeLabel->palette();
-        pal.setColor(QPalette::WindowText, pal.color(QPalette::Disabled, QPalette::WindowText));
+        // Quieter than the message, still readable: between text and background.
+        const QColor fg = pal.color(QPalette::WindowText), bg = pal.color(QPalette::Window);
+        pal.setColor(QPalette::WindowText, QColor((fg.red() * 3 + bg.red() * 2) / 5,
+                                                  (fg.green() * 3 + bg.green() * 2) / 5,
+                                                  (fg.blue() * 3 + bg.blue() * 2) / 5));
         codeLabel->setPalette(pal);
         codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         body.textColumn->addWidget(codeLabel);

@@ -286,7 +286,7 @@ int scriptedAnswer(const ScriptedMode& mode, const BoxSpec& spec) {
     if (spec.type == BoxType::Box || spec.type == BoxType::Plain) {
         const auto answers = answersOf(spec.buttons);
         if (std::find(answers.begin(), answers.end(), script.defaultAnswer) == answers.end())
-            return script.defaultAnswer == IDOK ? answers.front() : script.defaultAnswer;
+            return defaultAnswer(spec.buttons);  // what Enter would give
     }
     return script.defaultAnswer;
 }

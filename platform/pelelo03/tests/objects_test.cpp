@@ -93,6 +93,7 @@ TEST_F(SharedObjects, SameNameAndDeviceGiveTheSameValueInEveryProcess) {
     EXPECT_EQ(ObjGetValue(std::stoul(same), nullptr, nullptr, 0), OBJ_ERR_HANDLE)
         << "a handle of another process";
     EXPECT_EQ(ask(peer, "get " + std::to_string(trigger)), "error -1");
+    EXPECT_EQ(ObjUnregisterObject(trigger), 0);
 }
 
 TEST_F(SharedObjects, ASetInOneProcessFiresEveryTrapInAnother) {
@@ -131,6 +132,8 @@ TEST_F(SharedObjects, ASetInOneProcessFiresEveryTrapInAnother) {
     pelx::win::pumpUntil([] { return !gNotices.empty(); }, 30s);
     ASSERT_EQ(gNotices.size(), 1u);
     EXPECT_EQ(gNotices[0].window, promptWindow);
+    ObjUnregisterObject(prompt);
+    ObjUnregisterObject(frame);
 }
 
 TEST_F(SharedObjects, HoldsOfAKilledProcessAreDropped) {
@@ -150,6 +153,7 @@ TEST_F(SharedObjects, HoldsOfAKilledProcessAreDropped) {
     EXPECT_EQ(objects[0].name, "ShutdownRequest");
     EXPECT_EQ(objects[0].holds, 1);
     EXPECT_EQ(objects[0].traps, 0) << "the dead program's trap went with it";
+    ObjUnregisterObject(shutdown);
 }
 
 // The start program's "-x": set "ShutdownRequest" and pump while others hold
@@ -171,13 +175,16 @@ TEST_F(SharedObjects, ShutdownWaitsUntilTheOtherHoldersHaveGone) {
     // Nobody holds it now: the next start finds no shutdown under way.
     HOBJECT next = ObjRegisterObject("ShutdownRequest", 0);
     EXPECT_EQ(valueOf(next), 0);
+    ObjUnregisterObject(next);
 }
 
 TEST_F(SharedObjects, RefusesWhatNamesNoHold) {
     EXPECT_EQ(ObjRegisterObject(nullptr, 0), 0u);
     EXPECT_EQ(ObjRegisterObject("", 0), 0u);
     EXPECT_EQ(ObjRegisterObject(std::string(64, 'x').c_str(), 0), 0u);
-    EXPECT_NE(ObjRegisterObject(std::string(63, 'x').c_str(), 0), 0u);
+    HOBJECT longest = ObjRegisterObject(std::string(63, 'x').c_str(), 0);
+    EXPECT_NE(longest, 0u);
+    ObjUnregisterObject(longest);
 
     HOBJECT a = ObjRegisterObject("ActiveUI", 3);
     HOBJECT b = ObjRegisterObject("ActiveUI", 3);
@@ -199,6 +206,8 @@ TEST_F(SharedObjects, RefusesWhatNamesNoHold) {
     EXPECT_EQ(ObjGetRefs(b), 1);
     HOBJECT again = ObjRegisterObject("ActiveUI", 3);
     EXPECT_NE(again, a) << "a freed hold's handle is not handed out at once";
+    ObjUnregisterObject(b);
+    ObjUnregisterObject(again);
 }
 
 }  // namespace

@@ -30,9 +30,10 @@
 // and answered from the script. Script lines, first match wins:
 //   # comment
 //   default ANSWER                      a box's answer when no rule matches:
-//                                       OK (a box without OK: its first
-//                                       button); a hint without a rule
-//                                       answers 2, a status dialog waits
+//                                       OK; a box without that button gives
+//                                       its default button (as Enter would);
+//                                       a hint without a rule answers 2, a
+//                                       status dialog waits
 //   code 0x80040064 ANSWER...           by message code or style word
 //   text 10761 ANSWER...                by the text's string number
 //   text "is busy" ANSWER...            by a part of the expanded text

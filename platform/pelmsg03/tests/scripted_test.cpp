@@ -88,7 +88,7 @@ TEST_F(ScriptedBoxes, RecordBoxesTakeTokensAndAnswerInTurn) {
 
     r.text = 8758;
     r.dwKind = MB_OK;
-    EXPECT_EQ(VantleMessageBoxIndirectEx(&r, nullptr, 0), IDOK) << "a box without No answers OK";
+    EXPECT_EQ(VantleMessageBoxIndirectEx(&r, nullptr, 0), IDOK) << "a box without a No button gives its default one";
     r.cbSize = 72;
     EXPECT_EQ(VantleMessageBoxIndirectEx(&r, nullptr, 0), 0);
     EXPECT_EQ(transcriptLines().size(), 5u);
