@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pelx/profile.h"
+#include "pelx/resmodule.h"
 #include "pelx/utils/datetime.h"
 
 namespace pelx::utils {
@@ -85,6 +86,16 @@ void reloadIntlSettings() { cached() = readSettings(); }
 void setIntlNameSource(std::function<std::string(UINT id)> source) {
     nameSource() = std::move(source);
     cached().reset();
+}
+
+void setIntlResourceModule(uint32_t module) {
+    if (module == 0) {
+        setIntlNameSource({});
+        return;
+    }
+    setIntlNameSource([module](UINT id) {
+        return pelx::res::loadString(module, id).value_or(std::string());
+    });
 }
 
 }  // namespace pelx::utils

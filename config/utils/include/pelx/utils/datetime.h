@@ -60,6 +60,8 @@ void reloadIntlSettings();
 // Where day and month names come from: string number -> text, empty when the
 // string is missing. Unset, the English names stay.
 void setIntlNameSource(std::function<std::string(UINT id)> source);
+// The names from the strings of a language resource module (0: English).
+void setIntlResourceModule(uint32_t module);
 
 }  // namespace pelx::utils
 
