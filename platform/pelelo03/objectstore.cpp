@@ -66,8 +66,9 @@ using Tables = ObjectStore::Tables;
 
 Tables* tablesOf(SharedSegment& seg) {
     auto* t = reinterpret_cast<Tables*>(seg.payload().data());
-    return seg.payload().size() >= sizeof(Tables) && t->magic == kMagic && t->version == kVersion ? t
-                                                                                                : nullptr;
+    return seg.payload().size() >= sizeof(Tables) && t->magic == kMagic && t->version == kVersion
+               ? t
+               : nullptr;
 }
 
 DWORD handleOf(const Tables& t, uint32_t holdIndex) {
@@ -76,7 +77,8 @@ DWORD handleOf(const Tables& t, uint32_t holdIndex) {
 
 void endHold(Tables& t, uint32_t index) {
     for (auto& trap : t.traps)
-        if (trap.hold == index + 1) trap = TrapSlot{};
+        if (trap.hold == index + 1)
+            trap = TrapSlot{};
     HoldSlot& h = t.holds[index];
     const uint16_t gen = h.gen == 0xFFFF ? 1 : h.gen + 1;
     h = HoldSlot{};
@@ -89,29 +91,38 @@ void prune(Tables& t) {
     std::map<std::pair<int32_t, uint64_t>, bool> alive;
     for (uint32_t i = 0; i < kHolds; ++i) {
         HoldSlot& h = t.holds[i];
-        if (!h.object) continue;
+        if (!h.object)
+            continue;
         auto key = std::make_pair(h.pid, h.startTime);
         auto it = alive.find(key);
-        if (it == alive.end()) it = alive.emplace(key, ProcessId{h.pid, h.startTime}.isAlive()).first;
-        if (!it->second) endHold(t, i);
+        if (it == alive.end())
+            it = alive.emplace(key, ProcessId{h.pid, h.startTime}.isAlive()).first;
+        if (!it->second)
+            endHold(t, i);
     }
     for (auto& trap : t.traps)
-        if (trap.hold && !IsWindow(trap.window)) trap = TrapSlot{};
+        if (trap.hold && !IsWindow(trap.window))
+            trap = TrapSlot{};
     bool held[kObjects] = {};
     for (const auto& h : t.holds)
-        if (h.object && h.object <= kObjects) held[h.object - 1] = true;
+        if (h.object && h.object <= kObjects)
+            held[h.object - 1] = true;
     for (uint32_t i = 0; i < kObjects; ++i)
-        if (t.objects[i].serial && !held[i]) t.objects[i] = ObjectSlot{};
+        if (t.objects[i].serial && !held[i])
+            t.objects[i] = ObjectSlot{};
 }
 
 // The hold index of a live handle of this process.
 bool findHold(const Tables& t, DWORD handle, uint32_t* index) {
     const uint32_t slot = handle & 0xFFFF;
-    if (slot == 0 || slot > kHolds) return false;
+    if (slot == 0 || slot > kHolds)
+        return false;
     const HoldSlot& h = t.holds[slot - 1];
-    if (!h.object || h.object > kObjects || h.gen != (handle >> 16)) return false;
+    if (!h.object || h.object > kObjects || h.gen != (handle >> 16))
+        return false;
     const ProcessId me = ProcessId::self();
-    if (h.pid != me.pid || h.startTime != me.startTime) return false;
+    if (h.pid != me.pid || h.startTime != me.startTime)
+        return false;
     *index = slot - 1;
     return true;
 }
@@ -122,15 +133,17 @@ ObjectStore::ObjectStore(std::unique_ptr<SharedSegment> segment) : segment_(std:
 
 std::unique_ptr<ObjectStore> ObjectStore::open() {
     std::string error;
-    auto segment = SharedSegment::open(kSegmentKind, kSegmentName, sizeof(Tables),
-                                       [](std::span<std::byte> payload) {
-                                           auto* t = reinterpret_cast<Tables*>(payload.data());
-                                           for (auto& h : t->holds) h.gen = 1;
-                                           t->nextSerial = 1;
-                                           t->version = kVersion;
-                                           t->magic = kMagic;
-                                       },
-                                       &error);
+    auto segment = SharedSegment::open(
+        kSegmentKind, kSegmentName, sizeof(Tables),
+        [](std::span<std::byte> payload) {
+            auto* t = reinterpret_cast<Tables*>(payload.data());
+            for (auto& h : t->holds)
+                h.gen = 1;
+            t->nextSerial = 1;
+            t->version = kVersion;
+            t->magic = kMagic;
+        },
+        &error);
     if (!segment) {
         qCWarning(lcObj) << "cannot open the shared objects:" << error.c_str();
         return nullptr;
@@ -144,7 +157,8 @@ std::unique_ptr<ObjectStore> ObjectStore::open() {
 
 DWORD ObjectStore::registerObject(const std::string& name, DWORD deviceId) {
     auto guard = segment_->lock();
-    if (!guard.locked()) return 0;
+    if (!guard.locked())
+        return 0;
     Tables& t = *tablesOf(*segment_);
     prune(t);
     uint32_t object = kObjects;
@@ -152,7 +166,8 @@ DWORD ObjectStore::registerObject(const std::string& name, DWORD deviceId) {
     for (uint32_t i = 0; i < kObjects; ++i) {
         const ObjectSlot& o = t.objects[i];
         if (!o.serial) {
-            if (freeObject == kObjects) freeObject = i;
+            if (freeObject == kObjects)
+                freeObject = i;
         } else if (o.deviceId == static_cast<int32_t>(deviceId) && name == o.name) {
             object = i;
             break;
@@ -176,7 +191,8 @@ DWORD ObjectStore::registerObject(const std::string& name, DWORD deviceId) {
         o = ObjectSlot{};
         std::memcpy(o.name, name.data(), name.size());
         o.deviceId = static_cast<int32_t>(deviceId);
-        if (t.nextSerial == 0) t.nextSerial = 1;
+        if (t.nextSerial == 0)
+            t.nextSerial = 1;
         o.serial = t.nextSerial++;
     }
     const ProcessId me = ProcessId::self();
@@ -190,10 +206,12 @@ DWORD ObjectStore::registerObject(const std::string& name, DWORD deviceId) {
 
 LONG ObjectStore::unregisterObject(DWORD handle) {
     auto guard = segment_->lock();
-    if (!guard.locked()) return -5;
+    if (!guard.locked())
+        return -5;
     Tables& t = *tablesOf(*segment_);
     uint32_t hold;
-    if (!findHold(t, handle, &hold)) return -1;
+    if (!findHold(t, handle, &hold))
+        return -1;
     endHold(t, hold);
     prune(t);
     return 0;
@@ -201,25 +219,30 @@ LONG ObjectStore::unregisterObject(DWORD handle) {
 
 LONG ObjectStore::getValue(DWORD handle, LONG* value) {
     auto guard = segment_->lock();
-    if (!guard.locked()) return -5;
+    if (!guard.locked())
+        return -5;
     Tables& t = *tablesOf(*segment_);
     uint32_t hold;
-    if (!findHold(t, handle, &hold)) return -1;
+    if (!findHold(t, handle, &hold))
+        return -1;
     *value = t.objects[t.holds[hold].object - 1].value;
     return 0;
 }
 
 LONG ObjectStore::setValue(DWORD handle, LONG value, std::vector<Notice>* notices) {
     auto guard = segment_->lock();
-    if (!guard.locked()) return -5;
+    if (!guard.locked())
+        return -5;
     Tables& t = *tablesOf(*segment_);
     uint32_t hold;
-    if (!findHold(t, handle, &hold)) return -1;
+    if (!findHold(t, handle, &hold))
+        return -1;
     prune(t);
     const uint32_t object = t.holds[hold].object;
     t.objects[object - 1].value = value;
     for (const auto& trap : t.traps) {
-        if (!trap.hold || t.holds[trap.hold - 1].object != object) continue;
+        if (!trap.hold || t.holds[trap.hold - 1].object != object)
+            continue;
         notices->push_back({trap.window, trap.message, handleOf(t, trap.hold - 1)});
     }
     return 0;
@@ -227,14 +250,18 @@ LONG ObjectStore::setValue(DWORD handle, LONG value, std::vector<Notice>* notice
 
 LONG ObjectStore::addTrap(DWORD handle, HWND window, UINT message) {
     auto guard = segment_->lock();
-    if (!guard.locked()) return -5;
+    if (!guard.locked())
+        return -5;
     Tables& t = *tablesOf(*segment_);
     uint32_t hold;
-    if (!findHold(t, handle, &hold)) return -1;
+    if (!findHold(t, handle, &hold))
+        return -1;
     TrapSlot* free = nullptr;
     for (auto& trap : t.traps) {
-        if (trap.hold == hold + 1 && trap.window == window && trap.message == message) return 0;
-        if (!trap.hold && !free) free = &trap;
+        if (trap.hold == hold + 1 && trap.window == window && trap.message == message)
+            return 0;
+        if (!trap.hold && !free)
+            free = &trap;
     }
     if (!free) {
         prune(t);
@@ -244,33 +271,40 @@ LONG ObjectStore::addTrap(DWORD handle, HWND window, UINT message) {
                 break;
             }
     }
-    if (!free) return -4;
+    if (!free)
+        return -4;
     *free = TrapSlot{hold + 1, window, message, 0};
     return 0;
 }
 
 LONG ObjectStore::clearTraps(DWORD handle) {
     auto guard = segment_->lock();
-    if (!guard.locked()) return -5;
+    if (!guard.locked())
+        return -5;
     Tables& t = *tablesOf(*segment_);
     uint32_t hold;
-    if (!findHold(t, handle, &hold)) return -1;
+    if (!findHold(t, handle, &hold))
+        return -1;
     for (auto& trap : t.traps)
-        if (trap.hold == hold + 1) trap = TrapSlot{};
+        if (trap.hold == hold + 1)
+            trap = TrapSlot{};
     return 0;
 }
 
 LONG ObjectStore::refs(DWORD handle) {
     auto guard = segment_->lock();
-    if (!guard.locked()) return -5;
+    if (!guard.locked())
+        return -5;
     Tables& t = *tablesOf(*segment_);
     uint32_t hold;
-    if (!findHold(t, handle, &hold)) return -1;
+    if (!findHold(t, handle, &hold))
+        return -1;
     prune(t);
     const uint32_t object = t.holds[hold].object;
     LONG count = 0;
     for (const auto& h : t.holds)
-        if (h.object == object) ++count;
+        if (h.object == object)
+            ++count;
     return count;
 }
 
@@ -278,28 +312,33 @@ std::vector<ObjectInfo> ObjectStore::list() {
     std::vector<std::pair<uint32_t, ObjectInfo>> found;
     {
         auto guard = segment_->lock();
-        if (!guard.locked()) return {};
+        if (!guard.locked())
+            return {};
         Tables& t = *tablesOf(*segment_);
         prune(t);
         for (uint32_t i = 0; i < kObjects; ++i) {
             const ObjectSlot& o = t.objects[i];
-            if (!o.serial) continue;
+            if (!o.serial)
+                continue;
             ObjectInfo info;
             info.name = std::string(o.name, strnlen(o.name, sizeof o.name));
             info.deviceId = static_cast<DWORD>(o.deviceId);
             info.value = o.value;
             for (uint32_t h = 0; h < kHolds; ++h) {
-                if (t.holds[h].object != i + 1) continue;
+                if (t.holds[h].object != i + 1)
+                    continue;
                 ++info.holds;
                 for (const auto& trap : t.traps)
-                    if (trap.hold == h + 1) ++info.traps;
+                    if (trap.hold == h + 1)
+                        ++info.traps;
             }
             found.emplace_back(o.serial, std::move(info));
         }
     }
     std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<ObjectInfo> out;
-    for (auto& f : found) out.push_back(std::move(f.second));
+    for (auto& f : found)
+        out.push_back(std::move(f.second));
     return out;
 }
 

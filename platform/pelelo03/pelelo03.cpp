@@ -34,15 +34,18 @@ public:
             holds_ = 0;
             key_ = key;
         }
-        if (!store_) store_ = ObjectStore::open();
+        if (!store_)
+            store_ = ObjectStore::open();
         return store_;
     }
     // After a call: `delta` holds gained or lost by it.
     void done(const std::shared_ptr<ObjectStore>& used, int delta) {
         std::lock_guard lock(mutex_);
-        if (used != store_) return;
+        if (used != store_)
+            return;
         holds_ = std::max(0L, holds_ + delta);
-        if (holds_ == 0) store_.reset();
+        if (holds_ == 0)
+            store_.reset();
     }
 
 private:
@@ -69,7 +72,8 @@ StoreAccess gAccess;
 template <typename R, typename Fn>
 R withStore(R failure, Fn&& fn) {
     auto store = gAccess.get();
-    if (!store) return failure;
+    if (!store)
+        return failure;
     int delta = 0;
     R result = fn(*store, delta);
     gAccess.done(store, delta);
@@ -81,7 +85,8 @@ R withStore(R failure, Fn&& fn) {
 extern "C" {
 
 HOBJECT ObjRegisterObject(const char* name, DWORD deviceId) {
-    if (!name || !*name || std::strlen(name) > OBJ_NAME_MAX) return 0;
+    if (!name || !*name || std::strlen(name) > OBJ_NAME_MAX)
+        return 0;
     return withStore(HOBJECT{0}, [&](ObjectStore& store, int& delta) {
         const HOBJECT h = store.registerObject(name, deviceId);
         delta = h ? 1 : 0;
@@ -101,10 +106,13 @@ LONG ObjGetValue(HOBJECT object, WORD* type, void* value, DWORD size) {
     return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store, int&) -> LONG {
         LONG v = 0;
         const LONG rc = store.getValue(object, &v);
-        if (rc < 0) return rc;
-        if (!value || size < sizeof(LONG)) return OBJ_ERR_ARGUMENT;
+        if (rc < 0)
+            return rc;
+        if (!value || size < sizeof(LONG))
+            return OBJ_ERR_ARGUMENT;
         std::memcpy(value, &v, sizeof v);
-        if (type) *type = OBJ_TYPE_INT;
+        if (type)
+            *type = OBJ_TYPE_INT;
         return sizeof(LONG);
     });
 }
@@ -120,8 +128,10 @@ LONG ObjSetValueInt(HOBJECT object, LONG value, HWND /*window*/) {
 }
 
 LONG ObjSetTrapEventMsg(HOBJECT object, DWORD kind, HWND window, UINT message, DWORD /*reserved*/) {
-    if (kind != OBJ_TRAP_POST) return OBJ_ERR_KIND;
-    if (!IsWindow(window)) return OBJ_ERR_ARGUMENT;
+    if (kind != OBJ_TRAP_POST)
+        return OBJ_ERR_KIND;
+    if (!IsWindow(window))
+        return OBJ_ERR_ARGUMENT;
     return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store, int&) {
         return store.addTrap(object, window, message);
     });
@@ -141,7 +151,8 @@ LONG ObjGetRefs(HOBJECT object) {
 namespace pelx::obj {
 
 std::vector<ObjectInfo> listObjects() {
-    return withStore(std::vector<ObjectInfo>{}, [](ObjectStore& store, int&) { return store.list(); });
+    return withStore(std::vector<ObjectInfo>{},
+                     [](ObjectStore& store, int&) { return store.list(); });
 }
 
 }  // namespace pelx::obj

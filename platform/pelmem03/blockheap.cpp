@@ -16,7 +16,9 @@ constexpr uint32_t kMinBlock = 32;  // header and the free-list links
 constexpr uint32_t kMaxSlots = 65535;
 constexpr uint32_t kMaxCapacity = 0x40000000;
 
-constexpr uint64_t round16(uint64_t v) { return (v + 15) & ~uint64_t{15}; }
+constexpr uint64_t round16(uint64_t v) {
+    return (v + 15) & ~uint64_t{15};
+}
 
 uint32_t slotCountFor(uint32_t capacity) {
     return std::clamp<uint32_t>(capacity / 64, 64, kMaxSlots);
@@ -28,7 +30,9 @@ uint32_t blockSizeFor(uint64_t size) {
     return need > kMaxCapacity * 2ull ? 0 : static_cast<uint32_t>(need);
 }
 
-uint32_t handleOf(uint16_t gen, uint32_t slot) { return (uint32_t{gen} << 16) | slot; }
+uint32_t handleOf(uint16_t gen, uint32_t slot) {
+    return (uint32_t{gen} << 16) | slot;
+}
 
 }  // namespace
 
@@ -67,8 +71,8 @@ struct BlockHeap::Block {
 
 std::size_t BlockHeap::regionSizeFor(uint32_t capacity) {
     capacity = std::min(capacity, kMaxCapacity);
-    return sizeof(Header) + std::size_t{slotCountFor(capacity)} * sizeof(Slot) +
-           round16(capacity) + 2 * kBlockHeader;
+    return sizeof(Header) + std::size_t{slotCountFor(capacity)} * sizeof(Slot) + round16(capacity) +
+           2 * kBlockHeader;
 }
 
 void BlockHeap::format(std::span<std::byte> region, uint32_t capacity) {
@@ -95,33 +99,46 @@ void BlockHeap::format(std::span<std::byte> region, uint32_t capacity) {
 }
 
 bool BlockHeap::valid() const {
-    if (region_.size() < sizeof(Header)) return false;
+    if (region_.size() < sizeof(Header))
+        return false;
     const Header* h = header();
-    if (h->magic != kHeapMagic || h->version != kVersion) return false;
-    if (h->slotOffset < sizeof(Header) || h->slotCount == 0 || h->slotCount > kMaxSlots) return false;
-    if (uint64_t{h->slotOffset} + uint64_t{h->slotCount} * sizeof(Slot) > h->heapOffset) return false;
-    if (h->heapOffset % 16 || h->heapSize % 16 || h->heapSize < kMinBlock) return false;
+    if (h->magic != kHeapMagic || h->version != kVersion)
+        return false;
+    if (h->slotOffset < sizeof(Header) || h->slotCount == 0 || h->slotCount > kMaxSlots)
+        return false;
+    if (uint64_t{h->slotOffset} + uint64_t{h->slotCount} * sizeof(Slot) > h->heapOffset)
+        return false;
+    if (h->heapOffset % 16 || h->heapSize % 16 || h->heapSize < kMinBlock)
+        return false;
     return uint64_t{h->heapOffset} + h->heapSize <= region_.size();
 }
 
-BlockHeap::Header* BlockHeap::header() const { return reinterpret_cast<Header*>(region_.data()); }
+BlockHeap::Header* BlockHeap::header() const {
+    return reinterpret_cast<Header*>(region_.data());
+}
 BlockHeap::Slot* BlockHeap::slotTable() const {
     return reinterpret_cast<Slot*>(region_.data() + header()->slotOffset);
 }
 BlockHeap::Block* BlockHeap::block(uint32_t offset) const {
     return reinterpret_cast<Block*>(region_.data() + offset);
 }
-uint32_t BlockHeap::heapEnd() const { return header()->heapOffset + header()->heapSize; }
+uint32_t BlockHeap::heapEnd() const {
+    return header()->heapOffset + header()->heapSize;
+}
 
 bool BlockHeap::find(uint32_t handle, uint32_t* index, uint32_t* offset) const {
     const uint32_t slot = handle & 0xFFFF;
-    if (slot == 0 || slot > header()->slotCount) return false;
+    if (slot == 0 || slot > header()->slotCount)
+        return false;
     const Slot& s = slotTable()[slot - 1];
-    if (s.offset == 0 || s.gen != (handle >> 16)) return false;
+    if (s.offset == 0 || s.gen != (handle >> 16))
+        return false;
     const uint32_t off = s.offset;
-    if (off < header()->heapOffset || off % 16 || uint64_t{off} + kMinBlock > heapEnd()) return false;
+    if (off < header()->heapOffset || off % 16 || uint64_t{off} + kMinBlock > heapEnd())
+        return false;
     const Block* b = block(off);
-    if (b->tag != kUsed || b->slot != slot) return false;
+    if (b->tag != kUsed || b->slot != slot)
+        return false;
     *index = slot - 1;
     *offset = off;
     return true;
@@ -129,11 +146,13 @@ bool BlockHeap::find(uint32_t handle, uint32_t* index, uint32_t* offset) const {
 
 uint32_t BlockHeap::takeSlot() {
     Header* h = header();
-    if (h->slotHead == 0) return 0;
+    if (h->slotHead == 0)
+        return 0;
     const uint32_t slot = h->slotHead;
     Slot& s = slotTable()[slot - 1];
     h->slotHead = s.nextFree;
-    if (h->slotHead == 0) h->slotTail = 0;
+    if (h->slotHead == 0)
+        h->slotTail = 0;
     s.nextFree = 0;
     return slot;
 }
@@ -149,13 +168,16 @@ void BlockHeap::returnSlot(uint32_t index, bool used) {
         // its old handle stays refused for as long as possible.
         s.gen = s.gen == 0xFFFF ? 1 : s.gen + 1;
         s.nextFree = 0;
-        if (h->slotTail) slotTable()[h->slotTail - 1].nextFree = index + 1;
-        else h->slotHead = index + 1;
+        if (h->slotTail)
+            slotTable()[h->slotTail - 1].nextFree = index + 1;
+        else
+            h->slotHead = index + 1;
         h->slotTail = index + 1;
     } else {
         s.nextFree = h->slotHead;
         h->slotHead = index + 1;
-        if (h->slotTail == 0) h->slotTail = index + 1;
+        if (h->slotTail == 0)
+            h->slotTail = index + 1;
     }
 }
 
@@ -164,21 +186,26 @@ void BlockHeap::listInsert(uint32_t offset) {
     Block* b = block(offset);
     b->next = h->freeHead;
     b->prev = 0;
-    if (h->freeHead) block(h->freeHead)->prev = offset;
+    if (h->freeHead)
+        block(h->freeHead)->prev = offset;
     h->freeHead = offset;
 }
 
 void BlockHeap::listRemove(uint32_t offset) {
     Block* b = block(offset);
-    if (b->prev) block(b->prev)->next = b->next;
-    else header()->freeHead = b->next;
-    if (b->next) block(b->next)->prev = b->prev;
+    if (b->prev)
+        block(b->prev)->next = b->next;
+    else
+        header()->freeHead = b->next;
+    if (b->next)
+        block(b->next)->prev = b->prev;
     b->next = b->prev = 0;
 }
 
 void BlockHeap::setNextPrevSize(uint32_t offset) {
     const uint32_t next = offset + block(offset)->size;
-    if (next < heapEnd()) block(next)->prevSize = block(offset)->size;
+    if (next < heapEnd())
+        block(next)->prevSize = block(offset)->size;
 }
 
 uint32_t BlockHeap::takeFree(uint32_t need) {
@@ -190,10 +217,12 @@ uint32_t BlockHeap::takeFree(uint32_t need) {
         if (size >= need && (best == 0 || size < bestSize)) {
             best = o;
             bestSize = size;
-            if (size == need) break;
+            if (size == need)
+                break;
         }
     }
-    if (!best) return 0;
+    if (!best)
+        return 0;
     listRemove(best);
     block(best)->tag = kUsed;
     splitTail(best, need);
@@ -204,7 +233,8 @@ uint32_t BlockHeap::takeFree(uint32_t need) {
 // own; the rest joins a free block after it.
 void BlockHeap::splitTail(uint32_t offset, uint32_t need) {
     Block* b = block(offset);
-    if (b->size - need < kMinBlock) return;
+    if (b->size - need < kMinBlock)
+        return;
     const uint32_t restOff = offset + need;
     Block* rest = block(restOff);
     rest->size = b->size - need;
@@ -245,9 +275,11 @@ uint32_t BlockHeap::releaseStorage(uint32_t offset) {
 
 uint32_t BlockHeap::alloc(uint32_t size) {
     const uint32_t need = blockSizeFor(size);
-    if (need == 0 || need > header()->heapSize) return 0;
+    if (need == 0 || need > header()->heapSize)
+        return 0;
     const uint32_t slot = takeSlot();
-    if (!slot) return 0;
+    if (!slot)
+        return 0;
     const uint32_t off = takeFree(need);
     if (!off) {
         returnSlot(slot - 1, false);
@@ -266,7 +298,8 @@ uint32_t BlockHeap::alloc(uint32_t size) {
 
 bool BlockHeap::free(uint32_t handle) {
     uint32_t index, off;
-    if (!find(handle, &index, &off)) return false;
+    if (!find(handle, &index, &off))
+        return false;
     releaseStorage(off);
     returnSlot(index, true);
     --header()->liveBlocks;
@@ -275,9 +308,11 @@ bool BlockHeap::free(uint32_t handle) {
 
 uint32_t BlockHeap::realloc(uint32_t handle, uint32_t size) {
     uint32_t index, off;
-    if (!find(handle, &index, &off)) return 0;
+    if (!find(handle, &index, &off))
+        return 0;
     const uint32_t need = blockSizeFor(size);
-    if (need == 0 || need > header()->heapSize) return 0;
+    if (need == 0 || need > header()->heapSize)
+        return 0;
     Slot& s = slotTable()[index];
     const uint32_t oldSize = s.size;
     const uint32_t keep = std::min(oldSize, size);
@@ -305,7 +340,8 @@ uint32_t BlockHeap::realloc(uint32_t handle, uint32_t size) {
         } else if (uint64_t{prevFree} + cur + nextFree >= need) {
             // Only the free room on both sides together is enough: slide down.
             listRemove(prev);
-            if (nextFree) listRemove(next);
+            if (nextFree)
+                listRemove(next);
             Block* p = block(prev);
             p->size = prevFree + cur + nextFree;
             p->tag = kUsed;
@@ -327,7 +363,8 @@ uint32_t BlockHeap::realloc(uint32_t handle, uint32_t size) {
 
 std::byte* BlockHeap::address(uint32_t handle) const {
     uint32_t index, off;
-    if (!find(handle, &index, &off)) return nullptr;
+    if (!find(handle, &index, &off))
+        return nullptr;
     return region_.data() + off + kBlockHeader;
 }
 
@@ -338,15 +375,19 @@ uint32_t BlockHeap::sizeOf(uint32_t handle) const {
 
 bool BlockHeap::lock(uint32_t handle) {
     uint32_t index, off;
-    if (!find(handle, &index, &off)) return false;
-    if (slotTable()[index].locks < 0xFFFF) ++slotTable()[index].locks;
+    if (!find(handle, &index, &off))
+        return false;
+    if (slotTable()[index].locks < 0xFFFF)
+        ++slotTable()[index].locks;
     return true;
 }
 
 bool BlockHeap::unlock(uint32_t handle) {
     uint32_t index, off;
-    if (!find(handle, &index, &off)) return false;
-    if (slotTable()[index].locks > 0) --slotTable()[index].locks;
+    if (!find(handle, &index, &off))
+        return false;
+    if (slotTable()[index].locks > 0)
+        --slotTable()[index].locks;
     return true;
 }
 
@@ -356,8 +397,10 @@ HeapInfo BlockHeap::info() const {
     info.liveBlocks = header()->liveBlocks;
     for (uint32_t o = header()->heapOffset; o < heapEnd(); o += block(o)->size) {
         const Block* b = block(o);
-        if (b->size < kMinBlock) break;
-        if (b->tag != kFree) continue;
+        if (b->size < kMinBlock)
+            break;
+        if (b->tag != kFree)
+            continue;
         info.freeBytes += b->size - kBlockHeader;
         info.largestFree = std::max(info.largestFree, b->size - kBlockHeader);
         ++info.freeStretches;
@@ -374,8 +417,8 @@ void BlockHeap::repair() {
     uint32_t prevOff = 0;
     for (uint32_t off = h->heapOffset; off < end;) {
         Block* b = block(off);
-        const bool sane = b->size >= kMinBlock && b->size % 16 == 0 && uint64_t{off} + b->size <= end &&
-                          (b->tag == kUsed || b->tag == kFree);
+        const bool sane = b->size >= kMinBlock && b->size % 16 == 0 &&
+                          uint64_t{off} + b->size <= end && (b->tag == kUsed || b->tag == kFree);
         if (!sane) {
             // Nothing after this point can be trusted: it becomes free room.
             b->size = end - off;
@@ -391,7 +434,8 @@ void BlockHeap::repair() {
                 b->tag = kFree;  // made but never handed out
             }
         }
-        if (b->tag == kFree) b->slot = 0;
+        if (b->tag == kFree)
+            b->slot = 0;
         b->prevSize = prevOff ? block(prevOff)->size : 0;
         if (b->tag == kFree && prevOff && block(prevOff)->tag == kFree) {
             block(prevOff)->size += b->size;
@@ -402,28 +446,37 @@ void BlockHeap::repair() {
         off += b->size;
     }
     for (uint32_t off = h->heapOffset; off < end; off += block(off)->size) {
-        if (block(off)->tag == kFree) listInsert(off);
-        if (off + block(off)->size < end) block(off + block(off)->size)->prevSize = block(off)->size;
+        if (block(off)->tag == kFree)
+            listInsert(off);
+        if (off + block(off)->size < end)
+            block(off + block(off)->size)->prevSize = block(off)->size;
     }
     h->slotHead = h->slotTail = 0;
     for (uint32_t i = 0; i < h->slotCount; ++i) {
-        if (confirmed[i]) continue;
-        if (slotTable()[i].offset != 0) returnSlot(i, true);
-        else returnSlot(i, false);
+        if (confirmed[i])
+            continue;
+        if (slotTable()[i].offset != 0)
+            returnSlot(i, true);
+        else
+            returnSlot(i, false);
     }
 }
 
 bool BlockHeap::consistent() const {
-    if (!valid()) return false;
+    if (!valid())
+        return false;
     const Header* h = header();
     const uint32_t end = heapEnd();
     uint32_t prevOff = 0, freeBlocks = 0, usedBlocks = 0;
     for (uint32_t off = h->heapOffset; off < end;) {
         const Block* b = block(off);
-        if (b->size < kMinBlock || b->size % 16 || uint64_t{off} + b->size > end) return false;
-        if (b->prevSize != (prevOff ? block(prevOff)->size : 0)) return false;
+        if (b->size < kMinBlock || b->size % 16 || uint64_t{off} + b->size > end)
+            return false;
+        if (b->prevSize != (prevOff ? block(prevOff)->size : 0))
+            return false;
         if (b->tag == kFree) {
-            if (prevOff && block(prevOff)->tag == kFree) return false;  // unmerged neighbours
+            if (prevOff && block(prevOff)->tag == kFree)
+                return false;  // unmerged neighbours
             ++freeBlocks;
         } else if (b->tag == kUsed) {
             if (b->slot == 0 || b->slot > h->slotCount || slotTable()[b->slot - 1].offset != off)
@@ -437,15 +490,19 @@ bool BlockHeap::consistent() const {
     }
     uint32_t listed = 0, last = 0;
     for (uint32_t o = h->freeHead; o; o = block(o)->next) {
-        if (++listed > freeBlocks || block(o)->tag != kFree || block(o)->prev != last) return false;
+        if (++listed > freeBlocks || block(o)->tag != kFree || block(o)->prev != last)
+            return false;
         last = o;
     }
-    if (listed != freeBlocks || usedBlocks != h->liveBlocks) return false;
+    if (listed != freeBlocks || usedBlocks != h->liveBlocks)
+        return false;
     uint32_t slotsUsed = 0, slotsQueued = 0;
     for (uint32_t i = 0; i < h->slotCount; ++i)
-        if (slotTable()[i].offset) ++slotsUsed;
+        if (slotTable()[i].offset)
+            ++slotsUsed;
     for (uint32_t s = h->slotHead; s; s = slotTable()[s - 1].nextFree)
-        if (++slotsQueued > h->slotCount || slotTable()[s - 1].offset) return false;
+        if (++slotsQueued > h->slotCount || slotTable()[s - 1].offset)
+            return false;
     return slotsUsed == usedBlocks && slotsUsed + slotsQueued == h->slotCount;
 }
 

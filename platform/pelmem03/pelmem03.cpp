@@ -52,7 +52,8 @@ std::shared_ptr<Area> findArea(HSHAREDAREA handle) {
 template <typename Fn, typename R>
 R withHeap(HSHAREDAREA handle, R fallback, Fn&& fn) {
     auto area = findArea(handle);
-    if (!area) return fallback;
+    if (!area)
+        return fallback;
     auto guard = area->segment->lock();
     if (!guard.locked()) {
         qCWarning(lcMem) << "cannot lock shared area" << area->name.c_str();
@@ -76,12 +77,15 @@ R withHeap(HSHAREDAREA handle, R fallback, Fn&& fn) {
 extern "C" {
 
 HSHAREDAREA memCreateSharedArea(DWORD size, const char* name, DWORD /*flags*/, HSHAREDAREA* out) {
-    if (out) *out = 0;
-    if (!name || !*name || size == 0 || size > kMaxAreaSize) return 0;
+    if (out)
+        *out = 0;
+    if (!name || !*name || size == 0 || size > kMaxAreaSize)
+        return 0;
     Table& t = table();
     std::lock_guard lock(t.mutex);
     std::shared_ptr<Area> area;
-    if (auto it = t.byName.find(name); it != t.byName.end()) area = it->second.lock();
+    if (auto it = t.byName.find(name); it != t.byName.end())
+        area = it->second.lock();
     if (!area) {
         std::string error;
         auto segment = SharedSegment::open(
@@ -96,7 +100,8 @@ HSHAREDAREA memCreateSharedArea(DWORD size, const char* name, DWORD /*flags*/, H
     }
     const HSHAREDAREA handle = t.nextHandle++;
     t.byHandle[handle] = area;
-    if (out) *out = handle;
+    if (out)
+        *out = handle;
     return handle;
 }
 
@@ -106,7 +111,8 @@ BOOL memReleaseSharedArea(HSHAREDAREA handle) {
         Table& t = table();
         std::lock_guard lock(t.mutex);
         auto it = t.byHandle.find(handle);
-        if (it == t.byHandle.end()) return FALSE;
+        if (it == t.byHandle.end())
+            return FALSE;
         area = std::move(it->second);
         t.byHandle.erase(it);
     }
@@ -142,7 +148,8 @@ DWORD memGetBlockSize(HSHAREDAREA area, HMEMBLOCK block) {
 }
 
 BOOL memGetAreaInfo(HSHAREDAREA area, MEMAREAINFO* info) {
-    if (!info || info->cbSize < sizeof(MEMAREAINFO)) return FALSE;
+    if (!info || info->cbSize < sizeof(MEMAREAINFO))
+        return FALSE;
     return withHeap(area, BOOL{FALSE}, [&](BlockHeap& heap) -> BOOL {
         const auto i = heap.info();
         info->totalBytes = i.totalBytes;

@@ -64,10 +64,13 @@ std::string safeName(const std::string& name) {
 }
 
 void setError(std::string* error, const std::string& text) {
-    if (error) *error = text;
+    if (error)
+        *error = text;
 }
 
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string errnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -83,7 +86,8 @@ struct SharedSegment::Header {
 
 std::string SharedSegment::systemName(const std::string& kind, const std::string& name) {
     auto dir = sessionDir();
-    if (!dir) return {};
+    if (!dir)
+        return {};
     std::error_code ec;
     auto canonical = std::filesystem::weakly_canonical(*dir, ec);
     const std::string where = ec ? dir->string() : canonical.string();
@@ -97,7 +101,8 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
                                                    std::size_t payloadSize, const Initializer& init,
                                                    std::string* error) {
     auto lockDir = sessionSubdir("shm", error);
-    if (!lockDir) return nullptr;
+    if (!lockDir)
+        return nullptr;
     std::unique_ptr<SharedSegment> seg(new SharedSegment);
     seg->systemName_ = systemName(kind, name);
     seg->lockPath_ = (*lockDir / (safeName(kind) + "-" + safeName(name) + ".lock")).string();
@@ -105,9 +110,11 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
     // Making, checking and joining happen under one lock file, so a process
     // that dies half-way leaves nothing the next one misreads.
     auto fileLock = FileLock::acquire(seg->lockPath_, kOpenTimeout, error);
-    if (!fileLock) return nullptr;
+    if (!fileLock)
+        return nullptr;
 
-    seg->fd_ = ::shm_open(seg->systemName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    seg->fd_ =
+        ::shm_open(seg->systemName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (seg->fd_ < 0) {
         setError(error, errnoText("cannot open shared memory " + seg->systemName_));
         return nullptr;
@@ -121,7 +128,8 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
         setError(error, "shared memory " + seg->systemName_ + " belongs to another user");
         return nullptr;
     }
-    if ((st.st_mode & 077) != 0) ::fchmod(seg->fd_, 0600);
+    if ((st.st_mode & 077) != 0)
+        ::fchmod(seg->fd_, 0600);
 
     const uint64_t offset = (sizeof(Header) + 63) / 64 * 64;
     bool fresh = true;
@@ -138,7 +146,8 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
         bool anyoneAlive = false;
         if (valid) {
             for (auto& a : h->attached) {
-                if (a.pid == 0) continue;
+                if (a.pid == 0)
+                    continue;
                 if (ProcessId{a.pid, a.startTime}.isAlive())
                     anyoneAlive = true;
                 else
@@ -156,7 +165,8 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
     if (fresh) {
         const uint64_t total = offset + payloadSize;
         // Truncating to nothing first zeroes whatever an earlier session left.
-        if (::ftruncate(seg->fd_, 0) != 0 || ::ftruncate(seg->fd_, static_cast<off_t>(total)) != 0) {
+        if (::ftruncate(seg->fd_, 0) != 0 ||
+            ::ftruncate(seg->fd_, static_cast<off_t>(total)) != 0) {
             setError(error, errnoText("cannot size shared memory " + seg->systemName_));
             ::shm_unlink(seg->systemName_.c_str());
             return nullptr;
@@ -188,8 +198,8 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
     }
 
     Header* h = seg->header_;
-    seg->payload_ = std::span<std::byte>(reinterpret_cast<std::byte*>(h) + h->payloadOffset,
-                                         h->payloadSize);
+    seg->payload_ =
+        std::span<std::byte>(reinterpret_cast<std::byte*>(h) + h->payloadOffset, h->payloadSize);
     const ProcessId me = ProcessId::self();
     Attached* slot = nullptr;
     for (auto& a : h->attached) {
@@ -197,13 +207,15 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
             slot = &a;
             break;
         }
-        if (!slot && a.pid == 0) slot = &a;
+        if (!slot && a.pid == 0)
+            slot = &a;
     }
     if (!slot) {
         setError(error, "too many processes use shared memory " + seg->systemName_);
         return nullptr;
     }
-    if (slot->pid == 0) *slot = Attached{me.pid, 0, me.startTime};
+    if (slot->pid == 0)
+        *slot = Attached{me.pid, 0, me.startTime};
     ++slot->uses;
     return seg;
 }
@@ -214,10 +226,13 @@ SharedSegment::~SharedSegment() {
         const ProcessId me = ProcessId::self();
         bool anyoneElse = false;
         for (auto& a : header_->attached) {
-            if (a.pid == 0) continue;
+            if (a.pid == 0)
+                continue;
             if (a.pid == me.pid && a.startTime == me.startTime) {
-                if (a.uses > 0 && --a.uses == 0) a = Attached{};
-                else anyoneElse = true;  // another handle of this process
+                if (a.uses > 0 && --a.uses == 0)
+                    a = Attached{};
+                else
+                    anyoneElse = true;  // another handle of this process
             } else if (ProcessId{a.pid, a.startTime}.isAlive()) {
                 anyoneElse = true;
             } else {
@@ -227,10 +242,12 @@ SharedSegment::~SharedSegment() {
         // Like a named mapping whose last handle closes: the name goes away.
         // Without the lock (its session directory was removed, as a test's
         // is) nobody can be opening the segment through it either.
-        if (!anyoneElse) ::shm_unlink(systemName_.c_str());
+        if (!anyoneElse)
+            ::shm_unlink(systemName_.c_str());
         ::munmap(header_, mappedSize_);
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 SharedSegment::Guard::Guard(Guard&& other) noexcept
@@ -239,7 +256,8 @@ SharedSegment::Guard::Guard(Guard&& other) noexcept
 }
 
 SharedSegment::Guard::~Guard() {
-    if (mutex_) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex_));
+    if (mutex_)
+        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex_));
 }
 
 SharedSegment::Guard SharedSegment::lock() {
@@ -249,7 +267,8 @@ SharedSegment::Guard SharedSegment::lock() {
         pthread_mutex_consistent(m);
         return Guard(m, true);
     }
-    if (rc != 0) return Guard(nullptr, false);
+    if (rc != 0)
+        return Guard(nullptr, false);
     return Guard(m, false);
 }
 

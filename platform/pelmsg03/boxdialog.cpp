@@ -20,7 +20,9 @@ BoxDialog::BoxDialog(const BoxSpec& spec, QWidget* parent, VANTLEMSGHELPPROC hel
         helpButton->setObjectName("help");
         body.buttonRow->insertWidget(0, helpButton);  // help stands apart, on the left
         connect(helpButton, &QPushButton::clicked, this,
-                [help, owner = spec.owner, device = spec.deviceId, topic] { help(owner, device, topic); });
+                [help, owner = spec.owner, device = spec.deviceId, topic] {
+                    help(owner, device, topic);
+                });
     }
     const int preferred = defaultAnswer(spec.buttons);
     for (int answer : answersOf(spec.buttons)) {
@@ -33,6 +35,8 @@ BoxDialog::BoxDialog(const BoxSpec& spec, QWidget* parent, VANTLEMSGHELPPROC hel
     }
 }
 
-void BoxDialog::reject() { done(safeAnswer(spec_.buttons)); }
+void BoxDialog::reject() {
+    done(safeAnswer(spec_.buttons));
+}
 
 }  // namespace pelx::msg

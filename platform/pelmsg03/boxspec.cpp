@@ -1,19 +1,26 @@
 #include "boxspec.h"
 
-#include <charconv>
 #include <strings.h>
+#include <charconv>
 
 namespace pelx::msg {
 
 std::vector<int> answersOf(UINT buttons) {
     switch (buttons & 0xF) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
-    default: return {IDOK};
+        case MB_OKCANCEL:
+            return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE:
+            return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL:
+            return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO:
+            return {IDYES, IDNO};
+        case MB_RETRYCANCEL:
+            return {IDRETRY, IDCANCEL};
+        case MB_CANCELTRYCONTINUE:
+            return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+        default:
+            return {IDOK};
     }
 }
 
@@ -27,31 +34,42 @@ int safeAnswer(UINT buttons) {
     const auto answers = answersOf(buttons);
     for (int preferred : {IDCANCEL, IDNO, IDABORT})
         for (int a : answers)
-            if (a == preferred) return a;
+            if (a == preferred)
+                return a;
     return IDOK;
 }
 
 Icon iconOf(DWORD code, UINT buttons) {
     switch (buttons & 0xF0) {
-    case MB_ICONERROR: return Icon::Error;
-    case MB_ICONQUESTION: return Icon::Question;
-    case MB_ICONWARNING: return Icon::Warning;
-    case MB_ICONINFORMATION: return Icon::Information;
-    default: break;
+        case MB_ICONERROR:
+            return Icon::Error;
+        case MB_ICONQUESTION:
+            return Icon::Question;
+        case MB_ICONWARNING:
+            return Icon::Warning;
+        case MB_ICONINFORMATION:
+            return Icon::Information;
+        default:
+            break;
     }
     switch ((code >> 28) & 0x7) {
-    case 0: return Icon::None;
-    case 1: return Icon::Information;
-    case 2: {
-        // A warning that asks a question shows the question mark.
-        const UINT set = buttons & 0xF;
-        return set == MB_YESNO || set == MB_YESNOCANCEL ? Icon::Question : Icon::Warning;
-    }
-    default: return Icon::Error;
+        case 0:
+            return Icon::None;
+        case 1:
+            return Icon::Information;
+        case 2: {
+            // A warning that asks a question shows the question mark.
+            const UINT set = buttons & 0xF;
+            return set == MB_YESNO || set == MB_YESNOCANCEL ? Icon::Question : Icon::Warning;
+        }
+        default:
+            return Icon::Error;
     }
 }
 
-UINT helpTopicOf(DWORD code) { return (code & 0x01000000) ? (code & 0xFFFF) : 0; }
+UINT helpTopicOf(DWORD code) {
+    return (code & 0x01000000) ? (code & 0xFFFF) : 0;
+}
 
 namespace {
 
@@ -76,13 +94,15 @@ constexpr AnswerName kAnswers[] = {
 
 const char* answerLabel(int answer) {
     for (const auto& a : kAnswers)
-        if (a.answer == answer) return a.label;
+        if (a.answer == answer)
+            return a.label;
     return "?";
 }
 
 const char* answerName(int answer) {
     for (const auto& a : kAnswers)
-        if (a.answer == answer) return a.name;
+        if (a.answer == answer)
+            return a.name;
     return nullptr;
 }
 
@@ -93,7 +113,8 @@ int parseAnswer(std::string_view word) {
             return a.answer;
     int value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec == std::errc() && end == word.data() + word.size() && value > 0) return value;
+    if (ec == std::errc() && end == word.data() + word.size() && value > 0)
+        return value;
     return 0;
 }
 

@@ -15,8 +15,8 @@ enum class Icon { None, Information, Question, Warning, Error };
 
 // A resolved text: where it came from and what it says.
 struct Text {
-    DWORD id = 0;       // string number, 0 when given as text
-    bool given = false; // false: no text at all
+    DWORD id = 0;        // string number, 0 when given as text
+    bool given = false;  // false: no text at all
     std::string text;
 };
 

@@ -15,7 +15,9 @@
 
 namespace pelx::msg {
 
-QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qtext(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 namespace {
 
@@ -31,10 +33,14 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 
 QStyle::StandardPixmap pixmapOf(Icon icon) {
     switch (icon) {
-    case Icon::Question: return QStyle::SP_MessageBoxQuestion;
-    case Icon::Warning: return QStyle::SP_MessageBoxWarning;
-    case Icon::Error: return QStyle::SP_MessageBoxCritical;
-    default: return QStyle::SP_MessageBoxInformation;
+        case Icon::Question:
+            return QStyle::SP_MessageBoxQuestion;
+        case Icon::Warning:
+            return QStyle::SP_MessageBoxWarning;
+        case Icon::Error:
+            return QStyle::SP_MessageBoxCritical;
+        default:
+            return QStyle::SP_MessageBoxInformation;
     }
 }
 
@@ -51,8 +57,10 @@ DialogBody buildBody(QDialog* dialog, Icon icon, const Text& text, const std::ve
     if (icon != Icon::None) {
         auto* iconLabel = new QLabel(dialog);
         iconLabel->setObjectName("icon");
-        const int size = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog);
-        iconLabel->setPixmap(dialog->style()->standardIcon(pixmapOf(icon), nullptr, dialog).pixmap(size, size));
+        const int size =
+            dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog);
+        iconLabel->setPixmap(
+            dialog->style()->standardIcon(pixmapOf(icon), nullptr, dialog).pixmap(size, size));
         iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
         top->addWidget(iconLabel, 0, Qt::AlignTop);
     }

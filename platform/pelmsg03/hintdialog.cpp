@@ -36,21 +36,29 @@ HintDialog::HintDialog(const BoxSpec& spec, QWidget* parent) : QDialog(parent) {
     }
 }
 
-bool HintDialog::dontShowAgain() const { return dontShow_->isChecked(); }
+bool HintDialog::dontShowAgain() const {
+    return dontShow_->isChecked();
+}
 
-void HintDialog::reject() { done(IDCANCEL); }
+void HintDialog::reject() {
+    done(IDCANCEL);
+}
 
 bool hintSwitchedOff(const std::string& key, const std::string& iniFile) {
-    if (key.empty()) return false;
-    const UINT v = iniFile.empty() ? GetProfileInt(kSection, key.c_str(), 0)
-                                   : GetPrivateProfileInt(kSection, key.c_str(), 0, iniFile.c_str());
+    if (key.empty())
+        return false;
+    const UINT v = iniFile.empty()
+                       ? GetProfileInt(kSection, key.c_str(), 0)
+                       : GetPrivateProfileInt(kSection, key.c_str(), 0, iniFile.c_str());
     return v != 0;
 }
 
 bool switchHintOff(const std::string& key, const std::string& iniFile) {
-    if (key.empty()) return false;
-    return (iniFile.empty() ? WriteProfileString(kSection, key.c_str(), "1")
-                            : WritePrivateProfileString(kSection, key.c_str(), "1", iniFile.c_str())) != 0;
+    if (key.empty())
+        return false;
+    return (iniFile.empty()
+                ? WriteProfileString(kSection, key.c_str(), "1")
+                : WritePrivateProfileString(kSection, key.c_str(), "1", iniFile.c_str())) != 0;
 }
 
 }  // namespace pelx::msg

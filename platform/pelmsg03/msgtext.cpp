@@ -24,11 +24,13 @@ TokenTable& tokens() {
 }
 
 bool tokenText(DWORD token, std::string* out) {
-    if (token < kTokenBase) return false;
+    if (token < kTokenBase)
+        return false;
     TokenTable& t = tokens();
     std::lock_guard lock(t.mutex);
     const DWORD index = token - kTokenBase;
-    if (index >= t.texts.size()) return false;
+    if (index >= t.texts.size())
+        return false;
     *out = t.texts[index];
     return true;
 }
@@ -37,18 +39,23 @@ bool tokenText(DWORD token, std::string* out) {
 
 std::string expandMacros(const std::string& text) {
     VANTLEMSGEXPANDPROC proc = gExpander.load();
-    if (!proc || text.find('$') == std::string::npos) return text;
+    if (!proc || text.find('$') == std::string::npos)
+        return text;
     std::string out(4096, '\0');
-    if (!proc(text.c_str(), out.data(), static_cast<int>(out.size()))) return text;
+    if (!proc(text.c_str(), out.data(), static_cast<int>(out.size())))
+        return text;
     out.resize(std::char_traits<char>::length(out.c_str()));
     return out;
 }
 
-void setExpander(VANTLEMSGEXPANDPROC proc) { gExpander.store(proc); }
+void setExpander(VANTLEMSGEXPANDPROC proc) {
+    gExpander.store(proc);
+}
 
 Text textFromId(HINSTANCE module, DWORD id) {
     Text t;
-    if (id == 0) return t;
+    if (id == 0)
+        return t;
     t.id = id;
     t.given = true;
     auto s = module ? pelx::res::loadString(module, id) : std::nullopt;
@@ -58,8 +65,10 @@ Text textFromId(HINSTANCE module, DWORD id) {
 
 Text textFromArgument(HINSTANCE module, const char* arg) {
     const auto value = reinterpret_cast<uintptr_t>(arg);
-    if (value == 0) return {};
-    if (value < 0x10000) return textFromId(module, static_cast<DWORD>(value));
+    if (value == 0)
+        return {};
+    if (value < 0x10000)
+        return textFromId(module, static_cast<DWORD>(value));
     Text t;
     t.given = true;
     t.text = expandMacros(arg);
@@ -67,8 +76,10 @@ Text textFromArgument(HINSTANCE module, const char* arg) {
 }
 
 Text textFromField(HINSTANCE module, DWORD field) {
-    if (field == 0) return {};
-    if (field < 0x10000) return textFromId(module, field);
+    if (field == 0)
+        return {};
+    if (field < 0x10000)
+        return textFromId(module, field);
     Text t;
     t.given = true;
     std::string s;
@@ -77,7 +88,8 @@ Text textFromField(HINSTANCE module, DWORD field) {
 }
 
 DWORD tokenFor(const char* text) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     TokenTable& t = tokens();
     std::lock_guard lock(t.mutex);
     auto [it, inserted] = t.byText.try_emplace(text, 0);

@@ -19,7 +19,6 @@
 #include "script.h"
 #include "statusdialog.h"
 
-
 using namespace pelx::msg;
 
 namespace {
@@ -35,10 +34,14 @@ bool canShowWindows() {
 
 const char* eventOf(BoxType type) {
     switch (type) {
-    case BoxType::Plain: return "plain";
-    case BoxType::Hint: return "hint";
-    case BoxType::Status: return "status-open";
-    default: return "box";
+        case BoxType::Plain:
+            return "plain";
+        case BoxType::Hint:
+            return "hint";
+        case BoxType::Status:
+            return "status-open";
+        default:
+            return "box";
     }
 }
 
@@ -61,7 +64,8 @@ int runBox(const BoxSpec& spec) {
 std::vector<Text> extrasOf(const VANTLEMSGREQUEST& r) {
     std::vector<Text> out;
     for (DWORD field : r.extra)
-        if (Text t = textFromField(r.hResModule, field); t.given) out.push_back(std::move(t));
+        if (Text t = textFromField(r.hResModule, field); t.given)
+            out.push_back(std::move(t));
     return out;
 }
 
@@ -131,11 +135,13 @@ int VantleMessageBoxEx(HWND owner, DWORD code, DWORD deviceId, DWORD kind, HINST
 
 int VantleMessageBox(HWND owner, DWORD code, DWORD deviceId, DWORD kind, HINSTANCE module,
                      const char* text, const char* caption, UINT buttons) {
-    return VantleMessageBoxEx(owner, code, deviceId, kind, module, text, caption, buttons, nullptr, 0);
+    return VantleMessageBoxEx(owner, code, deviceId, kind, module, text, caption, buttons, nullptr,
+                              0);
 }
 
 int VantleMessageBoxIndirectEx(const VANTLEMSGREQUEST* request, const char* source, int line) {
-    if (!request || request->cbSize != sizeof(VANTLEMSGREQUEST)) return 0;
+    if (!request || request->cbSize != sizeof(VANTLEMSGREQUEST))
+        return 0;
     return runBox(specFromRequest(*request, source, line));
 }
 
@@ -150,7 +156,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 }
 
 HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* source, int line) {
-    if (!request || request->cbSize != sizeof(VANTLEMSGREQUEST)) return 0;
+    if (!request || request->cbSize != sizeof(VANTLEMSGREQUEST))
+        return 0;
     BoxSpec s = specFromRequest(*request, source, line);
     s.type = BoxType::Status;
     s.buttons = 0;
@@ -168,7 +175,8 @@ HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* s
                                     " dialog=" + std::to_string(hwnd));
         if (int button = scriptedPress(*mode, s); button && hwnd && s.notify) {
             appendTranscript(*mode, transcriptLine("status-press", s, button));
-            PostMessage(s.notify, s.notifyMessage, static_cast<WPARAM>(button), static_cast<LPARAM>(hwnd));
+            PostMessage(s.notify, s.notifyMessage, static_cast<WPARAM>(button),
+                        static_cast<LPARAM>(hwnd));
         }
     } else if (canShowWindows()) {
         auto* dialog = new StatusDialog(s, ownerWidget(s.owner));
@@ -183,7 +191,8 @@ HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* s
         qCWarning(lcMsg) << "no status dialog can be shown here:" << qtext(s.text.text);
         return 0;
     }
-    if (!hwnd) return 0;
+    if (!hwnd)
+        return 0;
     std::lock_guard lock(gStatusMutex);
     statusTable()[hwnd] = std::move(entry);
     return hwnd;
@@ -195,13 +204,16 @@ BOOL VantleStatusDialogSetMessage(HWND dialog, const char* text) {
     {
         std::lock_guard lock(gStatusMutex);
         auto it = statusTable().find(dialog);
-        if (it == statusTable().end()) return FALSE;
+        if (it == statusTable().end())
+            return FALSE;
         it->second.spec.text = textFromArgument(it->second.spec.module, text);
         spec = it->second.spec;
         widget = it->second.dialog;
     }
-    if (widget) widget->setText(spec.text.text);
-    else if (auto mode = scriptedMode()) appendTranscript(*mode, transcriptLine("status-text", spec, std::nullopt));
+    if (widget)
+        widget->setText(spec.text.text);
+    else if (auto mode = scriptedMode())
+        appendTranscript(*mode, transcriptLine("status-text", spec, std::nullopt));
     return TRUE;
 }
 
@@ -210,10 +222,12 @@ BOOL VantleStatusDialogEnableButtons(HWND dialog, BOOL enable) {
     {
         std::lock_guard lock(gStatusMutex);
         auto it = statusTable().find(dialog);
-        if (it == statusTable().end()) return FALSE;
+        if (it == statusTable().end())
+            return FALSE;
         widget = it->second.dialog;
     }
-    if (widget) widget->enableButtons(enable != FALSE);
+    if (widget)
+        widget->enableButtons(enable != FALSE);
     return TRUE;
 }
 
@@ -222,7 +236,8 @@ BOOL VantleStatusDialogDestroy(HWND dialog) {
     {
         std::lock_guard lock(gStatusMutex);
         auto it = statusTable().find(dialog);
-        if (it == statusTable().end()) return FALSE;
+        if (it == statusTable().end())
+            return FALSE;
         entry = std::move(it->second);
         statusTable().erase(it);
     }
@@ -251,22 +266,30 @@ int DidYouKnowDialog(HINSTANCE module, UINT textId, HWND owner, UINT kind, const
             appendTranscript(*mode, transcriptLine("hint", s, IDCANCEL) + " shown=no");
         return IDCANCEL;
     }
-    if (scriptedMode() || !canShowWindows()) return runBox(s);
+    if (scriptedMode() || !canShowWindows())
+        return runBox(s);
     HintDialog dialog(s, ownerWidget(owner));
     const int answer = dialog.exec();
-    if (dialog.dontShowAgain()) switchHintOff(s.key, ini);
+    if (dialog.dontShowAgain())
+        switchHintOff(s.key, ini);
     return answer;
 }
 
-DWORD VantleMsgText(const char* text) { return tokenFor(text); }
+DWORD VantleMsgText(const char* text) {
+    return tokenFor(text);
+}
 
 BOOL VantleMsgSetScript(const char* scriptPath, const char* transcriptPath) {
     setScriptedMode(scriptPath, transcriptPath);
     return TRUE;
 }
 
-void VantleMsgSetTextExpander(VANTLEMSGEXPANDPROC proc) { setExpander(proc); }
+void VantleMsgSetTextExpander(VANTLEMSGEXPANDPROC proc) {
+    setExpander(proc);
+}
 
-void VantleMsgSetHelpHandler(VANTLEMSGHELPPROC proc) { gHelp.store(proc); }
+void VantleMsgSetHelpHandler(VANTLEMSGHELPPROC proc) {
+    gHelp.store(proc);
+}
 
 }  // extern "C"

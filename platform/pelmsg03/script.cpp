@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "logging.h"
 #include "pelx/atomicfile.h"
-
 
 namespace pelx::msg {
 namespace {
@@ -25,31 +25,40 @@ std::vector<std::string> words(std::string_view line) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size() || line[i] == '#') break;
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i >= line.size() || line[i] == '#')
+            break;
         std::string w;
         if (line[i] == '"') {
             ++i;
             while (i < line.size() && line[i] != '"') {
-                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    (line[i + 1] == '"' || line[i + 1] == '\\'))
                     ++i;  // other backslashes are literal: "\pelxsapi\scanapi"
                 w += line[i++];
             }
             ++i;
             out.push_back("\x01" + w);  // marks a quoted word
         } else {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) w += line[i++];
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                w += line[i++];
             out.push_back(w);
         }
     }
     return out;
 }
 
-bool quoted(const std::string& w) { return !w.empty() && w[0] == '\x01'; }
-std::string unquoted(const std::string& w) { return quoted(w) ? w.substr(1) : w; }
+bool quoted(const std::string& w) {
+    return !w.empty() && w[0] == '\x01';
+}
+std::string unquoted(const std::string& w) {
+    return quoted(w) ? w.substr(1) : w;
+}
 
 bool parseNumber(const std::string& w, DWORD* out) {
-    if (quoted(w) || w.empty()) return false;
+    if (quoted(w) || w.empty())
+        return false;
     const char* begin = w.c_str();
     int base = 10;
     if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
@@ -69,7 +78,8 @@ bool containsCaseBlind(const std::string& haystack, const std::string& needle) {
 }
 
 bool matches(const Rule& r, const Text& t) {
-    if (!t.given) return false;
+    if (!t.given)
+        return false;
     return r.byNumber ? t.id == r.number : containsCaseBlind(t.text, r.part);
 }
 
@@ -77,12 +87,23 @@ std::string quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -90,8 +111,10 @@ std::string quote(const std::string& s) {
 
 std::string textField(const char* name, const Text& t) {
     std::string out = std::string(" ") + name + "=";
-    if (!t.given) return out + "none";
-    if (t.id) out += std::to_string(t.id) + ":";
+    if (!t.given)
+        return out + "none";
+    if (t.id)
+        out += std::to_string(t.id) + ":";
     return out + quote(t.text);
 }
 
@@ -114,11 +137,19 @@ ModeState& modeState() {
 
 Script loadScript(const std::filesystem::path& path) {
     std::string text;
-    if (!readWholeFile(path, &text))
-        qCWarning(lcMsg) << "cannot read the answer script" << path.c_str() << "- answering OK";
+    if (!readWholeFile(path, &text)) {
+        // Said once per script: every box of a run would repeat it.
+        static std::mutex mutex;
+        static std::set<std::string> told;
+        std::lock_guard lock(mutex);
+        if (told.insert(path.string()).second)
+            qCWarning(lcMsg) << "cannot read the answer script" << path.c_str()
+                             << "- boxes get the default answers";
+    }
     std::vector<std::string> problems;
     Script script = parseScript(text, &problems);
-    for (const auto& p : problems) qCWarning(lcMsg) << path.c_str() << ":" << p.c_str();
+    for (const auto& p : problems)
+        qCWarning(lcMsg) << path.c_str() << ":" << p.c_str();
     return script;
 }
 
@@ -130,20 +161,25 @@ Script parseScript(std::string_view text, std::vector<std::string>* problems) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
+        if (nl == std::string_view::npos)
+            nl = text.size();
         std::string_view line = text.substr(pos, nl - pos);
         pos = nl + 1;
         ++lineNo;
         auto w = words(line);
-        if (w.empty()) continue;
+        if (w.empty())
+            continue;
         auto problem = [&](const std::string& what) {
-            if (problems) problems->push_back("line " + std::to_string(lineNo) + ": " + what);
+            if (problems)
+                problems->push_back("line " + std::to_string(lineNo) + ": " + what);
         };
         const std::string head = unquoted(w[0]);
         if (::strcasecmp(head.c_str(), "default") == 0) {
             int a = w.size() == 2 ? parseAnswer(unquoted(w[1])) : 0;
-            if (a) script.defaultAnswer = a;
-            else problem("default needs one answer");
+            if (a)
+                script.defaultAnswer = a;
+            else
+                problem("default needs one answer");
             continue;
         }
         static const std::pair<const char*, Rule::Field> kFields[] = {
@@ -169,14 +205,18 @@ Script parseScript(std::string_view text, std::vector<std::string>* problems) {
         }
         size_t first = 2;
         if (rule.field == Rule::Field::Status) {
-            if (::strcasecmp(unquoted(w[2]).c_str(), "button") == 0) first = 3;
+            if (::strcasecmp(unquoted(w[2]).c_str(), "button") == 0)
+                first = 3;
         }
         for (size_t i = first; i < w.size(); ++i) {
             int a = parseAnswer(unquoted(w[i]));
-            if (a) rule.answers.push_back(a);
-            else problem("\"" + unquoted(w[i]) + "\" is not an answer");
+            if (a)
+                rule.answers.push_back(a);
+            else
+                problem("\"" + unquoted(w[i]) + "\" is not an answer");
         }
-        if (rule.answers.empty()) continue;
+        if (rule.answers.empty())
+            continue;
         rule.id = std::to_string(lineNo) + ":" + std::string(line);
         script.rules.push_back(std::move(rule));
     }
@@ -186,27 +226,32 @@ Script parseScript(std::string_view text, std::vector<std::string>* problems) {
 const Rule* findRule(const Script& script, const BoxSpec& spec) {
     for (const Rule& r : script.rules) {
         switch (r.field) {
-        case Rule::Field::Code:
-            if (spec.type != BoxType::Status && r.byNumber && spec.code == r.number) return &r;
-            break;
-        case Rule::Field::Text:
-            if (spec.type != BoxType::Status && matches(r, spec.text)) return &r;
-            break;
-        case Rule::Field::Caption:
-            if (spec.type != BoxType::Status && matches(r, spec.caption)) return &r;
-            break;
-        case Rule::Field::Source:
-            if (spec.type != BoxType::Status && !spec.source.empty() &&
-                ::strcasecmp(spec.source.c_str(), r.part.c_str()) == 0)
-                return &r;
-            break;
-        case Rule::Field::Key:
-            if (spec.type == BoxType::Hint && ::strcasecmp(spec.key.c_str(), r.part.c_str()) == 0)
-                return &r;
-            break;
-        case Rule::Field::Status:
-            if (spec.type == BoxType::Status && matches(r, spec.text)) return &r;
-            break;
+            case Rule::Field::Code:
+                if (spec.type != BoxType::Status && r.byNumber && spec.code == r.number)
+                    return &r;
+                break;
+            case Rule::Field::Text:
+                if (spec.type != BoxType::Status && matches(r, spec.text))
+                    return &r;
+                break;
+            case Rule::Field::Caption:
+                if (spec.type != BoxType::Status && matches(r, spec.caption))
+                    return &r;
+                break;
+            case Rule::Field::Source:
+                if (spec.type != BoxType::Status && !spec.source.empty() &&
+                    ::strcasecmp(spec.source.c_str(), r.part.c_str()) == 0)
+                    return &r;
+                break;
+            case Rule::Field::Key:
+                if (spec.type == BoxType::Hint &&
+                    ::strcasecmp(spec.key.c_str(), r.part.c_str()) == 0)
+                    return &r;
+                break;
+            case Rule::Field::Status:
+                if (spec.type == BoxType::Status && matches(r, spec.text))
+                    return &r;
+                break;
         }
     }
     return nullptr;
@@ -215,20 +260,22 @@ const Rule* findRule(const Script& script, const BoxSpec& spec) {
 std::string transcriptLine(std::string_view event, const BoxSpec& spec, std::optional<int> answer) {
     std::string out(event);
     if (spec.type == BoxType::Hint) {
-        out += " key=" + quote(spec.key);
+        out += " key=" + quote(spec.key) + " kind=" + std::to_string(spec.kind);
     } else {
         out += " code=" + hex(spec.code) + " kind=" + std::to_string(spec.kind);
     }
     out += " owner=" + std::to_string(spec.owner) + " device=" + std::to_string(spec.deviceId);
-    if (spec.type != BoxType::Hint) out += " buttons=" + hex(spec.buttons);
+    if (spec.type != BoxType::Hint)
+        out += " buttons=" + hex(spec.buttons);
     out += textField("text", spec.text);
     out += textField("caption", spec.caption);
-    for (const Text& t : spec.extras) out += textField("extra", t);
+    for (const Text& t : spec.extras)
+        out += textField("extra", t);
     if (spec.type == BoxType::Status) {
         out += textField("button1", spec.button1);
         out += textField("button2", spec.button2);
-        out += " notify=" + std::to_string(spec.notify) + " message=" +
-               std::to_string(spec.notifyMessage);
+        out += " notify=" + std::to_string(spec.notify) +
+               " message=" + std::to_string(spec.notifyMessage);
     }
     if (!spec.source.empty() || spec.line) {
         out += " source=" + quote(spec.source) + " line=" + std::to_string(spec.line);
@@ -245,15 +292,18 @@ std::optional<ScriptedMode> scriptedMode() {
     ModeState& s = modeState();
     {
         std::lock_guard lock(s.mutex);
-        if (s.set) return s.mode;
+        if (s.set)
+            return s.mode;
     }
     const char* script = std::getenv("PELX_MSGBOX_SCRIPT");
-    if (!script || !*script) return std::nullopt;
+    if (!script || !*script)
+        return std::nullopt;
     ScriptedMode mode;
     mode.script = script;
     const char* transcript = std::getenv("PELX_MSGBOX_TRANSCRIPT");
-    mode.transcript = transcript && *transcript ? std::filesystem::path(transcript)
-                                                : std::filesystem::path(mode.script.string() + ".transcript");
+    mode.transcript = transcript && *transcript
+                          ? std::filesystem::path(transcript)
+                          : std::filesystem::path(mode.script.string() + ".transcript");
     return mode;
 }
 
@@ -267,8 +317,9 @@ void setScriptedMode(const char* script, const char* transcript) {
         return;
     }
     s.mode.script = script;
-    s.mode.transcript = transcript && *transcript ? std::filesystem::path(transcript)
-                                                  : std::filesystem::path(std::string(script) + ".transcript");
+    s.mode.transcript = transcript && *transcript
+                            ? std::filesystem::path(transcript)
+                            : std::filesystem::path(std::string(script) + ".transcript");
 }
 
 int scriptedAnswer(const ScriptedMode& mode, const BoxSpec& spec) {
@@ -282,7 +333,8 @@ int scriptedAnswer(const ScriptedMode& mode, const BoxSpec& spec) {
         return a;
     }
     // A hint nobody asked about is closed: "more information" would open help.
-    if (spec.type == BoxType::Hint) return IDCANCEL;
+    if (spec.type == BoxType::Hint)
+        return IDCANCEL;
     if (spec.type == BoxType::Box || spec.type == BoxType::Plain) {
         const auto answers = answersOf(spec.buttons);
         if (std::find(answers.begin(), answers.end(), script.defaultAnswer) == answers.end())

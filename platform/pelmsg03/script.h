@@ -35,8 +35,7 @@ const Rule* findRule(const Script& script, const BoxSpec& spec);
 
 // One line of the transcript (without line end). `event` is "box", "plain",
 // "hint", "status-open", "status-text", "status-press", "status-destroy".
-std::string transcriptLine(std::string_view event, const BoxSpec& spec,
-                           std::optional<int> answer);
+std::string transcriptLine(std::string_view event, const BoxSpec& spec, std::optional<int> answer);
 
 // Where scripted mode stands: the script and transcript in use, or nothing.
 struct ScriptedMode {

@@ -23,7 +23,8 @@ StatusDialog::StatusDialog(const BoxSpec& spec, QWidget* parent) : QDialog(paren
     setModal(false);
     const bool error = spec.kind == VMSG_KIND_ERROR;
     Icon icon = iconOf(spec.code, 0);
-    if (error && icon == Icon::None) icon = Icon::Error;
+    if (error && icon == Icon::None)
+        icon = Icon::Error;
     const DialogBody body = buildBody(this, icon, spec.text, spec.extras, error ? spec.code : 0);
     text_ = body.text;
 
@@ -41,20 +42,26 @@ StatusDialog::StatusDialog(const BoxSpec& spec, QWidget* parent) : QDialog(paren
         connect(b, &QPushButton::clicked, this, [this, what = c.what] { press(what); });
         buttons_.push_back(b);
     }
-    if (!buttons_.empty()) buttons_.front()->setDefault(true);
+    if (!buttons_.empty())
+        buttons_.front()->setDefault(true);
 
-    host_ = std::make_unique<pelx::win::WindowHost>(this, "VantleStatusDialog",
-                                                    spec.caption.text, nullptr, 0, spec.owner);
+    host_ = std::make_unique<pelx::win::WindowHost>(this, "VantleStatusDialog", spec.caption.text,
+                                                    nullptr, 0, spec.owner);
 }
 
 StatusDialog::~StatusDialog() = default;
 
-HWND StatusDialog::hwnd() const { return host_ ? host_->hwnd() : 0; }
+HWND StatusDialog::hwnd() const {
+    return host_ ? host_->hwnd() : 0;
+}
 
-void StatusDialog::setText(const std::string& text) { text_->setText(qtext(text)); }
+void StatusDialog::setText(const std::string& text) {
+    text_->setText(qtext(text));
+}
 
 void StatusDialog::enableButtons(bool enable) {
-    for (QPushButton* b : buttons_) b->setEnabled(enable);
+    for (QPushButton* b : buttons_)
+        b->setEnabled(enable);
 }
 
 void StatusDialog::press(WPARAM what) {
@@ -72,6 +79,8 @@ void StatusDialog::closeEvent(QCloseEvent* event) {
     press(VMSG_NOTIFY_CLOSED);
 }
 
-void StatusDialog::reject() { press(VMSG_NOTIFY_CLOSED); }
+void StatusDialog::reject() {
+    press(VMSG_NOTIFY_CLOSED);
+}
 
 }  // namespace pelx::msg

@@ -26,7 +26,9 @@ namespace {
 constexpr UINT kChangeMessage = 0x0400 + 100;
 std::atomic<bool> gInterrupted{false};
 
-void onSignal(int) { gInterrupted = true; }
+void onSignal(int) {
+    gInterrupted = true;
+}
 
 int usage() {
     std::fprintf(stderr,
@@ -43,7 +45,8 @@ std::optional<long> parseNumber(const std::string& text) {
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno == ERANGE) return std::nullopt;
+    if (text.empty() || *end != '\0' || errno == ERANGE)
+        return std::nullopt;
     return v;
 }
 
@@ -62,20 +65,25 @@ std::optional<Options> parse(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--device" && i + 1 < argc) {
             o.device = parseNumber(argv[++i]);
-            if (!o.device) return std::nullopt;
+            if (!o.device)
+                return std::nullopt;
         } else if (a == "--hold") {
             o.hold = true;
         } else {
             words.push_back(a);
         }
     }
-    if (words.empty()) return std::nullopt;
+    if (words.empty())
+        return std::nullopt;
     o.command = words[0];
-    if (o.command == "list") return words.size() == 1 ? std::optional(o) : std::nullopt;
-    if (words.size() < 2) return std::nullopt;
+    if (o.command == "list")
+        return words.size() == 1 ? std::optional(o) : std::nullopt;
+    if (words.size() < 2)
+        return std::nullopt;
     o.name = words[1];
     if (o.command == "set") {
-        if (words.size() != 3 || !(o.value = parseNumber(words[2]))) return std::nullopt;
+        if (words.size() != 3 || !(o.value = parseNumber(words[2])))
+            return std::nullopt;
     } else if ((o.command != "get" && o.command != "watch") || words.size() != 2) {
         return std::nullopt;
     }
@@ -100,7 +108,8 @@ void waitForInterrupt() {
 
 int main(int argc, char** argv) {
     auto options = parse(argc, argv);
-    if (!options) return usage();
+    if (!options)
+        return usage();
     QCoreApplication app(argc, argv);
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);
@@ -112,22 +121,27 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const DWORD device = options->device ? static_cast<DWORD>(*options->device) : GetDefaultDeviceID();
+    const DWORD device =
+        options->device ? static_cast<DWORD>(*options->device) : GetDefaultDeviceID();
     HOBJECT object = ObjRegisterObject(options->name.c_str(), device);
     if (!object) {
-        std::fprintf(stderr, "pelobj: cannot register \"%s\" for device %u\n", options->name.c_str(),
-                     device);
+        std::fprintf(stderr, "pelobj: cannot register \"%s\" for device %u\n",
+                     options->name.c_str(), device);
         return 1;
     }
     int rc = 0;
     LONG value = 0;
     WORD type = 0;
     if (options->command == "get") {
-        if (ObjGetValue(object, &type, &value, sizeof value) >= 0) std::printf("%d\n", value);
-        else rc = 1;
+        if (ObjGetValue(object, &type, &value, sizeof value) >= 0)
+            std::printf("%d\n", value);
+        else
+            rc = 1;
     } else if (options->command == "set") {
-        if (ObjSetValueInt(object, static_cast<LONG>(*options->value), 0) < 0) rc = 1;
-        else if (options->hold) waitForInterrupt();
+        if (ObjSetValueInt(object, static_cast<LONG>(*options->value), 0) < 0)
+            rc = 1;
+        else if (options->hold)
+            waitForInterrupt();
     } else {  // watch
         WNDCLASS wc{};
         wc.lpfnWndProc = watchProc;
@@ -138,14 +152,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pelobj: cannot watch \"%s\"\n", options->name.c_str());
             rc = 1;
         } else {
-            if (ObjGetValue(object, &type, &value, sizeof value) >= 0) std::printf("%d\n", value);
+            if (ObjGetValue(object, &type, &value, sizeof value) >= 0)
+                std::printf("%d\n", value);
             std::fflush(stdout);
             waitForInterrupt();
             ObjClearAllEvents(object);
         }
-        if (window) DestroyWindow(window);
+        if (window)
+            DestroyWindow(window);
     }
-    if (rc) std::fprintf(stderr, "pelobj: \"%s\" could not be used\n", options->name.c_str());
+    if (rc)
+        std::fprintf(stderr, "pelobj: \"%s\" could not be used\n", options->name.c_str());
     ObjUnregisterObject(object);
     return rc;
 }

@@ -22,7 +22,7 @@ constexpr LONG OBJ_ERR_KIND = -3;      // a trap kind other than OBJ_TRAP_POST
 constexpr LONG OBJ_ERR_FULL = -4;      // no room for another trap
 constexpr LONG OBJ_ERR_SYSTEM = -5;    // the shared store cannot be used
 
-constexpr WORD OBJ_TYPE_INT = 1;  // a 32-bit integer
+constexpr WORD OBJ_TYPE_INT = 1;    // a 32-bit integer
 constexpr DWORD OBJ_TRAP_POST = 4;  // a trap that posts a message
 constexpr DWORD OBJ_NAME_MAX = 63;
 

@@ -49,7 +49,8 @@ protected:
         ASSERT_TRUE(registered);
     }
     void TearDown() override {
-        for (HWND w : windows) DestroyWindow(w);
+        for (HWND w : windows)
+            DestroyWindow(w);
         IsolatedTest::TearDown();
     }
     HWND window() {

@@ -74,28 +74,36 @@ int main(int argc, char** argv) {
             LONG v = 0;
             WORD type = 0;
             LONG rc = ObjGetValue(h, &type, &v, sizeof v);
-            if (rc >= 0) std::printf("value %d\n", v);
-            else std::printf("error %d\n", rc);
+            if (rc >= 0)
+                std::printf("value %d\n", v);
+            else
+                std::printf("error %d\n", rc);
         } else if (cmd == "set") {
             LONG v = 0;
             in >> h >> v;
             LONG rc = ObjSetValueInt(h, v, window);
-            if (rc >= 0) std::printf("ok\n");
-            else std::printf("error %d\n", rc);
+            if (rc >= 0)
+                std::printf("ok\n");
+            else
+                std::printf("error %d\n", rc);
         } else if (cmd == "refs") {
             in >> h;
             std::printf("refs %d\n", ObjGetRefs(h));
         } else if (cmd == "unreg") {
             in >> h;
             LONG rc = ObjUnregisterObject(h);
-            if (rc >= 0) std::printf("ok\n");
-            else std::printf("error %d\n", rc);
+            if (rc >= 0)
+                std::printf("ok\n");
+            else
+                std::printf("error %d\n", rc);
         } else if (cmd == "trap") {
             UINT message = 0;
             in >> h >> message;
             LONG rc = ObjSetTrapEventMsg(h, OBJ_TRAP_POST, window, message, 0);
-            if (rc >= 0) std::printf("ok\n");
-            else std::printf("error %d\n", rc);
+            if (rc >= 0)
+                std::printf("ok\n");
+            else
+                std::printf("error %d\n", rc);
         } else if (cmd == "wait") {
             size_t n = 0;
             in >> n;

@@ -71,14 +71,17 @@ BENCHMARK(BM_LockUnlockShared);
 void BM_AllocFreeFragmented(benchmark::State& state) {
     HSHAREDAREA area = benchArea();
     std::vector<HMEMBLOCK> blocks;
-    for (int i = 0; i < state.range(0); ++i) blocks.push_back(memAllocBlock(area, 64));
-    for (size_t i = 0; i < blocks.size(); i += 2) memFreeBlock(area, blocks[i]);
+    for (int i = 0; i < state.range(0); ++i)
+        blocks.push_back(memAllocBlock(area, 64));
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        memFreeBlock(area, blocks[i]);
     for (auto _ : state) {
         HMEMBLOCK b = memAllocBlock(area, 1020);
         benchmark::DoNotOptimize(b);
         memFreeBlock(area, b);
     }
-    for (size_t i = 1; i < blocks.size(); i += 2) memFreeBlock(area, blocks[i]);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        memFreeBlock(area, blocks[i]);
 }
 BENCHMARK(BM_AllocFreeFragmented)->Arg(16)->Arg(256)->Arg(1000);
 

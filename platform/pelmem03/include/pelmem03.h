@@ -65,10 +65,10 @@ DWORD memGetBlockSize(HSHAREDAREA area, HMEMBLOCK block);
 
 // Room of the area, for diagnostics and tests.
 struct MEMAREAINFO {
-    DWORD cbSize;        // set by the caller to sizeof(MEMAREAINFO)
-    DWORD totalBytes;    // room for blocks
-    DWORD freeBytes;     // sum of the free stretches
-    DWORD largestFree;   // largest block that can be allocated now
+    DWORD cbSize;       // set by the caller to sizeof(MEMAREAINFO)
+    DWORD totalBytes;   // room for blocks
+    DWORD freeBytes;    // sum of the free stretches
+    DWORD largestFree;  // largest block that can be allocated now
     DWORD liveBlocks;
     DWORD freeStretches;
 };

@@ -25,7 +25,8 @@ protected:
         ASSERT_NE(area, 0u);
     }
     void TearDown() override {
-        if (area) memReleaseSharedArea(area);
+        if (area)
+            memReleaseSharedArea(area);
         IsolatedTest::TearDown();
     }
 
@@ -82,7 +83,8 @@ TEST_F(SharedAreaTest, ReallocInAnotherProcessKeepsContents) {
     const char* p = static_cast<const char*>(memLockBlock(area, list));
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p, "first-five-clients");
-    for (int i = 306; i < 586; ++i) ASSERT_EQ(p[i], 0) << "byte " << i;
+    for (int i = 306; i < 586; ++i)
+        ASSERT_EQ(p[i], 0) << "byte " << i;
     memUnlockBlock(area, list);
     EXPECT_STREQ(static_cast<const char*>(memLockBlock(area, neighbour)), "neighbour");
 }

@@ -22,14 +22,17 @@ public:
 
     uint32_t allocFilled(uint32_t size, unsigned char fill) {
         uint32_t h = heap.alloc(size);
-        if (h) std::memset(heap.address(h), fill, size);
+        if (h)
+            std::memset(heap.address(h), fill, size);
         return h;
     }
     bool filledWith(uint32_t h, uint32_t from, uint32_t to, unsigned char fill) const {
         const auto* p = reinterpret_cast<const unsigned char*>(heap.address(h));
-        if (!p) return false;
+        if (!p)
+            return false;
         for (uint32_t i = from; i < to; ++i)
-            if (p[i] != fill) return false;
+            if (p[i] != fill)
+                return false;
         return true;
     }
 };
@@ -61,10 +64,10 @@ TEST(BlockHeap, RefusesHandlesThatNameNoLiveBlock) {
 
     const uint32_t refused[] = {
         0,
-        freed,                                // freed, its room now used again
-        live + 1,                             // a slot never handed out
-        live ^ 0x00010000,                    // the right slot, the wrong generation
-        (live & 0xFFFF0000) | 0xFFFF,         // slot out of range
+        freed,                         // freed, its room now used again
+        live + 1,                      // a slot never handed out
+        live ^ 0x00010000,             // the right slot, the wrong generation
+        (live & 0xFFFF0000) | 0xFFFF,  // slot out of range
         0xFFFFFFFF,
     };
     for (uint32_t h : refused) {
@@ -109,30 +112,31 @@ TEST_P(BlockHeapGrow, KeepsContentsAndHandle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockHeapGrow,
-    ::testing::Values(
-        GrowCase{"ShrinkInPlace", [](HeapFixture& f) { return f.allocFilled(200, 0x5A); }, 40},
-        GrowCase{"IntoFreeNeighbour", [](HeapFixture& f) { return f.allocFilled(200, 0x5A); },
-                 3000},
-        GrowCase{"MovedPastUsedNeighbour",
-                 [](HeapFixture& f) {
-                     uint32_t h = f.allocFilled(200, 0x5A);
-                     f.allocFilled(16, 0x11);  // pins the room after it
-                     return h;
-                 },
-                 3000},
-        // The only room large enough is the free space on both sides of the
-        // block together.
-        GrowCase{"SlidDownIntoBothNeighbours",
-                 [](HeapFixture& f) {
-                     uint32_t before = f.allocFilled(3000, 0x22);
-                     uint32_t h = f.allocFilled(200, 0x5A);
-                     uint32_t after = f.allocFilled(3000, 0x33);
-                     uint32_t tail = f.heap.alloc(f.heap.info().largestFree);  // fill the rest
-                     f.heap.free(before);
-                     f.heap.free(after);
-                     return tail ? h : 0;
-                 },
-                 5000}),
+    ::testing::Values(GrowCase{"ShrinkInPlace",
+                               [](HeapFixture& f) { return f.allocFilled(200, 0x5A); }, 40},
+                      GrowCase{"IntoFreeNeighbour",
+                               [](HeapFixture& f) { return f.allocFilled(200, 0x5A); }, 3000},
+                      GrowCase{"MovedPastUsedNeighbour",
+                               [](HeapFixture& f) {
+                                   uint32_t h = f.allocFilled(200, 0x5A);
+                                   f.allocFilled(16, 0x11);  // pins the room after it
+                                   return h;
+                               },
+                               3000},
+                      // The only room large enough is the free space on both sides of the
+                      // block together.
+                      GrowCase{"SlidDownIntoBothNeighbours",
+                               [](HeapFixture& f) {
+                                   uint32_t before = f.allocFilled(3000, 0x22);
+                                   uint32_t h = f.allocFilled(200, 0x5A);
+                                   uint32_t after = f.allocFilled(3000, 0x33);
+                                   uint32_t tail =
+                                       f.heap.alloc(f.heap.info().largestFree);  // fill the rest
+                                   f.heap.free(before);
+                                   f.heap.free(after);
+                                   return tail ? h : 0;
+                               },
+                               5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockHeap, FullHeapRefusesWithoutHarmAndRecovers) {
@@ -163,7 +167,8 @@ TEST(BlockHeap, ChurnNeverLosesRoom) {
         if (op == 0 || live.empty()) {
             uint32_t size = rng() % 1500;
             unsigned char fill = static_cast<unsigned char>(rng());
-            if (uint32_t h = f.allocFilled(size, fill)) live[h] = {size, fill};
+            if (uint32_t h = f.allocFilled(size, fill))
+                live[h] = {size, fill};
         } else {
             auto it = live.begin();
             std::advance(it, rng() % live.size());
@@ -185,7 +190,8 @@ TEST(BlockHeap, ChurnNeverLosesRoom) {
             ASSERT_TRUE(f.heap.consistent()) << "step " << step;
         }
     }
-    for (auto& [h, v] : live) ASSERT_TRUE(f.heap.free(h));
+    for (auto& [h, v] : live)
+        ASSERT_TRUE(f.heap.free(h));
     const HeapInfo info = f.heap.info();
     EXPECT_EQ(info.liveBlocks, 0u);
     EXPECT_EQ(info.freeStretches, 1u);

@@ -87,6 +87,7 @@ int main() {
             std::printf("unknown %s\n", cmd.c_str());
         }
     }
-    if (area) memReleaseSharedArea(area);
+    if (area)
+        memReleaseSharedArea(area);
     return 0;
 }

@@ -82,7 +82,8 @@ constexpr int IDTRYAGAIN = 10;
 constexpr int IDCONTINUE = 11;
 
 #ifndef MAKEINTRESOURCE
-#define MAKEINTRESOURCE(id) (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(id))))
+#define MAKEINTRESOURCE(id) \
+    (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(id))))
 #endif
 
 // Kinds of a status dialog (field dwKind).

@@ -44,7 +44,9 @@ void whenModal(std::function<void(QDialog*)> act) {
     timer->start();
 }
 
-QPushButton* button(QWidget* w, const char* name) { return w->findChild<QPushButton*>(name); }
+QPushButton* button(QWidget* w, const char* name) {
+    return w->findChild<QPushButton*>(name);
+}
 QString labelText(QWidget* w, const char* name) {
     auto* l = w->findChild<QLabel*>(name);
     return l ? l->text() : QString("<none>");
@@ -60,7 +62,9 @@ protected:
             {{8758, "The scan could not be finished."},
              {8762, "Scanner"},
              {8769, "Press Details to see what the device reported."},
-             {8774, "The scanner is busy with another job.\nWait until it has finished, then choose Retry."},
+             {8774,
+              "The scanner is busy with another job.\nWait until it has finished, then choose "
+              "Retry."},
              {4978, "Scanned pages can be sent by e-mail once an e-mail program is set up."}});
         ASSERT_NE(module, 0u);
     }
@@ -77,7 +81,8 @@ TEST_F(Dialogs, MessageBoxShowsItsTextsAndButtonsAndAnswersTheOneClicked) {
     bool hasIcon = false;
     whenModal([&](QDialog* d) {
         keepPicture(d, "messagebox");
-        for (auto* b : d->findChildren<QPushButton*>()) buttons << b->objectName() + "=" + b->text();
+        for (auto* b : d->findChildren<QPushButton*>())
+            buttons << b->objectName() + "=" + b->text();
         text = labelText(d, "text");
         code = labelText(d, "code");
         hasIcon = d->findChild<QLabel*>("icon") != nullptr;
@@ -104,8 +109,9 @@ TEST_F(Dialogs, ClosingWithoutAButtonGivesTheSafeAnswer) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(d, &esc);
         });
-        EXPECT_EQ(VantleMessageBox(0, 0xA0080000, 0, 3, module, "Apply the changes?", "Settings", set),
-                  set == MB_YESNO ? IDNO : IDCANCEL);
+        EXPECT_EQ(
+            VantleMessageBox(0, 0xA0080000, 0, 3, module, "Apply the changes?", "Settings", set),
+            set == MB_YESNO ? IDNO : IDCANCEL);
     }
 }
 
@@ -118,7 +124,10 @@ void recordHelp(HWND, DWORD device, UINT topic) {
 
 TEST_F(Dialogs, HelpButtonOpensTheTopicOfTheCode) {
     bool helpShown = true;
-    whenModal([&](QDialog* d) { helpShown = button(d, "help") != nullptr; d->reject(); });
+    whenModal([&](QDialog* d) {
+        helpShown = button(d, "help") != nullptr;
+        d->reject();
+    });
     VantleMessageBoxEx(0, 0x910F26EC, 4, 0, module, "No handler yet", nullptr, MB_OK, nullptr, 0);
     EXPECT_FALSE(helpShown) << "no Help button without a handler";
 
@@ -129,8 +138,8 @@ TEST_F(Dialogs, HelpButtonOpensTheTopicOfTheCode) {
         stillOpen = d->isVisible();
         button(d, "answer1")->click();
     });
-    EXPECT_EQ(VantleMessageBoxEx(0, 0x910F26EC, 4, 0, module, "Set up e-mail first.", nullptr, MB_OK,
-                                 "\\pelviewr\\Viewr", 10),
+    EXPECT_EQ(VantleMessageBoxEx(0, 0x910F26EC, 4, 0, module, "Set up e-mail first.", nullptr,
+                                 MB_OK, "\\pelviewr\\Viewr", 10),
               IDOK);
     VantleMsgSetHelpHandler(nullptr);
     EXPECT_EQ(gHelpTopic, 9964u);
@@ -171,7 +180,8 @@ TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
     EXPECT_TRUE(IsWindow(hwnd));
     QDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "VantleStatusDialog" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+        if (w->objectName() == "VantleStatusDialog" && w->isVisible())
+            dialog = qobject_cast<QDialog*>(w);
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isModal());
     keepPicture(dialog, "statusdialog");

@@ -26,14 +26,15 @@ TEST_P(ButtonSets, AnswersDefaultAndSafeChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, ButtonSets,
-    ::testing::Values(ButtonCase{MB_OK, {IDOK}, IDOK, IDOK},
-                      ButtonCase{MB_OKCANCEL, {IDOK, IDCANCEL}, IDOK, IDCANCEL},
-                      ButtonCase{MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, IDABORT, IDABORT},
-                      ButtonCase{MB_YESNOCANCEL | MB_DEFBUTTON2, {IDYES, IDNO, IDCANCEL}, IDNO, IDCANCEL},
-                      ButtonCase{MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}, IDYES, IDNO},
-                      ButtonCase{MB_RETRYCANCEL | MB_DEFBUTTON3, {IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL},
-                      ButtonCase{MB_CANCELTRYCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, IDCANCEL},
-                      ButtonCase{0xF, {IDOK}, IDOK, IDOK}));
+    ::testing::Values(
+        ButtonCase{MB_OK, {IDOK}, IDOK, IDOK},
+        ButtonCase{MB_OKCANCEL, {IDOK, IDCANCEL}, IDOK, IDCANCEL},
+        ButtonCase{MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, IDABORT, IDABORT},
+        ButtonCase{MB_YESNOCANCEL | MB_DEFBUTTON2, {IDYES, IDNO, IDCANCEL}, IDNO, IDCANCEL},
+        ButtonCase{MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}, IDYES, IDNO},
+        ButtonCase{MB_RETRYCANCEL | MB_DEFBUTTON3, {IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL},
+        ButtonCase{MB_CANCELTRYCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, IDCANCEL},
+        ButtonCase{0xF, {IDOK}, IDOK, IDOK}));
 
 TEST(BoxStyle, IconFollowsClassUnlessTheButtonsNameOne) {
     EXPECT_EQ(iconOf(0x80020000, 0), Icon::None);

@@ -42,7 +42,8 @@ protected:
     std::vector<std::string> transcriptLines() const {
         std::ifstream in(transcript);
         std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
         return lines;
     }
 
@@ -67,7 +68,8 @@ TEST_F(ScriptedBoxes, AnswersCancelAndTheTranscriptNamesTheBox) {
               " answer=2(Cancel)");
     EXPECT_NE(lines[1].find("text=\"Copy failed (0x1F2)\" caption=4242:\"???\""), std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[1].find("source=\"\\\\product\\\\pelstart\\\\main\" line=1116"), std::string::npos);
+    EXPECT_NE(lines[1].find("source=\"\\\\product\\\\pelstart\\\\main\" line=1116"),
+              std::string::npos);
 }
 
 TEST_F(ScriptedBoxes, RecordBoxesTakeTokensAndAnswerInTurn) {
@@ -81,14 +83,17 @@ TEST_F(ScriptedBoxes, RecordBoxesTakeTokensAndAnswerInTurn) {
     r.hResModule = module;
     r.text = VantleMsgText("The device is busy.\nPlease wait.");
     r.caption = 8762;
-    EXPECT_EQ(r.text, VantleMsgText("The device is busy.\nPlease wait.")) << "same text, same token";
+    EXPECT_EQ(r.text, VantleMsgText("The device is busy.\nPlease wait."))
+        << "same text, same token";
     std::vector<int> answers;
-    for (int i = 0; i < 4; ++i) answers.push_back(VantleMessageBoxIndirectEx(&r, "\\pelxsapi\\scanapi", 412));
+    for (int i = 0; i < 4; ++i)
+        answers.push_back(VantleMessageBoxIndirectEx(&r, "\\pelxsapi\\scanapi", 412));
     EXPECT_EQ(answers, (std::vector<int>{IDRETRY, IDRETRY, IDCANCEL, IDCANCEL}));
 
     r.text = 8758;
     r.dwKind = MB_OK;
-    EXPECT_EQ(VantleMessageBoxIndirectEx(&r, nullptr, 0), IDOK) << "a box without a No button gives its default one";
+    EXPECT_EQ(VantleMessageBoxIndirectEx(&r, nullptr, 0), IDOK)
+        << "a box without a No button gives its default one";
     r.cbSize = 72;
     EXPECT_EQ(VantleMessageBoxIndirectEx(&r, nullptr, 0), 0);
     EXPECT_EQ(transcriptLines().size(), 5u);
@@ -143,8 +148,9 @@ TEST_F(ScriptedBoxes, StatusDialogPressesTheScriptedButton) {
     const auto lines = transcriptLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].rfind("status-open code=0xB1022760 kind=13", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("extra=8775:\"What happened\" extra=8769:\"Press Details to see why.\""),
-              std::string::npos);
+    EXPECT_NE(
+        lines[0].find("extra=8775:\"What happened\" extra=8769:\"Press Details to see why.\""),
+        std::string::npos);
     EXPECT_EQ(lines[1].rfind("status-press", 0), 0u);
     EXPECT_NE(lines[2].find("text=\"Still waiting: 20\""), std::string::npos) << lines[2];
     EXPECT_EQ(lines[3].rfind("status-destroy", 0), 0u);
@@ -159,7 +165,8 @@ TEST_F(ScriptedBoxes, HintsAnswerByKeyAndStaySilentOnceSwitchedOff) {
 
     const auto ini = rootPath() / "device.ini";
     std::ofstream(ini) << "[DidYouKnow]\nEmailClientConfigured=1\n";
-    EXPECT_EQ(DidYouKnowDialog(module, 10761, 0, 2, "EmailClientConfigured", ini.c_str()), IDCANCEL);
+    EXPECT_EQ(DidYouKnowDialog(module, 10761, 0, 2, "EmailClientConfigured", ini.c_str()),
+              IDCANCEL);
     const auto lines = transcriptLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("hint key=\"EmailClientConfigured\"", 0), 0u) << lines[0];
@@ -171,7 +178,8 @@ TEST_F(ScriptedBoxes, ApiScriptOverridesTheEnvironment) {
     const auto other = tempDir() / "other.txt";
     std::ofstream(other) << "default Retry\n";
     ASSERT_TRUE(VantleMsgSetScript(other.c_str(), nullptr));
-    EXPECT_EQ(MessageBox(0, "Could not open ini file.", "AutoPrompt not started", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(MessageBox(0, "Could not open ini file.", "AutoPrompt not started", MB_RETRYCANCEL),
+              IDRETRY);
     std::ifstream in(other.string() + ".transcript");
     std::string line;
     ASSERT_TRUE(std::getline(in, line));

@@ -18,7 +18,8 @@ HINSTANCE loadStringModule(const std::filesystem::path& file,
     }
     const auto bytes = pelx::res::buildResFile(std::move(items), "ENU");
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     return LoadResModuleFile(file.c_str());
 }
