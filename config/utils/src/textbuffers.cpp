@@ -1,8 +1,12 @@
 #include "pelx/utils/textbuffers.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +17,7 @@
 
 #include "pelx/profile.h"
 #include "utilslog.h"
+#include "writablerange.h"
 
 namespace pelx::utils {
 
@@ -43,22 +48,8 @@ bool isWritableRange(const void* p, std::size_t size) {
     const auto begin = reinterpret_cast<std::uintptr_t>(p);
     if (begin + size < begin) return false;
     const std::uintptr_t end = begin + size;
-    // The kernel's map of this process, in address order: walk the writable
-    // mappings that cover the range without a gap.
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    std::uintptr_t covered = begin;
-    while (std::getline(maps, line)) {
-        std::uintptr_t lo = 0, hi = 0;
-        char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &lo, &hi, perms) != 3)
-            continue;
-        if (hi <= covered) continue;
-        if (lo > covered || perms[1] != 'w') return false;
-        covered = hi;
-        if (covered >= end) return true;
-    }
-    return false;
+    if (const auto probed = writableByProbe(begin, end)) return *probed;
+    return writableInMaps(begin, end);
 }
 
 void setDiagnosticSink(DiagnosticSink s) { sink() = std::move(s); }
@@ -83,7 +74,7 @@ void reloadTesterSwitches() { validateSwitch().reset(); }
 void* ValidateBuffer(void* pointer, std::size_t size, const char* operation) {
     if (!pointer) return nullptr;
     if (pelx::utils::isWritableRange(pointer, size)) return pointer;
-    qCWarning(pelx::utils::lcUtils) << "unwritable buffer of" << size << "bytes in"
+    qCDebug(pelx::utils::lcUtils) << "unwritable buffer of" << size << "bytes in"
                                     << (operation ? operation : "");
     if (pelx::utils::validateBufferSwitch() > 0) {
         // The box names the operation and size only: addresses stay private.

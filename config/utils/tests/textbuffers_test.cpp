@@ -9,6 +9,7 @@
 #include "pelx/profile.h"
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/utils/textbuffers.h"
+#include "writablerange.h"
 
 using namespace pelx::utils;
 
@@ -56,6 +57,31 @@ TEST_F(ValidateBufferTest, WritableMemoryPassesAndOtherMemoryGivesNull) {
     EXPECT_EQ(ValidateBuffer(const_cast<char*>(constant), sizeof constant, "x"), nullptr);
     EXPECT_EQ(ValidateBuffer(nullptr, 10, "x"), nullptr);
     EXPECT_TRUE(boxes.empty()) << "no diagnostics without the tester switch";
+}
+
+TEST(WritableRange, TheKernelProbeAndTheMemoryMapAgree) {
+    Mapping m(PROT_READ);
+    std::vector<char> heap(3 * 4096 + 5);
+    const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    struct Range {
+        std::uintptr_t begin, end;
+        bool writable;
+    };
+    const Range ranges[] = {{at(heap.data()), at(heap.data()) + heap.size(), true},
+                            {at(m.base), at(m.base) + m.page, true},
+                            {at(m.base), at(m.base) + m.page + 1, false},
+                            {at(m.base) + m.page, at(m.base) + 2 * m.page, false},
+                            {at(m.base) + 2 * m.page - 1, at(m.base) + 2 * m.page, false}};
+    for (const Range& r : ranges) {
+        EXPECT_EQ(writableInMaps(r.begin, r.end), r.writable);
+        const auto probed = writableByProbe(r.begin, r.end);
+        if (probed) {
+            EXPECT_EQ(*probed, r.writable);
+        }
+    }
+    heap[4096] = 'k';
+    ASSERT_TRUE(writableByProbe(at(heap.data()), at(heap.data()) + heap.size()).value_or(true));
+    EXPECT_EQ(heap[4096], 'k') << "the probe writes back what was there";
 }
 
 TEST_F(ValidateBufferTest, TesterSwitchShowsTheOperationButNoAddress) {
