@@ -89,7 +89,11 @@ std::vector<QWidget*> createDialogChildren(QWidget* parent, std::span<const Dial
         if (font) w->setFont(*font);
         w->setObjectName(QString::number(c.id));
         w->setProperty("controlId", c.id);
-        w->setGeometry(dialogRectToPixels(QRect(c.x, c.y, c.width, c.height), base));
+        QRect rect = dialogRectToPixels(QRect(c.x, c.y, c.width, c.height), base);
+        // A combo box's height includes its drop-down list; the box itself is
+        // one line high.
+        if (qobject_cast<QComboBox*>(w)) rect.setHeight(w->sizeHint().height());
+        w->setGeometry(rect);
         w->show();
     }
     return made;

@@ -124,3 +124,9 @@ void placeWidgetFromString(QWidget* widget, std::string_view text) {
 }
 
 }  // namespace pelx::utils
+
+void PlaceWindow(QWidget* window, UINT flags) { pelx::utils::placeWidget(window, flags); }
+
+void PlaceWindowFromString(QWidget* window, const char* placement) {
+    if (placement) pelx::utils::placeWidgetFromString(window, placement);
+}

@@ -73,10 +73,19 @@ TEST(Placement, WidgetsArePlacedOnTheScreensWorkArea) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(w.frameGeometry().bottomRight(), area.bottomRight());
 
-    placeWidgetFromString(&w, "4,0,0,0,0");
+    PlaceWindowFromString(&w, "4,0,0,0,0");
     EXPECT_EQ(w.frameGeometry().center(), area.center());
-    placeWidgetFromString(&w, "nonsense");
+    PlaceWindowFromString(&w, "nonsense");
+    PlaceWindowFromString(&w, nullptr);
     EXPECT_EQ(w.frameGeometry().center(), area.center());
+
+    // On the parent: a child centred in its parent.
+    QWidget parent;
+    parent.resize(400, 300);
+    QWidget child(&parent);
+    child.resize(100, 50);
+    PlaceWindow(&child, kPlaceOnParent | kPlaceCentre | kPlaceMiddle);
+    EXPECT_EQ(child.geometry(), QRect(150, 125, 100, 50));
 }
 
 }  // namespace

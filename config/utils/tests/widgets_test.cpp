@@ -99,9 +99,11 @@ TEST_F(WidgetsTest, DialogUnitsMakeControlsAndWindowSizes) {
         {"button", "Copy both sides", 10, 10, 100, 10, 3005, 0x03},
         {"STATIC", "Name:", 10, 30, 40, 8, 0xFFFF, 0},
         {"EDIT", "", 55, 28, 80, 12, 3006, 0},
-        {"SCROLLBAR", "", 0, 0, 1, 1, 9, 0}};
+        {"SCROLLBAR", "", 0, 0, 1, 1, 9, 0},
+        {"COMBOBOX", "", 10, 50, 80, 60, 3007, 0}};
     const auto made = pelx::utils::createDialogChildren(&dialog, children, &font);
-    ASSERT_EQ(made.size(), 5u);
+    ASSERT_EQ(made.size(), 6u);
+    EXPECT_EQ(made[5]->height(), made[5]->sizeHint().height()) << "the list is not the box";
     EXPECT_TRUE(qobject_cast<QPushButton*>(made[0]));
     EXPECT_TRUE(qobject_cast<QCheckBox*>(made[1]));
     EXPECT_TRUE(qobject_cast<QLabel*>(made[2]));

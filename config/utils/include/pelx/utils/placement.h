@@ -48,3 +48,8 @@ void placeWidget(QWidget* widget, UINT flags);
 void placeWidgetFromString(QWidget* widget, std::string_view text);
 
 }  // namespace pelx::utils
+
+// The product's calls, on the widget that is the window (windows of the
+// window layer have no place on the screen; their widgets do).
+void PlaceWindow(QWidget* window, UINT flags);
+void PlaceWindowFromString(QWidget* window, const char* placement);
