@@ -7,8 +7,9 @@ namespace pelx::utils::testing {
 
 namespace {
 
+// n little-endian bytes of v (zeros past its eight).
 void put(Bytes& b, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < n; ++i) b.push_back(i < 8 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0);
 }
 void pad4(Bytes& b) {
     while (b.size() % 4) b.push_back(0);
