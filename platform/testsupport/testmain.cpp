@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     {
         const std::filesystem::path script = runDir / "msgbox-script.txt";
         std::ofstream(script) << "default OK\n";
-        ::setenv("PELX_MSGBOX_SCRIPT", script.c_str(), 0);
-        ::setenv("PELX_MSGBOX_TRANSCRIPT", (runDir / "msgbox-transcript.txt").c_str(), 0);
+        ::setenv("PELX_MSGBOX_SCRIPT", script.c_str(), 1);
+        ::setenv("PELX_MSGBOX_TRANSCRIPT", (runDir / "msgbox-transcript.txt").c_str(), 1);
     }
 
     ::testing::InitGoogleTest(&argc, argv);
