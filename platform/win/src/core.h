@@ -155,7 +155,7 @@ struct Window {
     std::string text;
     uint64_t seq = 0;
     uint32_t hInstance = 0;
-    uint32_t flags = 0;  // kFlag* of the table
+    std::atomic<uint32_t> flags{0};  // kFlag* of the table; read from any thread
     bool destroying = false;
 };
 

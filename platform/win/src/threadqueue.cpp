@@ -187,6 +187,10 @@ bool qtLoopAvailable(ThreadQueue& q) {
         // Made once per thread and kept: wake-ups may still be on their way.
         auto* d = new Dispatcher(t_slot.queue);
         q.dispatcher.store(d);
+        // Without the application nothing would deliver the wake-ups.
+        QObject::connect(app, &QObject::destroyed, [weak = std::weak_ptr<ThreadQueue>(t_slot.queue)] {
+            if (auto queue = weak.lock()) queue->dispatcher.store(nullptr);
+        });
         rearmTimers(q);
         std::lock_guard lk(q.m);
         if (!q.posted.empty() || !q.sends.empty() || q.quit) {

@@ -140,7 +140,7 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
     e.owner = owner;
     e.style = w->style;
     e.exStyle = exStyle;
-    e.flags = w->flags;
+    e.flags = w->flags.load();
     e.className = cls->name;
     const HWND hwnd = session->table->add(e, &w->seq);
     if (hwnd == 0) {
@@ -184,7 +184,8 @@ void dropWindowQuietly(HWND hwnd) {
 void setHostState(HWND hwnd, uint32_t set, uint32_t clear) {
     auto w = localWindow(hwnd);
     if (!w) return;
-    w->flags = (w->flags & ~clear) | set;
+    w->flags.fetch_and(~clear);
+    w->flags.fetch_or(set);
     if (auto s = existingSession()) s->table->setFlags(hwnd, set, clear);
 }
 

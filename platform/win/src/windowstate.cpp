@@ -68,7 +68,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         return runOnOwner(w, [=] { return static_cast<LRESULT>(ShowWindow(hwnd, command)); }, &r) ? static_cast<BOOL>(r) : FALSE;
     const bool was = (w->flags & kFlagVisible) != 0;
     bool visible, iconic;
-    showState(command, w->flags, &visible, &iconic);
+    showState(command, w->flags.load(), &visible, &iconic);
     if (visible != was) {
         callProc(w, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
         if (!IsWindow(hwnd)) return was;
@@ -96,7 +96,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 static uint32_t flagsOf(HWND hwnd, bool* found) {
     if (auto w = localWindow(hwnd)) {
         *found = true;
-        return w->flags;
+        return w->flags.load();
     }
     uint32_t flags = 0;
     auto t = table();
@@ -246,9 +246,12 @@ static LONG_PTR getLong(HWND hwnd, int index, bool wide) {
         case GWLP_HINSTANCE: return static_cast<LONG_PTR>(w->hInstance);
         case GWLP_HWNDPARENT: return static_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
         case GWLP_ID: return static_cast<LONG_PTR>(w->id);
-        case GWL_STYLE: return static_cast<LONG>(w->style | ((w->flags & kFlagVisible) ? WS_VISIBLE : 0) |
-                                                 ((w->flags & kFlagDisabled) ? WS_DISABLED : 0) |
-                                                 ((w->flags & kFlagIconic) ? WS_MINIMIZE : 0));
+        case GWL_STYLE: {
+            const uint32_t f = w->flags.load();
+            return static_cast<LONG>(w->style | ((f & kFlagVisible) ? WS_VISIBLE : 0) |
+                                     ((f & kFlagDisabled) ? WS_DISABLED : 0) |
+                                     ((f & kFlagIconic) ? WS_MINIMIZE : 0));
+        }
         case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
         default: return 0;
     }

@@ -37,9 +37,13 @@ void setMessageFilter(MessageFilter filter);
 DWORD windowProcess(HWND hwnd);
 bool isLocalWindow(HWND hwnd);
 
-// Drops every window of this process (without messages), the process's socket
-// and its table entries, so the next call starts again in the session
-// directory named by the environment at that time. For tests, between cases.
+// Drops every window and class of this process (without messages), the
+// calling thread's queued messages, timers and filter, the process's socket
+// and its table entries, so that the next call starts again in the session
+// directory named by the environment at that time. For tests: call it in
+// TearDown (and SetUp) of a fixture that gives each test its own session.
+// Without it, a process whose windows outlive a change of PELX_SESSION_DIR
+// stays in the old session.
 void resetSession();
 
 }  // namespace pelx::win

@@ -110,8 +110,8 @@ BOOL UnregisterClass(const char* className, uint32_t hInstance);
 BOOL GetClassInfo(uint32_t hInstance, const char* className, WNDCLASS* wc);
 
 // --- Windows -----------------------------------------------------------------------
-// With WS_CHILD, hWndParent is the parent (a window of this process) and hMenu
-// the child's identifier; otherwise hWndParent is the owner (0 for none) and
+// With WS_CHILD, hWndParent is the parent (a window of the calling thread) and
+// hMenu the child's identifier; otherwise hWndParent is the owner (0 for none) and
 // the window is top-level. The window procedure gets WM_NCCREATE (FALSE fails
 // the creation) and WM_CREATE (-1 fails it; the window is then destroyed) with
 // a CREATESTRUCT. WS_VISIBLE shows the window after WM_CREATE. 0 on failure.
