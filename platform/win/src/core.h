@@ -103,6 +103,7 @@ bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, 
 bool takeTimer(ThreadQueue& q, MSG* msg, const std::function<bool(HWND)>& windowMatches,
                bool remove);
 bool takeDueTimer(ThreadQueue& q, MSG* msg);  // any due timer, removed
+std::vector<MSG> queuedMatching(ThreadQueue& q, HWND hwndFilter, UINT min, UINT max);
 // Waits until something may have arrived (a message, a timer, a Qt event) or `until`.
 void waitForWork(ThreadQueue& q, std::optional<Clock::time_point> until);
 // The Qt event loop's delivery: sends, a batch of posted messages, due timers, quit.

@@ -57,6 +57,11 @@ bool pumpPending() {
     return drain(*q, nullptr) != Drain::Quit;
 }
 
+std::vector<MSG> queuedMessages(HWND hwnd, UINT filterMin, UINT filterMax) {
+    auto q = currentQueue();
+    return detail::queuedMatching(*q, hwnd, filterMin, filterMax);
+}
+
 void setMessageFilter(MessageFilter filter) { currentQueue()->filter = std::move(filter); }
 
 }  // namespace pelx::win

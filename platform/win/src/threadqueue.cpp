@@ -248,16 +248,38 @@ void dropTimersOf(ThreadQueue& q, HWND hwnd) {
     rearmTimers(q);
 }
 
-bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, bool remove) {
-    const bool anyNumber = min == 0 && max == 0;
-    auto numberMatches = [&](UINT m) { return anyNumber || m == WM_QUIT || (m >= min && m <= max); };
-    std::vector<HWND> allowed;
-    if (hwndFilter != 0 && hwndFilter != static_cast<HWND>(-1)) allowed = withDescendants(hwndFilter);
-    auto windowMatches = [&](HWND h) {
-        if (hwndFilter == 0) return true;
-        if (hwndFilter == static_cast<HWND>(-1)) return h == 0;
+namespace {
+// The PeekMessage filters: a window takes its children's messages, (HWND)-1
+// only thread messages; WM_QUIT passes every number range.
+struct Filter {
+    Filter(HWND hwnd, UINT min, UINT max) : hwnd(hwnd), min(min), max(max) {
+        if (hwnd != 0 && hwnd != static_cast<HWND>(-1)) allowed = withDescendants(hwnd);
+    }
+    bool number(UINT m) const { return (min == 0 && max == 0) || m == WM_QUIT || (m >= min && m <= max); }
+    bool window(HWND h) const {
+        if (hwnd == 0) return true;
+        if (hwnd == static_cast<HWND>(-1)) return h == 0;
         return std::find(allowed.begin(), allowed.end(), h) != allowed.end();
-    };
+    }
+    HWND hwnd;
+    UINT min, max;
+    std::vector<HWND> allowed;
+};
+}  // namespace
+
+std::vector<MSG> queuedMatching(ThreadQueue& q, HWND hwndFilter, UINT min, UINT max) {
+    const Filter f(hwndFilter, min, max);
+    std::vector<MSG> out;
+    std::lock_guard lk(q.m);
+    for (const MSG& m : q.posted)
+        if (f.number(m.message) && f.window(m.hwnd)) out.push_back(m);
+    return out;
+}
+
+bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, bool remove) {
+    const Filter f(hwndFilter, min, max);
+    auto numberMatches = [&](UINT m) { return f.number(m); };
+    auto windowMatches = [&](HWND h) { return f.window(h); };
     {
         std::lock_guard lk(q.m);
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {

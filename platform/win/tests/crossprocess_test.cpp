@@ -175,6 +175,15 @@ TEST_F(CrossProcessTest, WindowsOfAnotherProcessAreFoundAndChanged) {
     EXPECT_EQ(r, 42u);
 }
 
+TEST_F(CrossProcessTest, ASendThatTimesOutFailsAndItsLateAnswerIsIgnored) {
+    auto a = start("Slow");
+    ULONG_PTR r = 7;
+    EXPECT_FALSE(SendMessageTimeout(a->hwnd(), kPeerSleep, 300, 0, SMTO_NORMAL, 20, &r));
+    EXPECT_EQ(r, 0u);
+    // The next answer is the ping's, not the sleep's that comes first.
+    EXPECT_EQ(SendMessage(a->hwnd(), kPeerPing, 0, 5), 10);
+}
+
 TEST_F(CrossProcessTest, AKilledPeerLeavesNoWindowAndNoWaitingCaller) {
     auto a = start("Doomed");
     const HWND h = a->hwnd();

@@ -38,10 +38,16 @@ TEST_F(MessagesTest, PeekFiltersByWindowAndRangeAndQuitComesLast) {
     EXPECT_EQ(m.hwnd, aChild) << "a window filter takes its children's messages";
     ASSERT_TRUE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_NOREMOVE));
     EXPECT_EQ(m.message, WM_QUIT) << "WM_QUIT passes every range";
+    PostMessage(b, WM_USER + 2, 22, 0);
+    auto queued = queuedMessages(b, WM_USER + 2, WM_USER + 2);
+    ASSERT_EQ(queued.size(), 2u) << "every match, not only the first";
+    EXPECT_EQ(queued[1].wParam, 22u);
+    PeekMessage(&m, b, WM_USER + 2, WM_USER + 2, PM_REMOVE);
+    PeekMessage(&m, b, WM_USER + 2, WM_USER + 2, PM_REMOVE);
 
     std::vector<WPARAM> order;
     while (GetMessage(&m, 0, 0, 0)) order.push_back(m.wParam);
-    EXPECT_EQ(order, (std::vector<WPARAM>{1, 2, 4}));
+    EXPECT_EQ(order, (std::vector<WPARAM>{1, 4}));
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 9u);
     EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)) << "the quit is taken once";

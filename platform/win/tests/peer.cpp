@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "peerprotocol.h"
@@ -50,6 +51,9 @@ LRESULT peerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kPeerGoCount:
             return g_goAnswered;
+        case kPeerSleep:
+            std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
+            return 1;
         case kPeerDie:
             ::raise(SIGKILL);
             return 0;

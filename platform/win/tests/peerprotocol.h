@@ -14,6 +14,7 @@ constexpr UINT kPeerPing = WM_USER + 6;      // sent: answers lParam * 2
 constexpr UINT kPeerGo = WM_USER + 7;        // posted: send kPeerPing(lParam) to window wParam, count answers
 constexpr UINT kPeerGoCount = WM_USER + 8;   // sent: how many kPeerGo sends were answered right
 constexpr UINT kPeerDie = WM_USER + 9;       // sent: the peer kills itself while handling it
+constexpr UINT kPeerSleep = WM_USER + 10;    // sent: answers 1 after wParam milliseconds
 
 // WM_COPYDATA to the peer: it sends the block back to wParam with dwData + 1
 // (while the first send still waits) and answers the sum of the bytes.

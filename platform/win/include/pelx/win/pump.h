@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "pelx/win/winapi.h"
 
@@ -32,6 +33,12 @@ bool pumpPending();
 // empty function removes it.
 using MessageFilter = std::function<bool(MSG& msg)>;
 void setMessageFilter(MessageFilter filter);
+
+// Every posted message waiting in the calling thread's queue that passes the
+// filters of PeekMessage (window and its children, number range), in queue
+// order, without removing any: for "post once" checks that look at the
+// parameters of all queued messages, not only the first.
+std::vector<MSG> queuedMessages(HWND hwnd, UINT filterMin, UINT filterMax);
 
 // The process that owns a window (0 when none), and whether it is this one.
 DWORD windowProcess(HWND hwnd);
