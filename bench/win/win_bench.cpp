@@ -27,9 +27,9 @@ extern char** environ;
 
 namespace {
 
-constexpr UINT kPing = WM_USER + 1;   // posted: answer kPong(wParam) to window lParam
+constexpr UINT kPing = WM_USER + 1;  // posted: answer kPong(wParam) to window lParam
 constexpr UINT kPong = WM_USER + 2;
-constexpr UINT kSend = WM_USER + 3;   // sent: answers wParam + 1
+constexpr UINT kSend = WM_USER + 3;  // sent: answers wParam + 1
 constexpr UINT kLocal = WM_USER + 4;
 constexpr const char* kPeerClass = "PelxBenchPeer";
 
@@ -39,16 +39,23 @@ WPARAM g_lastPong = 0;
 
 LRESULT peerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
-        case kPing: PostMessage(static_cast<HWND>(l), kPong, w, 0); return 0;
-        case kSend: return static_cast<LRESULT>(w + 1);
-        case WM_DESTROY: PostQuitMessage(0); return 0;
+        case kPing:
+            PostMessage(static_cast<HWND>(l), kPong, w, 0);
+            return 0;
+        case kSend:
+            return static_cast<LRESULT>(w + 1);
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
     }
     return DefWindowProc(h, m, w, l);
 }
 
 LRESULT selfProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == kPong) g_lastPong = w;
-    if (m == kLocal) return 0;
+    if (m == kPong)
+        g_lastPong = w;
+    if (m == kLocal)
+        return 0;
     return DefWindowProc(h, m, w, l);
 }
 
@@ -58,9 +65,11 @@ int runPeer(int argc, char** argv) {
     wc.lpfnWndProc = peerProc;
     wc.lpszClassName = kPeerClass;
     RegisterClass(&wc);
-    if (!CreateWindow(kPeerClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr)) return 1;
+    if (!CreateWindow(kPeerClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr))
+        return 1;
     MSG msg;
-    while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+    while (GetMessage(&msg, 0, 0, 0) > 0)
+        DispatchMessage(&msg);
     return 0;
 }
 
@@ -69,20 +78,23 @@ void BM_CrossProcessPostRoundTrip(benchmark::State& state) {
     MSG msg;
     for (auto _ : state) {
         PostMessage(g_peer, kPing, ++n, static_cast<LPARAM>(g_self));
-        while (g_lastPong != n && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+        while (g_lastPong != n && GetMessage(&msg, 0, 0, 0) > 0)
+            DispatchMessage(&msg);
     }
 }
 
 void BM_CrossProcessSendMessage(benchmark::State& state) {
     WPARAM n = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(SendMessage(g_peer, kSend, ++n, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessage(g_peer, kSend, ++n, 0));
 }
 
 void BM_InProcessPostAndDispatch(benchmark::State& state) {
     MSG msg;
     for (auto _ : state) {
         PostMessage(g_self, kLocal, 0, 0);
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD)) DispatchMessage(&msg);
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD))
+            DispatchMessage(&msg);
     }
 }
 
@@ -101,20 +113,24 @@ void BM_RawUnixSocketPingPong(benchmark::State& state) {
             size_t got = 0;
             while (got < buf.size()) {
                 ssize_t r = ::read(sv[1], buf.data() + got, buf.size() - got);
-                if (r <= 0) ::_exit(0);
+                if (r <= 0)
+                    ::_exit(0);
                 got += static_cast<size_t>(r);
             }
-            if (::write(sv[1], buf.data(), buf.size()) != static_cast<ssize_t>(buf.size())) ::_exit(0);
+            if (::write(sv[1], buf.data(), buf.size()) != static_cast<ssize_t>(buf.size()))
+                ::_exit(0);
         }
     }
     ::close(sv[1]);
     std::array<char, 48> buf{};
     for (auto _ : state) {
-        if (::write(sv[0], buf.data(), buf.size()) != static_cast<ssize_t>(buf.size())) break;
+        if (::write(sv[0], buf.data(), buf.size()) != static_cast<ssize_t>(buf.size()))
+            break;
         size_t got = 0;
         while (got < buf.size()) {
             ssize_t r = ::read(sv[0], buf.data() + got, buf.size() - got);
-            if (r <= 0) break;
+            if (r <= 0)
+                break;
             got += static_cast<size_t>(r);
         }
     }
@@ -132,7 +148,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians;
@@ -141,11 +158,13 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--peer") == 0) return runPeer(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--peer") == 0)
+        return runPeer(argc, argv);
 
     // A session of its own: the benchmark never meets the user's programs.
     char tmpl[] = "/tmp/pelx-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 1;
+    if (!::mkdtemp(tmpl))
+        return 1;
     const std::string session = std::string(tmpl) + "/session";
     ::setenv("PELX_SESSION_DIR", session.c_str(), 1);
 
@@ -160,7 +179,8 @@ int main(int argc, char** argv) {
     char peerArg[] = "--peer";
     char* peerArgv[] = {const_cast<char*>(exe.c_str()), peerArg, nullptr};
     pid_t peer = -1;
-    if (!g_self || posix_spawn(&peer, exe.c_str(), nullptr, nullptr, peerArgv, environ) != 0) return 1;
+    if (!g_self || posix_spawn(&peer, exe.c_str(), nullptr, nullptr, peerArgv, environ) != 0)
+        return 1;
     pelx::win::pumpUntil([] { return (g_peer = FindWindow(kPeerClass, nullptr)) != 0; },
                          std::chrono::seconds(20));
     if (!g_peer) {

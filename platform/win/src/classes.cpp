@@ -19,7 +19,8 @@ constexpr int kMaxExtra = 1024;
 
 namespace pelx::win::detail {
 std::shared_ptr<WindowClass> findClass(const char* name) {
-    if (!name || !*name) return nullptr;
+    if (!name || !*name)
+        return nullptr;
     Process& p = process();
     std::lock_guard lk(p.m);
     auto it = p.classes.find(lower(name));
@@ -28,12 +29,15 @@ std::shared_ptr<WindowClass> findClass(const char* name) {
 }  // namespace pelx::win::detail
 
 ATOM RegisterClass(const WNDCLASS* wc) {
-    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) return 0;
-    if (wc->cbWndExtra < 0 || wc->cbWndExtra > kMaxExtra || wc->cbClsExtra < 0) return 0;
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc)
+        return 0;
+    if (wc->cbWndExtra < 0 || wc->cbWndExtra > kMaxExtra || wc->cbClsExtra < 0)
+        return 0;
     Process& p = process();
     std::lock_guard lk(p.m);
     const std::string key = lower(wc->lpszClassName);
-    if (p.classes.count(key) || p.nextAtom == 0) return 0;
+    if (p.classes.count(key) || p.nextAtom == 0)
+        return 0;
     auto cls = std::make_shared<WindowClass>();
     cls->name = wc->lpszClassName;
     cls->menuName = wc->lpszMenuName ? wc->lpszMenuName : "";
@@ -49,14 +53,16 @@ BOOL UnregisterClass(const char* className, uint32_t) {
     Process& p = process();
     std::lock_guard lk(p.m);
     auto it = p.classes.find(lower(className));
-    if (it == p.classes.end() || it->second->windows > 0) return FALSE;
+    if (it == p.classes.end() || it->second->windows > 0)
+        return FALSE;
     p.classes.erase(it);
     return TRUE;
 }
 
 BOOL GetClassInfo(uint32_t, const char* className, WNDCLASS* wc) {
     auto cls = findClass(className);
-    if (!cls || !wc) return FALSE;
+    if (!cls || !wc)
+        return FALSE;
     *wc = cls->wc;
     return TRUE;
 }

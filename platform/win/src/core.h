@@ -37,9 +37,11 @@ struct IncomingSend {
     std::function<void(bool ok, LRESULT result)> complete;  // empty: nobody waits
     bool done = false;
     void finish(bool ok, LRESULT result) {
-        if (done) return;
+        if (done)
+            return;
         done = true;
-        if (complete) complete(ok, result);
+        if (complete)
+            complete(ok, result);
     }
 };
 
@@ -183,17 +185,16 @@ struct Process {
 
 Process& process();  // never destroyed: the I/O thread may run until exit
 std::shared_ptr<Window> localWindow(HWND hwnd);
-std::shared_ptr<Session> currentSession();      // made on first use; null when impossible
-std::shared_ptr<Session> existingSession();     // null when none was made
+std::shared_ptr<Session> currentSession();   // made on first use; null when impossible
+std::shared_ptr<Session> existingSession();  // null when none was made
 
 LRESULT callProc(const std::shared_ptr<Window>& w, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT hostTrampoline(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Creates a window; for widget hosts `host` and `handler` are set.
-HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                  int x, int y, int width, int height, HWND parent, uintptr_t menu,
-                  uint32_t instance, void* param, std::shared_ptr<HostHooks> host,
-                  Procedure handler);
+HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
+                  int y, int width, int height, HWND parent, uintptr_t menu, uint32_t instance,
+                  void* param, std::shared_ptr<HostHooks> host, Procedure handler);
 // Drops a window without calling its procedure (its widget went away).
 void dropWindowQuietly(HWND hwnd);
 // Mirror of a hosted widget's state into the record and the table.

@@ -17,11 +17,11 @@ constexpr size_t kFrameHeaderSize = 48;
 constexpr uint32_t kMaxPayload = 4u << 20;  // largest WM_COPYDATA block
 
 enum class FrameKind : uint16_t {
-    Post = 1,   // hwnd, message, wParam, lParam
-    Send = 2,   // as Post, answered by Reply with the same seq; WM_COPYDATA carries its block
-    Reply = 3,  // message = ReplyStatus, lParam = result
-    Call = 4,   // message = CallOp on hwnd, answered by Reply
-    Notify = 5, // as Send, never answered
+    Post = 1,    // hwnd, message, wParam, lParam
+    Send = 2,    // as Post, answered by Reply with the same seq; WM_COPYDATA carries its block
+    Reply = 3,   // message = ReplyStatus, lParam = result
+    Call = 4,    // message = CallOp on hwnd, answered by Reply
+    Notify = 5,  // as Send, never answered
 };
 
 enum class ReplyStatus : uint32_t { Ok = 0, NoWindow = 1, Refused = 2 };

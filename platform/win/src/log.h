@@ -25,7 +25,8 @@ bool firstTime(Once kind);
 }  // namespace pelx::win::detail
 
 // Logs a warning the first time only, e.g. PELX_WIN_WARN_ONCE(Once::OtherUser, "uid %d", uid).
-#define PELX_WIN_WARN_ONCE(kind, ...)                                  \
-    do {                                                               \
-        if (::pelx::win::detail::firstTime(kind)) qCWarning(lcWin, __VA_ARGS__); \
+#define PELX_WIN_WARN_ONCE(kind, ...)             \
+    do {                                          \
+        if (::pelx::win::detail::firstTime(kind)) \
+            qCWarning(lcWin, __VA_ARGS__);        \
     } while (0)

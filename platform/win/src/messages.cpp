@@ -27,25 +27,31 @@ MSG makeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 bool waitReply(ThreadQueue& q, PendingReply& p, std::optional<Clock::time_point> deadline,
                bool block, LRESULT* out) {
     for (;;) {
-        if (!block) processSends(q);
+        if (!block)
+            processSends(q);
         std::unique_lock lk(q.m);
         auto until = Clock::now() + std::chrono::milliseconds(250);
-        if (deadline && *deadline < until) until = *deadline;
+        if (deadline && *deadline < until)
+            until = *deadline;
         q.cv.wait_until(lk, until, [&] { return p.done || (!block && !q.sends.empty()); });
         if (p.done) {
-            if (out) *out = p.result;
+            if (out)
+                *out = p.result;
             return p.ok;
         }
-        if (deadline && Clock::now() >= *deadline) return false;
+        if (deadline && Clock::now() >= *deadline)
+            return false;
         lk.unlock();
         // The transport reports a dead peer; this covers a peer that never
         // had a connection to lose.
-        if (p.peer && !pidExists(p.peer)) return false;
+        if (p.peer && !pidExists(p.peer))
+            return false;
     }
 }
 
 std::optional<Clock::time_point> deadlineOf(std::optional<std::chrono::milliseconds> timeout) {
-    if (!timeout) return std::nullopt;
+    if (!timeout)
+        return std::nullopt;
     return Clock::now() + *timeout;
 }
 
@@ -64,20 +70,25 @@ bool sendCrossThread(const std::shared_ptr<Window>& w, std::function<LRESULT()> 
         }
         return fn();
     };
-    if (!notify) s->complete = [p](bool ok, LRESULT r) { p->settle(ok, r); };
+    if (!notify)
+        s->complete = [p](bool ok, LRESULT r) { p->settle(ok, r); };
     w->queue->pushSend(s);
-    if (notify) return true;
+    if (notify)
+        return true;
     return waitReply(*me, *p, deadlineOf(timeout), block, out);
 }
 
 bool remoteRequest(pid_t pid, FrameHeader h, std::span<const uint8_t> payload,
                    std::optional<std::chrono::milliseconds> timeout, bool block, LRESULT* out) {
     auto session = currentSession();
-    if (!session) return false;
+    if (!session)
+        return false;
     auto me = currentQueue();
     auto p = session->transport->request(pid, h, payload, me);
-    if (!p) return false;
-    if (waitReply(*me, *p, deadlineOf(timeout), block, out)) return true;
+    if (!p)
+        return false;
+    if (waitReply(*me, *p, deadlineOf(timeout), block, out))
+        return true;
     session->transport->abandon(p);
     return false;
 }
@@ -85,21 +96,25 @@ bool remoteRequest(pid_t pid, FrameHeader h, std::span<const uint8_t> payload,
 // Sends a message to any window: the core of SendMessage and its forms.
 bool sendAny(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool notify,
              std::optional<std::chrono::milliseconds> timeout, bool block, LRESULT* out) {
-    if (out) *out = 0;
+    if (out)
+        *out = 0;
     if (auto w = localWindow(hwnd)) {
         if (isOwnerThread(*w->queue)) {
             LRESULT r = callProc(w, message, wParam, lParam);
-            if (out) *out = r;
+            if (out)
+                *out = r;
             return true;
         }
         return sendCrossThread(
-            w, [w, message, wParam, lParam] { return callProc(w, message, wParam, lParam); }, notify,
-            timeout, block, out);
+            w, [w, message, wParam, lParam] { return callProc(w, message, wParam, lParam); },
+            notify, timeout, block, out);
     }
     auto session = currentSession();
-    if (!session) return false;
+    if (!session)
+        return false;
     const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid())) return false;
+    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+        return false;
     FrameHeader h;
     h.kind = notify ? FrameKind::Notify : FrameKind::Send;
     h.hwnd = hwnd;
@@ -109,7 +124,8 @@ bool sendAny(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool notify,
     std::span<const uint8_t> payload;
     if (message == WM_COPYDATA) {
         auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (!cds || cds->cbData > kMaxPayload || (cds->cbData && !cds->lpData)) return false;
+        if (!cds || cds->cbData > kMaxPayload || (cds->cbData && !cds->lpData))
+            return false;
         h.lParam = cds->dwData;
         h.length = cds->cbData;
         payload = {static_cast<const uint8_t*>(cds->lpData), cds->cbData};
@@ -119,7 +135,8 @@ bool sendAny(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool notify,
                            message);
         return false;
     }
-    if (notify) return session->transport->send(static_cast<pid_t>(pid), h, payload);
+    if (notify)
+        return session->transport->send(static_cast<pid_t>(pid), h, payload);
     return remoteRequest(static_cast<pid_t>(pid), h, payload, timeout, block, out);
 }
 
@@ -131,9 +148,11 @@ bool runOnOwner(const std::shared_ptr<Window>& w, std::function<LRESULT()> fn, L
 
 bool remoteCall(HWND hwnd, uint32_t op, WPARAM arg, const std::string& text, LRESULT* out) {
     auto session = currentSession();
-    if (!session) return false;
+    if (!session)
+        return false;
     const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid())) return false;
+    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+        return false;
     FrameHeader h;
     h.kind = FrameKind::Call;
     h.hwnd = hwnd;
@@ -150,7 +169,8 @@ void deliverFrame(const FrameHeader& h, std::vector<uint8_t> payload,
                   const std::shared_ptr<Connection>& from) {
     const bool answered = h.kind == FrameKind::Send || h.kind == FrameKind::Call;
     auto refuse = [&](ReplyStatus status) {
-        if (answered) Transport::reply(from, h.seq, status, 0);
+        if (answered)
+            Transport::reply(from, h.seq, status, 0);
     };
     auto w = localWindow(h.hwnd);
     if (!w) {
@@ -166,9 +186,10 @@ void deliverFrame(const FrameHeader& h, std::vector<uint8_t> payload,
 
     if (h.kind == FrameKind::Post) {
         if (message == WM_COPYDATA || carriesPointer(message, lParam) || h.length != 0) {
-            PELX_WIN_WARN_ONCE(Once::RefusedMessage,
-                               "dropped posted message 0x%x from process %d: not allowed across processes",
-                               message, static_cast<int>(from->peer));
+            PELX_WIN_WARN_ONCE(
+                Once::RefusedMessage,
+                "dropped posted message 0x%x from process %d: not allowed across processes",
+                message, static_cast<int>(from->peer));
             return;
         }
         if (!w->queue->post(makeMsg(h.hwnd, message, wParam, lParam), kRemoteQueueLimit))
@@ -189,28 +210,34 @@ void deliverFrame(const FrameHeader& h, std::vector<uint8_t> payload,
                 return 0;
             }
             switch (op) {
-                case CallOp::Show: return ShowWindow(hwnd, static_cast<int>(wParam));
-                case CallOp::Enable: return EnableWindow(hwnd, wParam ? TRUE : FALSE);
-                case CallOp::SetText: return SetWindowText(hwnd, text.c_str());
+                case CallOp::Show:
+                    return ShowWindow(hwnd, static_cast<int>(wParam));
+                case CallOp::Enable:
+                    return EnableWindow(hwnd, wParam ? TRUE : FALSE);
+                case CallOp::SetText:
+                    return SetWindowText(hwnd, text.c_str());
             }
             ok = false;
             return 0;
         };
     } else {
         if ((message != WM_COPYDATA && h.length != 0) || carriesPointer(message, lParam)) {
-            PELX_WIN_WARN_ONCE(Once::RefusedMessage,
-                               "refused sent message 0x%x from process %d: not allowed across processes",
-                               message, static_cast<int>(from->peer));
+            PELX_WIN_WARN_ONCE(
+                Once::RefusedMessage,
+                "refused sent message 0x%x from process %d: not allowed across processes", message,
+                static_cast<int>(from->peer));
             refuse(ReplyStatus::Refused);
             return;
         }
-        s->run = [hwnd, message, wParam, lParam, data = std::move(payload)](bool& ok) mutable -> LRESULT {
+        s->run = [hwnd, message, wParam, lParam,
+                  data = std::move(payload)](bool& ok) mutable -> LRESULT {
             auto target = localWindow(hwnd);
             if (!target) {
                 ok = false;
                 return 0;
             }
-            if (message != WM_COPYDATA) return callProc(target, message, wParam, lParam);
+            if (message != WM_COPYDATA)
+                return callProc(target, message, wParam, lParam);
             // The receiver's own copy, alive while its procedure runs.
             COPYDATASTRUCT cds{static_cast<ULONG_PTR>(lParam), static_cast<DWORD>(data.size()),
                                data.empty() ? nullptr : data.data()};
@@ -230,8 +257,10 @@ void deliverFrame(const FrameHeader& h, std::vector<uint8_t> payload,
 // --- Posting -----------------------------------------------------------------------------
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA) return FALSE;  // its block would not outlive the call
-    if (hwnd == 0) return currentQueue()->post(makeMsg(0, message, wParam, lParam), kQueueLimit);
+    if (message == WM_COPYDATA)
+        return FALSE;  // its block would not outlive the call
+    if (hwnd == 0)
+        return currentQueue()->post(makeMsg(0, message, wParam, lParam), kQueueLimit);
     if (hwnd == HWND_BROADCAST) {
         struct Ctx {
             UINT m;
@@ -247,11 +276,14 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             reinterpret_cast<LPARAM>(&ctx));
         return TRUE;
     }
-    if (auto w = localWindow(hwnd)) return w->queue->post(makeMsg(hwnd, message, wParam, lParam), kQueueLimit);
+    if (auto w = localWindow(hwnd))
+        return w->queue->post(makeMsg(hwnd, message, wParam, lParam), kQueueLimit);
     auto session = currentSession();
-    if (!session) return FALSE;
+    if (!session)
+        return FALSE;
     const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid())) return FALSE;
+    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+        return FALSE;
     if (carriesPointer(message, lParam)) {
         PELX_WIN_WARN_ONCE(Once::RefusedMessage,
                            "refused to post message 0x%x to another process: it carries a pointer",
@@ -268,7 +300,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA) return FALSE;
+    if (message == WM_COPYDATA)
+        return FALSE;
     auto q = queueOfThread(threadId);
     return q && q->post(makeMsg(0, message, wParam, lParam), kQueueLimit);
 }
@@ -294,37 +327,47 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                            UINT timeoutMs, ULONG_PTR* result) {
     LRESULT r = 0;
     std::optional<std::chrono::milliseconds> timeout;
-    if (!(flags & SMTO_NOTIMEOUTIFNOTHUNG)) timeout = std::chrono::milliseconds(timeoutMs);
-    const bool ok = sendAny(hwnd, message, wParam, lParam, false, timeout, (flags & SMTO_BLOCK) != 0, &r);
-    if (result) *result = ok ? static_cast<ULONG_PTR>(r) : 0;
+    if (!(flags & SMTO_NOTIMEOUTIFNOTHUNG))
+        timeout = std::chrono::milliseconds(timeoutMs);
+    const bool ok =
+        sendAny(hwnd, message, wParam, lParam, false, timeout, (flags & SMTO_BLOCK) != 0, &r);
+    if (result)
+        *result = ok ? static_cast<ULONG_PTR>(r) : 0;
     return ok ? TRUE : FALSE;
 }
 
 BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return sendAny(hwnd, message, wParam, lParam, true, std::nullopt, false, nullptr) ? TRUE : FALSE;
+    return sendAny(hwnd, message, wParam, lParam, true, std::nullopt, false, nullptr) ? TRUE
+                                                                                      : FALSE;
 }
 
 BOOL ReplyMessage(LRESULT result) {
     auto q = currentQueue();
-    if (q->inSend.empty() || q->inSend.back()->done) return FALSE;
+    if (q->inSend.empty() || q->inSend.back()->done)
+        return FALSE;
     q->inSend.back()->finish(true, result);
     return TRUE;
 }
 
-BOOL InSendMessage() { return currentQueue()->inSend.empty() ? FALSE : TRUE; }
+BOOL InSendMessage() {
+    return currentQueue()->inSend.empty() ? FALSE : TRUE;
+}
 
 // --- Getting ------------------------------------------------------------------------------
 
 static bool validFilter(ThreadQueue& q, HWND hwnd) {
-    if (hwnd == 0 || hwnd == static_cast<HWND>(-1)) return true;
+    if (hwnd == 0 || hwnd == static_cast<HWND>(-1))
+        return true;
     auto w = localWindow(hwnd);
     return w && w->queue.get() == &q;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-    if (!msg) return -1;
+    if (!msg)
+        return -1;
     auto q = currentQueue();
-    if (!validFilter(*q, hwnd)) return -1;
+    if (!validFilter(*q, hwnd))
+        return -1;
     DepthGuard depth(*q);
     for (;;) {
         processSends(*q);
@@ -335,13 +378,17 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    if (!msg) return FALSE;
+    if (!msg)
+        return FALSE;
     auto q = currentQueue();
-    if (!validFilter(*q, hwnd)) return FALSE;
+    if (!validFilter(*q, hwnd))
+        return FALSE;
     DepthGuard depth(*q);
-    if (!(removeFlags & PM_NOYIELD)) processQtEvents(*q);
+    if (!(removeFlags & PM_NOYIELD))
+        processQtEvents(*q);
     processSends(*q);
-    return takeMessage(*q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+    return takeMessage(*q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE
+                                                                                            : FALSE;
 }
 
 BOOL WaitMessage() {
@@ -350,7 +397,8 @@ BOOL WaitMessage() {
     MSG msg;
     for (;;) {
         processSends(*q);
-        if (takeMessage(*q, &msg, 0, 0, 0, false)) return TRUE;
+        if (takeMessage(*q, &msg, 0, 0, 0, false))
+            return TRUE;
         waitForWork(*q, std::nullopt);
     }
 }
@@ -361,7 +409,8 @@ LRESULT DispatchMessage(const MSG* msg) {
         if (msg && msg->message == WM_TIMER && msg->lParam) {
             auto q = currentQueue();
             for (const Timer& t : q->timers)
-                if (t.hwnd == 0 && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam) {
+                if (t.hwnd == 0 && t.id == msg->wParam &&
+                    reinterpret_cast<LPARAM>(t.proc) == msg->lParam) {
                     t.proc(0, WM_TIMER, t.id, msg->time);
                     break;
                 }
@@ -369,11 +418,13 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
     }
     auto w = localWindow(msg->hwnd);
-    if (!w || !isOwnerThread(*w->queue)) return 0;
+    if (!w || !isOwnerThread(*w->queue))
+        return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         // Only a procedure that this window's timer was set with is called.
         for (const Timer& t : w->queue->timers)
-            if (t.hwnd == msg->hwnd && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam) {
+            if (t.hwnd == msg->hwnd && t.id == msg->wParam &&
+                reinterpret_cast<LPARAM>(t.proc) == msg->lParam) {
                 TIMERPROC proc = t.proc;
                 proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
                 return 0;
@@ -383,6 +434,10 @@ LRESULT DispatchMessage(const MSG* msg) {
     return callProc(w, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}
 
-DWORD GetMessageTime() { return currentQueue()->lastTime; }
+DWORD GetMessageTime() {
+    return currentQueue()->lastTime;
+}

@@ -14,13 +14,16 @@ Drain drain(ThreadQueue& q, const std::function<bool()>* done) {
     MSG msg;
     for (;;) {
         processSends(q);
-        if (!takeMessage(q, &msg, 0, 0, 0, true)) return Drain::Empty;
+        if (!takeMessage(q, &msg, 0, 0, 0, true))
+            return Drain::Empty;
         if (msg.message == WM_QUIT && msg.hwnd == 0) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
             return Drain::Quit;
         }
-        if (!(q.filter && q.filter(msg))) DispatchMessage(&msg);
-        if (done && (*done)()) return Drain::Done;
+        if (!(q.filter && q.filter(msg)))
+            DispatchMessage(&msg);
+        if (done && (*done)())
+            return Drain::Done;
     }
 }
 
@@ -32,20 +35,28 @@ PumpResult pumpUntil(const std::function<bool()>& done, std::chrono::millisecond
     DepthGuard depth(*q);
     const bool limited = timeout.count() >= 0;
     const auto deadline = Clock::now() + timeout;
-    if (poll.count() <= 0) poll = std::chrono::milliseconds(1);
+    if (poll.count() <= 0)
+        poll = std::chrono::milliseconds(1);
     for (;;) {
-        if (done && done()) return PumpResult::Done;
+        if (done && done())
+            return PumpResult::Done;
         processQtEvents(*q);
         switch (drain(*q, &done)) {
-            case Drain::Done: return PumpResult::Done;
-            case Drain::Quit: return PumpResult::Quit;
-            case Drain::Empty: break;
+            case Drain::Done:
+                return PumpResult::Done;
+            case Drain::Quit:
+                return PumpResult::Quit;
+            case Drain::Empty:
+                break;
         }
-        if (done && done()) return PumpResult::Done;
+        if (done && done())
+            return PumpResult::Done;
         const auto now = Clock::now();
-        if (limited && now >= deadline) return PumpResult::TimedOut;
+        if (limited && now >= deadline)
+            return PumpResult::TimedOut;
         auto until = now + poll;
-        if (limited && deadline < until) until = deadline;
+        if (limited && deadline < until)
+            until = deadline;
         waitForWork(*q, until);
     }
 }
@@ -62,6 +73,8 @@ std::vector<MSG> queuedMessages(HWND hwnd, UINT filterMin, UINT filterMax) {
     return detail::queuedMatching(*q, hwnd, filterMin, filterMax);
 }
 
-void setMessageFilter(MessageFilter filter) { currentQueue()->filter = std::move(filter); }
+void setMessageFilter(MessageFilter filter) {
+    currentQueue()->filter = std::move(filter);
+}
 
 }  // namespace pelx::win

@@ -28,13 +28,16 @@ std::string lower(std::string s) {
 // Looks the name up in the list file, appending it when missing. 0 on failure.
 UINT lookupOrAppend(const std::string& dir, const std::string& key) {
     auto lock = pelx::FileLock::acquire(dir + "/messages.lock", std::chrono::milliseconds(5000));
-    if (!lock) return 0;
+    if (!lock)
+        return 0;
     const std::string path = dir + "/messages.txt";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     std::string content;
     char buf[8192];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) content.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        content.append(buf, static_cast<size_t>(n));
     // A line cut short by a crash holds no registration: nobody got its number.
     size_t complete = content.rfind('\n');
     complete = complete == std::string::npos ? 0 : complete + 1;
@@ -62,15 +65,20 @@ UINT lookupOrAppend(const std::string& dir, const std::string& key) {
 }  // namespace
 
 UINT RegisterWindowMessage(const char* name) {
-    if (!name || !*name) return 0;
+    if (!name || !*name)
+        return 0;
     std::string key = lower(name);
-    if (key.size() > kMaxNameLength || key.find_first_of("\r\n") != std::string::npos) return 0;
+    if (key.size() > kMaxNameLength || key.find_first_of("\r\n") != std::string::npos)
+        return 0;
     auto session = currentSession();
-    if (!session) return 0;
+    if (!session)
+        return 0;
     std::lock_guard lk(session->atomMutex);
     auto it = session->registered.find(key);
-    if (it != session->registered.end()) return it->second;
+    if (it != session->registered.end())
+        return it->second;
     const UINT number = lookupOrAppend(session->dir, key);
-    if (number) session->registered.emplace(key, number);
+    if (number)
+        session->registered.emplace(key, number);
     return number;
 }

@@ -48,17 +48,20 @@ Process& process() {
         return true;
     }();
     (void)registered;
-    if (!g_process) g_process = new Process;
+    if (!g_process)
+        g_process = new Process;
     return *g_process;
 }
 
 Session::~Session() {
     transport.reset();
-    if (table) table->removeAllOfProcess(::getpid());
+    if (table)
+        table->removeAllOfProcess(::getpid());
 }
 
 std::shared_ptr<Window> localWindow(HWND hwnd) {
-    if (hwnd == 0) return nullptr;
+    if (hwnd == 0)
+        return nullptr;
     Process& p = process();
     std::lock_guard lk(p.m);
     auto it = p.windows.find(hwnd);
@@ -76,15 +79,17 @@ std::shared_ptr<Session> currentSession() {
     std::lock_guard lk(p.sessionMutex);
     const std::string key = envKey();
     if (p.session) {
-        if (key == p.sessionKey) return p.session;
+        if (key == p.sessionKey)
+            return p.session;
         bool busy;
         {
             std::lock_guard wl(p.m);
             busy = !p.windows.empty();
         }
         if (busy) {
-            PELX_WIN_WARN_ONCE(Once::SessionChanged,
-                               "the session directory changed while windows exist; keeping the old one");
+            PELX_WIN_WARN_ONCE(
+                Once::SessionChanged,
+                "the session directory changed while windows exist; keeping the old one");
             return p.session;
         }
         p.session.reset();
@@ -129,9 +134,11 @@ void resetSession() {
     std::vector<HWND> all;
     {
         std::lock_guard lk(p.m);
-        for (auto& [h, w] : p.windows) all.push_back(h);
+        for (auto& [h, w] : p.windows)
+            all.push_back(h);
     }
-    for (HWND h : all) dropWindowQuietly(h);
+    for (HWND h : all)
+        dropWindowQuietly(h);
     {
         std::lock_guard lk(p.m);
         p.classes.clear();
@@ -144,7 +151,8 @@ void resetSession() {
         sends.swap(q->sends);
         q->quit = false;
     }
-    for (auto& s : sends) s->finish(false, 0);
+    for (auto& s : sends)
+        s->finish(false, 0);
     q->timers.clear();
     q->quitExitRequested = false;
     q->filter = nullptr;
@@ -158,11 +166,14 @@ void resetSession() {
 }
 
 DWORD windowProcess(HWND hwnd) {
-    if (localWindow(hwnd)) return static_cast<DWORD>(::getpid());
+    if (localWindow(hwnd))
+        return static_cast<DWORD>(::getpid());
     auto s = currentSession();
     return s ? s->table->ownerOf(hwnd) : 0;
 }
 
-bool isLocalWindow(HWND hwnd) { return localWindow(hwnd) != nullptr; }
+bool isLocalWindow(HWND hwnd) {
+    return localWindow(hwnd) != nullptr;
+}
 
 }  // namespace pelx::win

@@ -12,7 +12,9 @@
 
 namespace pelx::win::detail {
 
-DWORD currentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+DWORD currentThreadId() {
+    return static_cast<DWORD>(::syscall(SYS_gettid));
+}
 
 DWORD nowMs() {
     using namespace std::chrono;
@@ -37,7 +39,8 @@ int Dispatcher::wakeEventType() {
 
 bool Dispatcher::event(QEvent* e) {
     if (e->type() == static_cast<QEvent::Type>(wakeEventType())) {
-        if (auto q = queue_.lock()) q->wakePosted.store(false);
+        if (auto q = queue_.lock())
+            q->wakePosted.store(false);
         deliver();
         return true;
     }
@@ -47,7 +50,8 @@ bool Dispatcher::event(QEvent* e) {
 void Dispatcher::deliver() {
     auto q = queue_.lock();
     // Inside one of our pumps the pump itself takes the messages.
-    if (!q || q->pumpDepth > 0) return;
+    if (!q || q->pumpDepth > 0)
+        return;
     deliverQueued(*q);
 }
 
@@ -64,14 +68,17 @@ void Dispatcher::armTimers(std::optional<Clock::time_point> due) {
     timers_.start(msUntil(*due));
 }
 
-void Dispatcher::armWake(Clock::time_point at) { wake_.start(msUntil(at)); }
+void Dispatcher::armWake(Clock::time_point at) {
+    wake_.start(msUntil(at));
+}
 
 // --- Queues ------------------------------------------------------------------------
 
 void PendingReply::settle(bool success, LRESULT value) {
     {
         std::lock_guard lk(waiter->m);
-        if (done) return;
+        if (done)
+            return;
         done = true;
         ok = success;
         result = value;
@@ -83,13 +90,15 @@ void ThreadQueue::wake() {
     cv.notify_all();
     Dispatcher* d = dispatcher.load();
     if (d && !wakePosted.exchange(true))
-        QCoreApplication::postEvent(d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
+        QCoreApplication::postEvent(
+            d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
 }
 
 bool ThreadQueue::post(const MSG& msg, size_t limit) {
     {
         std::lock_guard lk(m);
-        if (!alive || posted.size() >= limit) return false;
+        if (!alive || posted.size() >= limit)
+            return false;
         posted.push_back(msg);
     }
     wake();
@@ -125,7 +134,8 @@ thread_local QueueSlot t_slot;
 // The thread ends: its windows go (quietly, as nothing can run them now) and
 // whoever waits on it is let go.
 QueueSlot::~QueueSlot() {
-    if (!queue || generation != g_forkGeneration.load()) return;
+    if (!queue || generation != g_forkGeneration.load())
+        return;
     std::deque<std::shared_ptr<IncomingSend>> sends;
     {
         std::lock_guard lk(queue->m);
@@ -133,19 +143,24 @@ QueueSlot::~QueueSlot() {
         sends.swap(queue->sends);
         queue->posted.clear();
     }
-    for (auto& s : sends) s->finish(false, 0);
+    for (auto& s : sends)
+        s->finish(false, 0);
     std::vector<HWND> mine;
     {
         Process& p = process();
         std::lock_guard lk(p.m);
         for (auto& [h, w] : p.windows)
-            if (w->queue == queue) mine.push_back(h);
+            if (w->queue == queue)
+                mine.push_back(h);
         p.threads.erase(queue->tid);
     }
-    for (HWND h : mine) dropWindowQuietly(h);
+    for (HWND h : mine)
+        dropWindowQuietly(h);
 }
 
-void afterForkInChild() { g_forkGeneration.fetch_add(1); }
+void afterForkInChild() {
+    g_forkGeneration.fetch_add(1);
+}
 
 }  // namespace
 
@@ -169,7 +184,9 @@ std::shared_ptr<ThreadQueue> currentQueue() {
     return t_slot.queue;
 }
 
-bool isOwnerThread(const ThreadQueue& q) { return q.threadId == std::this_thread::get_id(); }
+bool isOwnerThread(const ThreadQueue& q) {
+    return q.threadId == std::this_thread::get_id();
+}
 
 std::shared_ptr<ThreadQueue> queueOfThread(DWORD tid) {
     Process& p = process();
@@ -180,29 +197,35 @@ std::shared_ptr<ThreadQueue> queueOfThread(DWORD tid) {
 
 bool qtLoopAvailable(ThreadQueue& q) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return false;
+    if (!app)
+        return false;
     QThread* thread = QThread::currentThread();
-    if (thread != app->thread() && !thread->eventDispatcher()) return false;
+    if (thread != app->thread() && !thread->eventDispatcher())
+        return false;
     if (!q.dispatcher.load()) {
         // Made once per thread and kept: wake-ups may still be on their way.
         auto* d = new Dispatcher(t_slot.queue);
         q.dispatcher.store(d);
         // Without the application nothing would deliver the wake-ups.
-        QObject::connect(app, &QObject::destroyed, [weak = std::weak_ptr<ThreadQueue>(t_slot.queue)] {
-            if (auto queue = weak.lock()) queue->dispatcher.store(nullptr);
-        });
+        QObject::connect(app, &QObject::destroyed,
+                         [weak = std::weak_ptr<ThreadQueue>(t_slot.queue)] {
+                             if (auto queue = weak.lock())
+                                 queue->dispatcher.store(nullptr);
+                         });
         rearmTimers(q);
         std::lock_guard lk(q.m);
         if (!q.posted.empty() || !q.sends.empty() || q.quit) {
             q.wakePosted.store(true);
-            QCoreApplication::postEvent(d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
+            QCoreApplication::postEvent(
+                d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
         }
     }
     return true;
 }
 
 void processQtEvents(ThreadQueue& q) {
-    if (qtLoopAvailable(q)) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (qtLoopAvailable(q))
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void processSends(ThreadQueue& q) {
@@ -210,7 +233,8 @@ void processSends(ThreadQueue& q) {
         std::shared_ptr<IncomingSend> s;
         {
             std::lock_guard lk(q.m);
-            if (q.sends.empty()) return;
+            if (q.sends.empty())
+                return;
             s = std::move(q.sends.front());
             q.sends.pop_front();
         }
@@ -228,19 +252,22 @@ static std::vector<HWND> withDescendants(HWND root) {
     std::lock_guard lk(p.m);
     for (size_t i = 0; i < out.size(); ++i)
         for (auto& [h, w] : p.windows)
-            if (w->parent == out[i] && (w->style & WS_CHILD)) out.push_back(h);
+            if (w->parent == out[i] && (w->style & WS_CHILD))
+                out.push_back(h);
     return out;
 }
 
 static std::optional<Clock::time_point> nextTimerDue(const ThreadQueue& q) {
     std::optional<Clock::time_point> due;
     for (const Timer& t : q.timers)
-        if (!due || t.due < *due) due = t.due;
+        if (!due || t.due < *due)
+            due = t.due;
     return due;
 }
 
 void rearmTimers(ThreadQueue& q) {
-    if (Dispatcher* d = q.dispatcher.load(); d && isOwnerThread(q)) d->armTimers(nextTimerDue(q));
+    if (Dispatcher* d = q.dispatcher.load(); d && isOwnerThread(q))
+        d->armTimers(nextTimerDue(q));
 }
 
 void dropTimersOf(ThreadQueue& q, HWND hwnd) {
@@ -253,12 +280,17 @@ namespace {
 // only thread messages; WM_QUIT passes every number range.
 struct Filter {
     Filter(HWND hwnd, UINT min, UINT max) : hwnd(hwnd), min(min), max(max) {
-        if (hwnd != 0 && hwnd != static_cast<HWND>(-1)) allowed = withDescendants(hwnd);
+        if (hwnd != 0 && hwnd != static_cast<HWND>(-1))
+            allowed = withDescendants(hwnd);
     }
-    bool number(UINT m) const { return (min == 0 && max == 0) || m == WM_QUIT || (m >= min && m <= max); }
+    bool number(UINT m) const {
+        return (min == 0 && max == 0) || m == WM_QUIT || (m >= min && m <= max);
+    }
     bool window(HWND h) const {
-        if (hwnd == 0) return true;
-        if (hwnd == static_cast<HWND>(-1)) return h == 0;
+        if (hwnd == 0)
+            return true;
+        if (hwnd == static_cast<HWND>(-1))
+            return h == 0;
         return std::find(allowed.begin(), allowed.end(), h) != allowed.end();
     }
     HWND hwnd;
@@ -272,7 +304,8 @@ std::vector<MSG> queuedMatching(ThreadQueue& q, HWND hwndFilter, UINT min, UINT 
     std::vector<MSG> out;
     std::lock_guard lk(q.m);
     for (const MSG& m : q.posted)
-        if (f.number(m.message) && f.window(m.hwnd)) out.push_back(m);
+        if (f.number(m.message) && f.window(m.hwnd))
+            out.push_back(m);
     return out;
 }
 
@@ -283,7 +316,8 @@ bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, 
     {
         std::lock_guard lk(q.m);
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-            if (!numberMatches(it->message) || !windowMatches(it->hwnd)) continue;
+            if (!numberMatches(it->message) || !windowMatches(it->hwnd))
+                continue;
             *msg = *it;
             if (remove) {
                 q.posted.erase(it);
@@ -301,19 +335,24 @@ bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, 
             return true;
         }
     }
-    if (!numberMatches(WM_TIMER)) return false;
+    if (!numberMatches(WM_TIMER))
+        return false;
     return takeTimer(q, msg, windowMatches, remove);
 }
 
 template <typename Match>
 static bool takeTimerImpl(ThreadQueue& q, MSG* msg, const Match& windowMatches, bool remove) {
-    if (q.timers.empty()) return false;
+    if (q.timers.empty())
+        return false;
     const auto now = Clock::now();
     Timer* best = nullptr;
     for (Timer& t : q.timers)
-        if (t.due <= now && windowMatches(t.hwnd) && (!best || t.due < best->due)) best = &t;
-    if (!best) return false;
-    *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), nowMs(), {0, 0}};
+        if (t.due <= now && windowMatches(t.hwnd) && (!best || t.due < best->due))
+            best = &t;
+    if (!best)
+        return false;
+    *msg =
+        MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), nowMs(), {0, 0}};
     if (remove) {
         best->due = now + std::chrono::milliseconds(best->interval);
         q.lastTime = msg->time;
@@ -328,19 +367,23 @@ bool takeTimer(ThreadQueue& q, MSG* msg, const std::function<bool(HWND)>& window
 }
 
 bool takeDueTimer(ThreadQueue& q, MSG* msg) {
-    return takeTimerImpl(q, msg, [](HWND) { return true; }, true);
+    return takeTimerImpl(
+        q, msg, [](HWND) { return true; }, true);
 }
 
 void waitForWork(ThreadQueue& q, std::optional<Clock::time_point> until) {
     std::optional<Clock::time_point> at = until;
-    if (auto t = nextTimerDue(q); t && (!at || *t < *at)) at = t;
+    if (auto t = nextTimerDue(q); t && (!at || *t < *at))
+        at = t;
     if (qtLoopAvailable(q)) {
         {
             std::lock_guard lk(q.m);
-            if (!q.posted.empty() || !q.sends.empty() || q.quit) return;
+            if (!q.posted.empty() || !q.sends.empty() || q.quit)
+                return;
         }
         if (at) {
-            if (*at <= Clock::now()) return;
+            if (*at <= Clock::now())
+                return;
             q.dispatcher.load()->armWake(*at);
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -365,19 +408,23 @@ void deliverQueued(ThreadQueue& q) {
         MSG msg;
         {
             std::lock_guard lk(q.m);
-            if (q.posted.empty()) break;
+            if (q.posted.empty())
+                break;
             msg = q.posted.front();
             q.posted.pop_front();
             q.lastTime = msg.time;
         }
-        if (!(q.filter && q.filter(msg))) DispatchMessage(&msg);
+        if (!(q.filter && q.filter(msg)))
+            DispatchMessage(&msg);
         processSends(q);
     }
     // Each due timer once per round, so a slow handler cannot starve Qt.
     for (size_t n = q.timers.size(); n > 0; --n) {
         MSG msg;
-        if (!takeDueTimer(q, &msg)) break;
-        if (!(q.filter && q.filter(msg))) DispatchMessage(&msg);
+        if (!takeDueTimer(q, &msg))
+            break;
+        if (!(q.filter && q.filter(msg)))
+            DispatchMessage(&msg);
     }
     bool more;
     bool quit;
@@ -396,7 +443,8 @@ void deliverQueued(ThreadQueue& q) {
         q.quitExitRequested = true;
         QCoreApplication::exit(code);
     }
-    if (more) q.wake();
+    if (more)
+        q.wake();
     rearmTimers(q);
 }
 

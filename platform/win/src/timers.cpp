@@ -15,7 +15,8 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, UINT elapseMs, TIMERPROC proc) 
     auto q = currentQueue();
     if (hwnd != 0) {
         auto w = localWindow(hwnd);
-        if (!w || w->queue != q) return 0;  // only the window's own thread may time it
+        if (!w || w->queue != q)
+            return 0;  // only the window's own thread may time it
     }
     const UINT interval = std::clamp(elapseMs, kMinimumInterval, kMaximumInterval);
     const auto due = Clock::now() + std::chrono::milliseconds(interval);
@@ -30,7 +31,8 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, UINT elapseMs, TIMERPROC proc) 
             // A thread timer gets an identifier of its own.
             do {
                 idEvent = q->nextThreadTimer++;
-                if (q->nextThreadTimer == 0) q->nextThreadTimer = 0x7F000001;
+                if (q->nextThreadTimer == 0)
+                    q->nextThreadTimer = 0x7F000001;
             } while (std::any_of(q->timers.begin(), q->timers.end(),
                                  [&](const Timer& t) { return t.hwnd == 0 && t.id == idEvent; }));
         }
@@ -45,7 +47,8 @@ BOOL KillTimer(HWND hwnd, uintptr_t idEvent) {
     auto q = currentQueue();
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == idEvent; });
-    if (it == q->timers.end()) return FALSE;
+    if (it == q->timers.end())
+        return FALSE;
     q->timers.erase(it);
     rearmTimers(*q);
     return TRUE;

@@ -41,7 +41,8 @@ public:
     // A posted or notified message to a window of process `pid`.
     bool send(pid_t pid, const FrameHeader& h, std::span<const uint8_t> payload = {});
     // A sent message or call; null when it could not be written.
-    std::shared_ptr<PendingReply> request(pid_t pid, FrameHeader h, std::span<const uint8_t> payload,
+    std::shared_ptr<PendingReply> request(pid_t pid, FrameHeader h,
+                                          std::span<const uint8_t> payload,
                                           std::shared_ptr<ThreadQueue> waiter);
     void abandon(const std::shared_ptr<PendingReply>& pending);
     static bool reply(const std::shared_ptr<Connection>& to, uint64_t seq, ReplyStatus status,

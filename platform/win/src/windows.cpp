@@ -37,7 +37,8 @@ std::vector<std::shared_ptr<Window>> childrenOf(HWND parent) {
     Process& p = process();
     std::lock_guard lk(p.m);
     for (auto& [h, w] : p.windows)
-        if (w->parent == parent && (w->style & WS_CHILD)) out.push_back(w);
+        if (w->parent == parent && (w->style & WS_CHILD))
+            out.push_back(w);
     std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->seq < b->seq; });
     return out;
 }
@@ -47,14 +48,16 @@ std::vector<std::shared_ptr<Window>> ownedBy(HWND owner) {
     Process& p = process();
     std::lock_guard lk(p.m);
     for (auto& [h, w] : p.windows)
-        if (w->owner == owner && !(w->style & WS_CHILD)) out.push_back(w);
+        if (w->owner == owner && !(w->style & WS_CHILD))
+            out.push_back(w);
     std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->seq < b->seq; });
     return out;
 }
 
 void subtree(const std::shared_ptr<Window>& root, std::vector<std::shared_ptr<Window>>& out) {
     out.push_back(root);
-    for (auto& c : childrenOf(root->hwnd)) subtree(c, out);
+    for (auto& c : childrenOf(root->hwnd))
+        subtree(c, out);
 }
 
 // Takes the window out of everything: registry, table, queue, timers.
@@ -63,9 +66,11 @@ void finish(const std::shared_ptr<Window>& w) {
     {
         std::lock_guard lk(p.m);
         p.windows.erase(w->hwnd);
-        if (w->cls) --w->cls->windows;
+        if (w->cls)
+            --w->cls->windows;
     }
-    if (auto s = existingSession()) s->table->remove(w->hwnd);
+    if (auto s = existingSession())
+        s->table->remove(w->hwnd);
     std::deque<std::shared_ptr<IncomingSend>> orphaned;
     {
         std::lock_guard lk(w->queue->m);
@@ -79,50 +84,61 @@ void finish(const std::shared_ptr<Window>& w) {
             }
         }
     }
-    for (auto& s : orphaned) s->finish(false, 0);
-    if (isOwnerThread(*w->queue)) dropTimersOf(*w->queue, w->hwnd);
-    if (w->host) w->host->windowGone();
+    for (auto& s : orphaned)
+        s->finish(false, 0);
+    if (isOwnerThread(*w->queue))
+        dropTimersOf(*w->queue, w->hwnd);
+    if (w->host)
+        w->host->windowGone();
 }
 
 void setText(const std::shared_ptr<Window>& w, const char* text) {
     w->text = text ? text : "";
-    if (auto s = existingSession()) s->table->setTitle(w->hwnd, w->text);
-    if (w->host) w->host->setTitle(w->text);
+    if (auto s = existingSession())
+        s->table->setTitle(w->hwnd, w->text);
+    if (w->host)
+        w->host->setTitle(w->text);
 }
 
 }  // namespace
 
-HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                  int x, int y, int width, int height, HWND parentOrOwner, uintptr_t menu,
+HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
+                  int y, int width, int height, HWND parentOrOwner, uintptr_t menu,
                   uint32_t instance, void* param, std::shared_ptr<HostHooks> host,
                   Procedure handler) {
     auto cls = findClass(className);
-    if (!cls) return 0;
+    if (!cls)
+        return 0;
     auto q = currentQueue();
     qtLoopAvailable(*q);  // so that the Qt loop delivers this window's messages
     HWND parent = 0, owner = 0;
     if (style & WS_CHILD) {
         auto pw = localWindow(parentOrOwner);
-        if (!pw || pw->queue != q) return 0;  // a child lives on its parent's thread
+        if (!pw || pw->queue != q)
+            return 0;  // a child lives on its parent's thread
         parent = parentOrOwner;
     } else if (parentOrOwner != 0) {
-        if (!IsWindow(parentOrOwner)) return 0;
+        if (!IsWindow(parentOrOwner))
+            return 0;
         // The owner is always a top-level window.
         owner = parentOrOwner;
         for (int depth = 0; depth < 64; ++depth) {
             auto ow = localWindow(owner);
-            if (!ow || !(ow->style & WS_CHILD)) break;
+            if (!ow || !(ow->style & WS_CHILD))
+                break;
             owner = ow->parent;
         }
     }
     auto session = currentSession();
-    if (!session) return 0;
+    if (!session)
+        return 0;
 
     auto w = std::make_shared<Window>();
     w->queue = q;
     w->cls = cls;
     w->proc = host ? hostTrampoline : cls->wc.lpfnWndProc;
-    if (handler) w->handler = std::make_shared<const Procedure>(std::move(handler));
+    if (handler)
+        w->handler = std::make_shared<const Procedure>(std::move(handler));
     w->host = std::move(host);
     w->extra.assign(static_cast<size_t>(cls->wc.cbWndExtra), 0);
     w->id = (style & WS_CHILD) ? menu : 0;
@@ -131,8 +147,10 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
     w->parent = parent;
     w->owner = owner;
     w->hInstance = instance;
-    if (style & WS_DISABLED) w->flags |= kFlagDisabled;
-    if (style & WS_MINIMIZE) w->flags |= kFlagIconic;
+    if (style & WS_DISABLED)
+        w->flags |= kFlagDisabled;
+    if (style & WS_MINIMIZE)
+        w->flags |= kFlagIconic;
 
     TableEntry e;
     e.tid = q->tid;
@@ -154,8 +172,18 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
         p.windows.emplace(hwnd, w);
         ++cls->windows;
     }
-    CREATESTRUCT cs{param,  instance, menu, parentOrOwner, height, width, y, x, static_cast<LONG>(style),
-                    windowName, cls->name.c_str(), exStyle};
+    CREATESTRUCT cs{param,
+                    instance,
+                    menu,
+                    parentOrOwner,
+                    height,
+                    width,
+                    y,
+                    x,
+                    static_cast<LONG>(style),
+                    windowName,
+                    cls->name.c_str(),
+                    exStyle};
     if (!callProc(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         callProc(w, WM_NCDESTROY, 0, 0);
         finish(w);
@@ -165,14 +193,17 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
         DestroyWindow(hwnd);
         return 0;
     }
-    if (!IsWindow(hwnd)) return 0;  // destroyed by its own creation handler
-    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+    if (!IsWindow(hwnd))
+        return 0;  // destroyed by its own creation handler
+    if (style & WS_VISIBLE)
+        ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }
 
 void dropWindowQuietly(HWND hwnd) {
     auto w = localWindow(hwnd);
-    if (!w) return;
+    if (!w)
+        return;
     std::vector<std::shared_ptr<Window>> all;
     subtree(w, all);
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
@@ -183,17 +214,21 @@ void dropWindowQuietly(HWND hwnd) {
 
 void setHostState(HWND hwnd, uint32_t set, uint32_t clear) {
     auto w = localWindow(hwnd);
-    if (!w) return;
+    if (!w)
+        return;
     w->flags.fetch_and(~clear);
     w->flags.fetch_or(set);
-    if (auto s = existingSession()) s->table->setFlags(hwnd, set, clear);
+    if (auto s = existingSession())
+        s->table->setFlags(hwnd, set, clear);
 }
 
 void setHostTitle(HWND hwnd, const std::string& title) {
     auto w = localWindow(hwnd);
-    if (!w || w->text == title) return;
+    if (!w || w->text == title)
+        return;
     w->text = title;
-    if (auto s = existingSession()) s->table->setTitle(hwnd, title);
+    if (auto s = existingSession())
+        s->table->setTitle(hwnd, title);
 }
 
 }  // namespace pelx::win::detail
@@ -214,18 +249,26 @@ HWND CreateWindow(const char* className, const char* windowName, DWORD style, in
 
 BOOL DestroyWindow(HWND hwnd) {
     auto w = localWindow(hwnd);
-    if (!w || !isOwnerThread(*w->queue)) return FALSE;
-    if (w->destroying) return TRUE;
+    if (!w || !isOwnerThread(*w->queue))
+        return FALSE;
+    if (w->destroying)
+        return TRUE;
     w->destroying = true;
     for (auto& owned : ownedBy(hwnd))
-        if (isOwnerThread(*owned->queue)) DestroyWindow(owned->hwnd);
-    if (w->flags & kFlagVisible) setHostState(hwnd, 0, kFlagVisible);
+        if (isOwnerThread(*owned->queue))
+            DestroyWindow(owned->hwnd);
+    if (w->flags & kFlagVisible)
+        setHostState(hwnd, 0, kFlagVisible);
     std::vector<std::shared_ptr<Window>> all;
     subtree(w, all);
-    for (auto& x : all) x->destroying = true;
-    for (auto& x : all) callProc(x, WM_DESTROY, 0, 0);
-    for (auto it = all.rbegin(); it != all.rend(); ++it) callProc(*it, WM_NCDESTROY, 0, 0);
-    for (auto it = all.rbegin(); it != all.rend(); ++it) finish(*it);
+    for (auto& x : all)
+        x->destroying = true;
+    for (auto& x : all)
+        callProc(x, WM_DESTROY, 0, 0);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        callProc(*it, WM_NCDESTROY, 0, 0);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        finish(*it);
     return TRUE;
 }
 
@@ -237,7 +280,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     constexpr WPARAM SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060,
                      SC_RESTORE = 0xF120;
     auto w = localWindow(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     switch (message) {
         case WM_NCCREATE: {
             auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
@@ -245,7 +289,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_CLOSE:
-            if (w->host && w->host->close()) return 0;
+            if (w->host && w->host->close())
+                return 0;
             DestroyWindow(hwnd);
             return 0;
         case WM_SETTEXT:
@@ -253,7 +298,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_GETTEXT: {
             auto* buf = reinterpret_cast<char*>(lParam);
-            if (!buf || wParam == 0) return 0;
+            if (!buf || wParam == 0)
+                return 0;
             size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
             while (n > 0 && n < w->text.size() &&
                    (static_cast<unsigned char>(w->text[n]) & 0xC0) == 0x80)
@@ -270,11 +316,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;  // client area
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
-                case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-                case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-                case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-                default: break;
+                case SC_CLOSE:
+                    SendMessage(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(hwnd, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(hwnd, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(hwnd, SW_RESTORE);
+                    break;
+                default:
+                    break;
             }
             return 0;
         default:

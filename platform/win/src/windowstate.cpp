@@ -20,12 +20,16 @@ struct TableRef {
     explicit operator bool() const { return session && session->table; }
 };
 
-TableRef table() { return {currentSession()}; }
+TableRef table() {
+    return {currentSession()};
+}
 
 int copyOut(const std::string& text, char* buffer, int size) {
-    if (!buffer || size <= 0) return 0;
+    if (!buffer || size <= 0)
+        return 0;
     size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
@@ -54,8 +58,10 @@ void showState(int command, uint32_t flags, bool* visible, bool* iconic) {
 }  // namespace
 
 BOOL IsWindow(HWND hwnd) {
-    if (hwnd == 0) return FALSE;
-    if (auto w = localWindow(hwnd)) return TRUE;
+    if (hwnd == 0)
+        return FALSE;
+    if (auto w = localWindow(hwnd))
+        return TRUE;
     auto t = table();
     return t && t->ownerOf(hwnd) != 0;
 }
@@ -63,32 +69,49 @@ BOOL IsWindow(HWND hwnd) {
 BOOL ShowWindow(HWND hwnd, int command) {
     auto w = localWindow(hwnd);
     LRESULT r = 0;
-    if (!w) return remoteCall(hwnd, static_cast<uint32_t>(CallOp::Show), static_cast<WPARAM>(command), {}, &r) ? static_cast<BOOL>(r) : FALSE;
+    if (!w)
+        return remoteCall(hwnd, static_cast<uint32_t>(CallOp::Show), static_cast<WPARAM>(command),
+                          {}, &r)
+                   ? static_cast<BOOL>(r)
+                   : FALSE;
     if (!isOwnerThread(*w->queue))
-        return runOnOwner(w, [=] { return static_cast<LRESULT>(ShowWindow(hwnd, command)); }, &r) ? static_cast<BOOL>(r) : FALSE;
+        return runOnOwner(
+                   w, [=] { return static_cast<LRESULT>(ShowWindow(hwnd, command)); }, &r)
+                   ? static_cast<BOOL>(r)
+                   : FALSE;
     const bool was = (w->flags & kFlagVisible) != 0;
     bool visible, iconic;
     showState(command, w->flags.load(), &visible, &iconic);
     if (visible != was) {
         callProc(w, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
-        if (!IsWindow(hwnd)) return was;
+        if (!IsWindow(hwnd))
+            return was;
     }
     setHostState(hwnd, (visible ? kFlagVisible : 0) | (iconic ? kFlagIconic : 0),
                  (visible ? 0 : kFlagVisible) | (iconic ? 0 : kFlagIconic));
-    if (w->host) w->host->show(command);
+    if (w->host)
+        w->host->show(command);
     return was ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     auto w = localWindow(hwnd);
     LRESULT r = 0;
-    if (!w) return remoteCall(hwnd, static_cast<uint32_t>(CallOp::Enable), enable ? 1 : 0, {}, &r) ? static_cast<BOOL>(r) : FALSE;
+    if (!w)
+        return remoteCall(hwnd, static_cast<uint32_t>(CallOp::Enable), enable ? 1 : 0, {}, &r)
+                   ? static_cast<BOOL>(r)
+                   : FALSE;
     if (!isOwnerThread(*w->queue))
-        return runOnOwner(w, [=] { return static_cast<LRESULT>(EnableWindow(hwnd, enable)); }, &r) ? static_cast<BOOL>(r) : FALSE;
+        return runOnOwner(
+                   w, [=] { return static_cast<LRESULT>(EnableWindow(hwnd, enable)); }, &r)
+                   ? static_cast<BOOL>(r)
+                   : FALSE;
     const bool wasDisabled = (w->flags & kFlagDisabled) != 0;
-    if (wasDisabled == !enable) return wasDisabled;
+    if (wasDisabled == !enable)
+        return wasDisabled;
     setHostState(hwnd, enable ? 0 : kFlagDisabled, enable ? kFlagDisabled : 0);
-    if (w->host) w->host->enable(enable != 0);
+    if (w->host)
+        w->host->enable(enable != 0);
     callProc(w, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled ? TRUE : FALSE;
 }
@@ -108,7 +131,8 @@ BOOL IsWindowVisible(HWND hwnd) {
     for (int depth = 0; depth < 64 && hwnd; ++depth) {
         bool found;
         uint32_t flags = flagsOf(hwnd, &found);
-        if (!found || !(flags & kFlagVisible)) return FALSE;
+        if (!found || !(flags & kFlagVisible))
+            return FALSE;
         DWORD style = 0;
         HWND parent = 0;
         if (auto w = localWindow(hwnd)) {
@@ -116,11 +140,13 @@ BOOL IsWindowVisible(HWND hwnd) {
             parent = w->parent;
         } else if (auto t = table()) {
             auto e = t->get(hwnd);
-            if (!e) return FALSE;
+            if (!e)
+                return FALSE;
             style = e->style;
             parent = e->parent;
         }
-        if (!(style & WS_CHILD)) return TRUE;
+        if (!(style & WS_CHILD))
+            return TRUE;
         hwnd = parent;
     }
     return FALSE;
@@ -139,49 +165,59 @@ BOOL IsIconic(HWND hwnd) {
 }
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
-    if (localWindow(hwnd)) return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+    if (localWindow(hwnd))
+        return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
     LRESULT r = 0;
     return remoteCall(hwnd, static_cast<uint32_t>(CallOp::SetText), 0, text ? text : "", &r) && r;
 }
 
 int GetWindowText(HWND hwnd, char* buffer, int size) {
-    if (!buffer || size <= 0) return 0;
+    if (!buffer || size <= 0)
+        return 0;
     buffer[0] = '\0';
     if (localWindow(hwnd))
-        return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+        return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size),
+                                            reinterpret_cast<LPARAM>(buffer)));
     auto t = table();
     auto e = t ? t->get(hwnd) : std::nullopt;
     return e ? copyOut(e->title, buffer, size) : 0;
 }
 
 int GetWindowTextLength(HWND hwnd) {
-    if (localWindow(hwnd)) return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    if (localWindow(hwnd))
+        return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
     auto t = table();
     auto e = t ? t->get(hwnd) : std::nullopt;
     return e ? static_cast<int>(e->title.size()) : 0;
 }
 
 int GetClassName(HWND hwnd, char* buffer, int size) {
-    if (auto w = localWindow(hwnd)) return copyOut(w->cls->name, buffer, size);
+    if (auto w = localWindow(hwnd))
+        return copyOut(w->cls->name, buffer, size);
     auto t = table();
     auto e = t ? t->get(hwnd) : std::nullopt;
     if (!e) {
-        if (buffer && size > 0) buffer[0] = '\0';
+        if (buffer && size > 0)
+            buffer[0] = '\0';
         return 0;
     }
     return copyOut(e->className, buffer, size);
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-    if (processId) *processId = 0;
+    if (processId)
+        *processId = 0;
     if (auto w = localWindow(hwnd)) {
-        if (processId) *processId = static_cast<DWORD>(::getpid());
+        if (processId)
+            *processId = static_cast<DWORD>(::getpid());
         return w->queue->tid;
     }
     uint32_t pid = 0, tid = 0;
     auto t = table();
-    if (!t || !t->lookup(hwnd, &pid, &tid, nullptr)) return 0;
-    if (processId) *processId = pid;
+    if (!t || !t->lookup(hwnd, &pid, &tid, nullptr))
+        return 0;
+    if (processId)
+        *processId = pid;
     return tid;
 }
 
@@ -196,7 +232,8 @@ static bool relations(HWND hwnd, HWND* parent, HWND* owner, DWORD* style) {
     }
     auto t = table();
     auto e = t ? t->get(hwnd) : std::nullopt;
-    if (!e) return false;
+    if (!e)
+        return false;
     *parent = e->parent;
     *owner = e->owner;
     *style = e->style;
@@ -206,7 +243,8 @@ static bool relations(HWND hwnd, HWND* parent, HWND* owner, DWORD* style) {
 HWND GetParent(HWND hwnd) {
     HWND parent, owner;
     DWORD style;
-    if (!relations(hwnd, &parent, &owner, &style)) return 0;
+    if (!relations(hwnd, &parent, &owner, &style))
+        return 0;
     return (style & WS_CHILD) ? parent : owner;
 }
 
@@ -214,8 +252,10 @@ BOOL IsChild(HWND parent, HWND hwnd) {
     for (int depth = 0; depth < 64; ++depth) {
         HWND p, owner;
         DWORD style;
-        if (!relations(hwnd, &p, &owner, &style) || !(style & WS_CHILD)) return FALSE;
-        if (p == parent) return TRUE;
+        if (!relations(hwnd, &p, &owner, &style) || !(style & WS_CHILD))
+            return FALSE;
+        if (p == parent)
+            return TRUE;
         hwnd = p;
     }
     return FALSE;
@@ -225,12 +265,14 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 
 static LONG_PTR getLong(HWND hwnd, int index, bool wide) {
     auto w = localWindow(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     Process& p = process();
     std::lock_guard lk(p.m);
     if (index >= 0) {
         const size_t width = wide ? sizeof(LONG_PTR) : sizeof(LONG);
-        if (static_cast<size_t>(index) + width > w->extra.size()) return 0;
+        if (static_cast<size_t>(index) + width > w->extra.size())
+            return 0;
         if (wide) {
             LONG_PTR v;
             std::memcpy(&v, w->extra.data() + index, sizeof v);
@@ -241,25 +283,33 @@ static LONG_PTR getLong(HWND hwnd, int index, bool wide) {
         return v;
     }
     switch (index) {
-        case GWLP_USERDATA: return wide ? w->userData : static_cast<LONG>(w->userData);
-        case GWLP_WNDPROC: return wide ? reinterpret_cast<LONG_PTR>(w->proc) : 0;
-        case GWLP_HINSTANCE: return static_cast<LONG_PTR>(w->hInstance);
-        case GWLP_HWNDPARENT: return static_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
-        case GWLP_ID: return static_cast<LONG_PTR>(w->id);
+        case GWLP_USERDATA:
+            return wide ? w->userData : static_cast<LONG>(w->userData);
+        case GWLP_WNDPROC:
+            return wide ? reinterpret_cast<LONG_PTR>(w->proc) : 0;
+        case GWLP_HINSTANCE:
+            return static_cast<LONG_PTR>(w->hInstance);
+        case GWLP_HWNDPARENT:
+            return static_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
+        case GWLP_ID:
+            return static_cast<LONG_PTR>(w->id);
         case GWL_STYLE: {
             const uint32_t f = w->flags.load();
             return static_cast<LONG>(w->style | ((f & kFlagVisible) ? WS_VISIBLE : 0) |
                                      ((f & kFlagDisabled) ? WS_DISABLED : 0) |
                                      ((f & kFlagIconic) ? WS_MINIMIZE : 0));
         }
-        case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-        default: return 0;
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(w->exStyle);
+        default:
+            return 0;
     }
 }
 
 static LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, bool wide) {
     auto w = localWindow(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     LONG_PTR old = getLong(hwnd, index, wide);
     bool relationsChanged = false;
     {
@@ -267,7 +317,8 @@ static LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, bool wide) {
         std::lock_guard lk(p.m);
         if (index >= 0) {
             const size_t width = wide ? sizeof(LONG_PTR) : sizeof(LONG);
-            if (static_cast<size_t>(index) + width > w->extra.size()) return 0;
+            if (static_cast<size_t>(index) + width > w->extra.size())
+                return 0;
             if (wide) {
                 std::memcpy(w->extra.data() + index, &value, sizeof value);
             } else {
@@ -277,15 +328,23 @@ static LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, bool wide) {
             return old;
         }
         switch (index) {
-            case GWLP_USERDATA: w->userData = wide ? value : static_cast<LONG>(value); break;
+            case GWLP_USERDATA:
+                w->userData = wide ? value : static_cast<LONG>(value);
+                break;
             case GWLP_WNDPROC:
-                if (!wide || value == 0) return 0;
+                if (!wide || value == 0)
+                    return 0;
                 w->proc = reinterpret_cast<WNDPROC>(value);
                 break;
-            case GWLP_HINSTANCE: w->hInstance = static_cast<uint32_t>(value); break;
-            case GWLP_ID: w->id = static_cast<uintptr_t>(value); break;
+            case GWLP_HINSTANCE:
+                w->hInstance = static_cast<uint32_t>(value);
+                break;
+            case GWLP_ID:
+                w->id = static_cast<uintptr_t>(value);
+                break;
             case GWLP_HWNDPARENT:
-                if (w->style & WS_CHILD) return 0;
+                if (w->style & WS_CHILD)
+                    return 0;
                 w->owner = static_cast<HWND>(value);
                 relationsChanged = true;
                 break;
@@ -299,15 +358,25 @@ static LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, bool wide) {
                 w->exStyle = static_cast<DWORD>(value);
                 relationsChanged = true;
                 break;
-            default: return 0;
+            default:
+                return 0;
         }
     }
     if (relationsChanged)
-        if (auto t = table()) t->setRelations(hwnd, w->parent, w->owner, w->style, w->exStyle);
+        if (auto t = table())
+            t->setRelations(hwnd, w->parent, w->owner, w->style, w->exStyle);
     return old;
 }
 
-LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(getLong(hwnd, index, false)); }
-LONG SetWindowLong(HWND hwnd, int index, LONG value) { return static_cast<LONG>(setLong(hwnd, index, value, false)); }
-LONG_PTR GetWindowLongPtr(HWND hwnd, int index) { return getLong(hwnd, index, true); }
-LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) { return setLong(hwnd, index, value, true); }
+LONG GetWindowLong(HWND hwnd, int index) {
+    return static_cast<LONG>(getLong(hwnd, index, false));
+}
+LONG SetWindowLong(HWND hwnd, int index, LONG value) {
+    return static_cast<LONG>(setLong(hwnd, index, value, false));
+}
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+    return getLong(hwnd, index, true);
+}
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+    return setLong(hwnd, index, value, true);
+}

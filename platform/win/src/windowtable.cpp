@@ -28,7 +28,8 @@ constexpr auto kLockWait = std::chrono::milliseconds(5000);
 void copyField(char* dst, size_t capacity, std::string_view text) {
     size_t n = std::min(text.size(), capacity - 1);
     // Never cut a UTF-8 sequence in half.
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
     std::memcpy(dst, text.data(), n);
     std::memset(dst + n, 0, capacity - n);
 }
@@ -70,7 +71,9 @@ struct WindowTable::Slot {
 static_assert(sizeof(WindowTable::Slot) == 512);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
-size_t WindowTable::recordSize() { return sizeof(Slot); }
+size_t WindowTable::recordSize() {
+    return sizeof(Slot);
+}
 
 std::unique_ptr<WindowTable> WindowTable::open(const fs::path& dir, std::string* error) {
     std::unique_ptr<WindowTable> table(new WindowTable);
@@ -81,35 +84,41 @@ std::unique_ptr<WindowTable> WindowTable::open(const fs::path& dir, std::string*
 
     auto guard = table->lock();
     if (!guard) {
-        if (error) *error = "cannot lock the window table in " + dir.string();
+        if (error)
+            *error = "cannot lock the window table in " + dir.string();
         return nullptr;
     }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        if (error) *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot open " + path.string() + ": " + std::strerror(errno);
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (error) *error = path.string() + " is not a file of this user";
+        if (error)
+            *error = path.string() + " is not a file of this user";
         return nullptr;
     }
     const bool fresh = st.st_size == 0;
     if (fresh && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         ::close(fd);
-        if (error) *error = "cannot size " + path.string() + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot size " + path.string() + ": " + std::strerror(errno);
         return nullptr;
     }
     if (!fresh && static_cast<size_t>(st.st_size) != size) {
         ::close(fd);
-        if (error) *error = path.string() + " has an unknown layout; remove it";
+        if (error)
+            *error = path.string() + " has an unknown layout; remove it";
         return nullptr;
     }
     void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) {
-        if (error) *error = "cannot map " + path.string() + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot map " + path.string() + ": " + std::strerror(errno);
         return nullptr;
     }
     table->map_ = map;
@@ -126,20 +135,23 @@ std::unique_ptr<WindowTable> WindowTable::open(const fs::path& dir, std::string*
         h->highWater.store(0);
     } else if (h->magic != kMagic || h->version != kVersion || h->slotCount != kSlots ||
                h->slotSize != sizeof(Slot)) {
-        if (error) *error = path.string() + " has an unknown layout; remove it";
+        if (error)
+            *error = path.string() + " has an unknown layout; remove it";
         return nullptr;  // the destructor unmaps
     }
     return table;
 }
 
 WindowTable::~WindowTable() {
-    if (map_) ::munmap(map_, mapSize_);
+    if (map_)
+        ::munmap(map_, mapSize_);
 }
 
 std::optional<FileLock> WindowTable::lock() const {
     std::string error;
     auto l = FileLock::acquire(lockPath_, kLockWait, &error);
-    if (!l) qCWarning(lcWin, "window table: %s", error.c_str());
+    if (!l)
+        qCWarning(lcWin, "window table: %s", error.c_str());
     return l;
 }
 
@@ -150,7 +162,8 @@ WindowTable::Slot* WindowTable::slot(uint32_t index) const {
 
 WindowTable::Slot* WindowTable::find(HWND hwnd) const {
     const uint32_t index = hwnd & (kSlots - 1);
-    if (index == 0 || (hwnd >> kSlotBits) < kFirstGeneration) return nullptr;
+    if (index == 0 || (hwnd >> kSlotBits) < kFirstGeneration)
+        return nullptr;
     Slot* s = slot(index);
     return s->hwnd.load(std::memory_order_acquire) == hwnd ? s : nullptr;
 }
@@ -161,7 +174,8 @@ void WindowTable::sweepLocked(void (*onDeadProcess)(pid_t, void*), void* context
     const uint32_t high = header_->highWater.load();
     for (uint32_t i = 1; i <= high && i < kSlots; ++i) {
         Slot* s = slot(i);
-        if (s->hwnd.load(std::memory_order_acquire) == 0) continue;
+        if (s->hwnd.load(std::memory_order_acquire) == 0)
+            continue;
         const uint32_t pid = s->pid;
         bool live;
         if (pid == static_cast<uint32_t>(self)) {
@@ -179,28 +193,33 @@ void WindowTable::sweepLocked(void (*onDeadProcess)(pid_t, void*), void* context
                 live = it->second;
             }
         }
-        if (!live) s->hwnd.store(0, std::memory_order_release);
+        if (!live)
+            s->hwnd.store(0, std::memory_order_release);
     }
 }
 
 HWND WindowTable::add(const TableEntry& entry, uint64_t* seqOut) {
     auto guard = lock();
-    if (!guard) return 0;
+    if (!guard)
+        return 0;
     sweepLocked(nullptr, nullptr);
     uint32_t index = 0;
     for (uint32_t n = 0; n < kSlots - 1; ++n) {
         uint32_t candidate = header_->nextSlot;
-        if (candidate == 0 || candidate >= kSlots) candidate = 1;
+        if (candidate == 0 || candidate >= kSlots)
+            candidate = 1;
         header_->nextSlot = candidate + 1 >= kSlots ? 1 : candidate + 1;
         if (slot(candidate)->hwnd.load(std::memory_order_acquire) == 0) {
             index = candidate;
             break;
         }
     }
-    if (index == 0) return 0;
+    if (index == 0)
+        return 0;
     Slot* s = slot(index);
     uint32_t gen = s->generation + 1;
-    if (gen < kFirstGeneration || gen > kLastGeneration) gen = kFirstGeneration;
+    if (gen < kFirstGeneration || gen > kLastGeneration)
+        gen = kFirstGeneration;
     s->generation = gen;
     s->pid = static_cast<uint32_t>(::getpid());
     s->tid = entry.tid;
@@ -210,19 +229,22 @@ HWND WindowTable::add(const TableEntry& entry, uint64_t* seqOut) {
     s->exStyle = entry.exStyle;
     s->flags.store(entry.flags);
     s->seq = header_->nextSeq++;
-    if (seqOut) *seqOut = s->seq;
+    if (seqOut)
+        *seqOut = s->seq;
     s->startTime = ownStart_;
     copyField(s->className, sizeof s->className, entry.className);
     copyField(s->title, sizeof s->title, entry.title);
     const HWND hwnd = (gen << kSlotBits) | index;
-    if (header_->highWater.load() < index) header_->highWater.store(index);
+    if (header_->highWater.load() < index)
+        header_->highWater.store(index);
     s->hwnd.store(hwnd, std::memory_order_release);
     return hwnd;
 }
 
 void WindowTable::remove(HWND hwnd) {
     Slot* s = find(hwnd);
-    if (!s || s->pid != static_cast<uint32_t>(::getpid())) return;
+    if (!s || s->pid != static_cast<uint32_t>(::getpid()))
+        return;
     // Invalid everywhere at once; the lock only orders us with allocators.
     s->hwnd.store(0, std::memory_order_release);
 }
@@ -238,14 +260,20 @@ void WindowTable::removeAllOfProcess(pid_t pid) {
 
 bool WindowTable::lookup(HWND hwnd, uint32_t* pid, uint32_t* tid, uint32_t* flags) const {
     Slot* s = find(hwnd);
-    if (!s) return false;
+    if (!s)
+        return false;
     const uint32_t p = s->pid, t = s->tid, f = s->flags.load();
     // A slot reused meanwhile no longer carries the handle.
-    if (s->hwnd.load(std::memory_order_acquire) != hwnd) return false;
-    if (p != static_cast<uint32_t>(::getpid()) && !pidExists(static_cast<pid_t>(p))) return false;
-    if (pid) *pid = p;
-    if (tid) *tid = t;
-    if (flags) *flags = f;
+    if (s->hwnd.load(std::memory_order_acquire) != hwnd)
+        return false;
+    if (p != static_cast<uint32_t>(::getpid()) && !pidExists(static_cast<pid_t>(p)))
+        return false;
+    if (pid)
+        *pid = p;
+    if (tid)
+        *tid = t;
+    if (flags)
+        *flags = f;
     return true;
 }
 
@@ -256,17 +284,21 @@ uint32_t WindowTable::ownerOf(HWND hwnd) const {
 
 void WindowTable::setFlags(HWND hwnd, uint32_t set, uint32_t clear) {
     Slot* s = find(hwnd);
-    if (!s) return;
+    if (!s)
+        return;
     s->flags.fetch_and(~clear);
     s->flags.fetch_or(set);
 }
 
 std::optional<TableEntry> WindowTable::get(HWND hwnd) const {
-    if (!lookup(hwnd, nullptr, nullptr, nullptr)) return std::nullopt;
+    if (!lookup(hwnd, nullptr, nullptr, nullptr))
+        return std::nullopt;
     auto guard = lock();
-    if (!guard) return std::nullopt;
+    if (!guard)
+        return std::nullopt;
     Slot* s = find(hwnd);
-    if (!s) return std::nullopt;
+    if (!s)
+        return std::nullopt;
     TableEntry e;
     e.hwnd = hwnd;
     e.pid = s->pid;
@@ -284,13 +316,16 @@ std::optional<TableEntry> WindowTable::get(HWND hwnd) const {
 
 void WindowTable::setTitle(HWND hwnd, std::string_view title) {
     auto guard = lock();
-    if (!guard) return;
-    if (Slot* s = find(hwnd)) copyField(s->title, sizeof s->title, title);
+    if (!guard)
+        return;
+    if (Slot* s = find(hwnd))
+        copyField(s->title, sizeof s->title, title);
 }
 
 void WindowTable::setRelations(HWND hwnd, HWND parent, HWND owner, DWORD style, DWORD exStyle) {
     auto guard = lock();
-    if (!guard) return;
+    if (!guard)
+        return;
     if (Slot* s = find(hwnd)) {
         s->parent = parent;
         s->owner = owner;
@@ -299,17 +334,18 @@ void WindowTable::setRelations(HWND hwnd, HWND parent, HWND owner, DWORD style, 
     }
 }
 
-std::vector<TableEntry> WindowTable::snapshot(void (*onDeadProcess)(pid_t, void*),
-                                              void* context) {
+std::vector<TableEntry> WindowTable::snapshot(void (*onDeadProcess)(pid_t, void*), void* context) {
     std::vector<TableEntry> out;
     auto guard = lock();
-    if (!guard) return out;
+    if (!guard)
+        return out;
     sweepLocked(onDeadProcess, context);
     const uint32_t high = header_->highWater.load();
     for (uint32_t i = 1; i <= high && i < kSlots; ++i) {
         Slot* s = slot(i);
         const HWND hwnd = s->hwnd.load(std::memory_order_acquire);
-        if (hwnd == 0) continue;
+        if (hwnd == 0)
+            continue;
         TableEntry e;
         e.hwnd = hwnd;
         e.pid = s->pid;
@@ -333,7 +369,8 @@ size_t WindowTable::usedSlots() const {
     size_t n = 0;
     const uint32_t high = header_->highWater.load();
     for (uint32_t i = 1; i <= high && i < kSlots; ++i)
-        if (slot(i)->hwnd.load(std::memory_order_acquire) != 0) ++n;
+        if (slot(i)->hwnd.load(std::memory_order_acquire) != 0)
+            ++n;
     return n;
 }
 

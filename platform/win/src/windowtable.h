@@ -47,8 +47,7 @@ public:
     static constexpr size_t kTitleMax = 255;
 
     // Opens (creating when missing) the table file in `dir`.
-    static std::unique_ptr<WindowTable> open(const std::filesystem::path& dir,
-                                             std::string* error);
+    static std::unique_ptr<WindowTable> open(const std::filesystem::path& dir, std::string* error);
     ~WindowTable();
 
     // Adds an entry of this process; returns its new handle, 0 when full.

@@ -33,13 +33,17 @@ protected:
         WinTest::SetUp();
         handler_ = [this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
             switch (m) {
-                case kPeerReady: ready_ = static_cast<HWND>(wp); return 0;
+                case kPeerReady:
+                    ready_ = static_cast<HWND>(wp);
+                    return 0;
                 case kPeerSeq: {
                     long& next = next_[static_cast<HWND>(lp)];
-                    if (next >= 0) next = static_cast<long>(wp) == next ? next + 1 : -1;
+                    if (next >= 0)
+                        next = static_cast<long>(wp) == next ? next + 1 : -1;
                     return 0;
                 }
-                case kPeerPing: return lp * 2;
+                case kPeerPing:
+                    return lp * 2;
                 case WM_COPYDATA: {
                     auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
                     copySender_ = static_cast<HWND>(wp);
@@ -63,9 +67,10 @@ protected:
     // `expected` or a failure.
     bool peerSaw(HWND peer, HWND sender, long expected) {
         return pumpFor([&] {
-            const LRESULT n = SendMessage(peer, kPeerReport, sender, 0);
-            return n == expected || n < 0;
-        }) && SendMessage(peer, kPeerReport, sender, 0) == expected;
+                   const LRESULT n = SendMessage(peer, kPeerReport, sender, 0);
+                   return n == expected || n < 0;
+               }) &&
+               SendMessage(peer, kPeerReport, sender, 0) == expected;
     }
 
     Handler handler_;
@@ -82,8 +87,10 @@ TEST_F(CrossProcessTest, TwoProcessesPostThousandsBothWaysInOrder) {
     ASSERT_NE(a->hwnd(), 0u);
     ASSERT_TRUE(PostMessage(a->hwnd(), kPeerFlood, self_, kFlood));
     for (long i = 0; i < kFlood; ++i)
-        ASSERT_TRUE(PostMessage(a->hwnd(), kPeerSeq, static_cast<WPARAM>(i), static_cast<LPARAM>(self_)));
-    ASSERT_TRUE(pumpFor([&] { return receivedFrom(a->hwnd()) == kFlood || receivedFrom(a->hwnd()) < 0; }));
+        ASSERT_TRUE(
+            PostMessage(a->hwnd(), kPeerSeq, static_cast<WPARAM>(i), static_cast<LPARAM>(self_)));
+    ASSERT_TRUE(
+        pumpFor([&] { return receivedFrom(a->hwnd()) == kFlood || receivedFrom(a->hwnd()) < 0; }));
     EXPECT_EQ(receivedFrom(a->hwnd()), kFlood);
     EXPECT_TRUE(peerSaw(a->hwnd(), self_, kFlood));
 }
@@ -157,10 +164,12 @@ TEST_F(CrossProcessTest, WindowsOfAnotherProcessAreFoundAndChanged) {
     EXPECT_TRUE(SetWindowText(h, "Renamed"));
     EXPECT_EQ(FindWindow(nullptr, "Renamed"), h);
     std::vector<HWND> all;
-    EnumWindows([](HWND w, LPARAM l) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(w);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&all));
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
     EXPECT_EQ(all, (std::vector<HWND>{self_, h}));
 
     // Pointers never leave their process.
@@ -201,7 +210,8 @@ TEST_F(CrossProcessTest, AKilledPeerLeavesNoWindowAndNoWaitingCaller) {
     EXPECT_EQ(FindWindow("PeerClass", nullptr), 0u);
     auto session = pelx::win::detail::currentSession();
     EXPECT_EQ(session->table->usedSlots(), 1u) << "only our own window is left";
-    EXPECT_FALSE(std::filesystem::exists(sessionDirPath() / "win" / (std::to_string(pid) + ".sock")));
+    EXPECT_FALSE(
+        std::filesystem::exists(sessionDirPath() / "win" / (std::to_string(pid) + ".sock")));
 }
 
 TEST_F(CrossProcessTest, APostToAnEndedPeerFails) {

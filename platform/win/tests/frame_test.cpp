@@ -64,14 +64,14 @@ TEST_P(FrameHeaderRejects, Case) {
     EXPECT_EQ(err, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FrameHeaderRejects,
-    ::testing::Values(BadHeader{"magic", 0, 0x00, DecodeError::BadMagic},
-                      BadHeader{"version", 4, 0x09, DecodeError::BadVersion},
-                      BadHeader{"kindZero", 6, 0x00, DecodeError::BadKind},
-                      BadHeader{"kindUnknown", 6, 0x06, DecodeError::BadKind},
-                      BadHeader{"length", 11, 0x01, DecodeError::TooLarge}),  // 16 MiB
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FrameHeaderRejects,
+                         ::testing::Values(BadHeader{"magic", 0, 0x00, DecodeError::BadMagic},
+                                           BadHeader{"version", 4, 0x09, DecodeError::BadVersion},
+                                           BadHeader{"kindZero", 6, 0x00, DecodeError::BadKind},
+                                           BadHeader{"kindUnknown", 6, 0x06, DecodeError::BadKind},
+                                           BadHeader{"length", 11, 0x01,
+                                                     DecodeError::TooLarge}),  // 16 MiB
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameHeader, PointerMessagesAreKnown) {
     EXPECT_TRUE(carriesPointer(WM_SETTEXT, 0));
@@ -123,7 +123,8 @@ protected:
     static void write(int fd, const FrameHeader& h, const std::string& payload = {}) {
         auto bytes = encodeHeader(h);
         ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-        if (!payload.empty()) ::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
+        if (!payload.empty())
+            ::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
     }
     // The answer to a sent message, read from the raw socket (pumping the
     // receiving side in between, which is this process).
@@ -132,10 +133,12 @@ protected:
         size_t have = 0;
         pumpFor([&] {
             ssize_t n = ::recv(fd, buf.data() + have, buf.size() - have, MSG_DONTWAIT);
-            if (n > 0) have += static_cast<size_t>(n);
+            if (n > 0)
+                have += static_cast<size_t>(n);
             return have == buf.size() || n == 0;
         });
-        if (have != buf.size()) return std::nullopt;
+        if (have != buf.size())
+            return std::nullopt;
         return decodeHeader(buf, nullptr);
     }
     // The server closed the connection (read gives 0) while we pump.
@@ -181,11 +184,11 @@ TEST_F(UntrustedFrames, PointerAndForeignMessagesAreDropped) {
     ASSERT_GE(fd, 0);
     write(fd, post(self_, WM_SETTEXT, 0, 0xDEAD0000));  // would be read as a pointer here
     write(fd, post(self_, WM_COPYDATA, 0, 1));
-    write(fd, post(0x7FFFF001, WM_USER + 2, 0));          // no window of ours
+    write(fd, post(0x7FFFF001, WM_USER + 2, 0));  // no window of ours
     FrameHeader withBody = post(self_, WM_USER + 3, 0);
-    withBody.length = 4;                                   // a posted message has no body
+    withBody.length = 4;  // a posted message has no body
     write(fd, withBody, "abcd");
-    write(fd, post(self_, WM_USER + 4, 4));                // the stream goes on after them
+    write(fd, post(self_, WM_USER + 4, 4));  // the stream goes on after them
     ASSERT_TRUE(pumpFor([&] { return !got_.empty(); }));
     sync();
     EXPECT_EQ(got_, (std::vector<std::pair<UINT, WPARAM>>{{WM_USER + 4, 4}}));
@@ -213,7 +216,7 @@ TEST_F(UntrustedFrames, PointerAndForeignMessagesAreDropped) {
 
 TEST_F(UntrustedFrames, AMalformedOrOversizedStreamIsCut) {
     for (auto corrupt : std::vector<std::function<void(std::array<uint8_t, kFrameHeaderSize>&)>>{
-             [](auto& b) { b[0] ^= 0xFF; },    // not a frame at all
+             [](auto& b) { b[0] ^= 0xFF; },     // not a frame at all
              [](auto& b) { b[11] = 0x10; }}) {  // 256 MiB announced
         int fd = connectRaw();
         ASSERT_GE(fd, 0);
@@ -230,10 +233,12 @@ TEST_F(UntrustedFrames, AMalformedOrOversizedStreamIsCut) {
 // Runs as root only: a process of another user reaches the socket (the test
 // opens the directories for it) and is turned away.
 TEST_F(UntrustedFrames, AProcessOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
     namespace fs = std::filesystem;
     const std::vector<fs::path> dirs{tempDir(), sessionDirPath(), sessionDirPath() / "win"};
-    for (auto& d : dirs) ::chmod(d.c_str(), 0711);
+    for (auto& d : dirs)
+        ::chmod(d.c_str(), 0711);
     ::chmod(socketPath_.c_str(), 0666);
     const std::string frame = [&] {
         auto b = encodeHeader(post(self_, WM_USER + 7, 7));
@@ -243,12 +248,14 @@ TEST_F(UntrustedFrames, AProcessOfAnotherUserIsRefused) {
     if (child == 0) {
         // Only async-signal-safe calls from here on; never outlive the test.
         ::alarm(10);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, socketPath_.c_str(), socketPath_.size());
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(11);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            ::_exit(11);
         ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
         char c;
         ssize_t n = ::recv(fd, &c, 1, 0);  // the server closes on us
@@ -257,7 +264,8 @@ TEST_F(UntrustedFrames, AProcessOfAnotherUserIsRefused) {
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_TRUE(pumpFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
-    for (auto& d : dirs) ::chmod(d.c_str(), 0700);
+    for (auto& d : dirs)
+        ::chmod(d.c_str(), 0700);
     ::chmod(socketPath_.c_str(), 0600);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no uid change, 11: no connection, 12: not refused";

@@ -46,7 +46,8 @@ TEST_F(MessagesTest, PeekFiltersByWindowAndRangeAndQuitComesLast) {
     PeekMessage(&m, b, WM_USER + 2, WM_USER + 2, PM_REMOVE);
 
     std::vector<WPARAM> order;
-    while (GetMessage(&m, 0, 0, 0)) order.push_back(m.wParam);
+    while (GetMessage(&m, 0, 0, 0))
+        order.push_back(m.wParam);
     EXPECT_EQ(order, (std::vector<WPARAM>{1, 4}));
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 9u);
@@ -60,7 +61,8 @@ TEST_F(MessagesTest, RefusalsAndFullQueue) {
     EXPECT_FALSE(PostMessage(w, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
     EXPECT_FALSE(PostMessage(0x12345, WM_USER, 0, 0)) << "no such window";
     int posted = 0;
-    while (PostMessage(w, WM_USER, 0, 0) && posted < 20000) ++posted;
+    while (PostMessage(w, WM_USER, 0, 0) && posted < 20000)
+        ++posted;
     EXPECT_EQ(posted, 10000);
     MSG m;
     ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
@@ -70,7 +72,8 @@ TEST_F(MessagesTest, RefusalsAndFullQueue) {
 TEST_F(MessagesTest, TimersRunSideBySideAndStopByIdentifier) {
     std::vector<WPARAM> ticks;
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_TIMER) ticks.push_back(wp);
+        if (m == WM_TIMER)
+            ticks.push_back(wp);
         return DefWindowProc(w, m, wp, lp);
     };
     HWND w = makeWindow("Timed", "", &h);
@@ -90,7 +93,8 @@ TEST_F(MessagesTest, TimersRunSideBySideAndStopByIdentifier) {
     // A new timer on another window shows time passing while 150 and 151 stay quiet.
     int other = 0;
     Handler oh = [&](HWND ow, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_TIMER) ++other;
+        if (m == WM_TIMER)
+            ++other;
         return DefWindowProc(ow, m, wp, lp);
     };
     HWND o = makeWindow("Timed", "", &oh);
@@ -105,7 +109,8 @@ TEST_F(MessagesTest, TimersRunSideBySideAndStopByIdentifier) {
 TEST_F(MessagesTest, PostedMessagesWaitForTimersToComeLast) {
     std::vector<UINT> seen;
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_TIMER || m == WM_USER) seen.push_back(m);
+        if (m == WM_TIMER || m == WM_USER)
+            seen.push_back(m);
         return DefWindowProc(w, m, wp, lp);
     };
     HWND w = makeWindow("Prio", "", &h);
@@ -159,7 +164,8 @@ TEST_F(MessagesTest, NestedPumpsDispatchReentrantly) {
 
 TEST_F(MessagesTest, QuitInsideAPumpEndsItAndStaysForTheOuterLoop) {
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_USER) PostQuitMessage(5);
+        if (m == WM_USER)
+            PostQuitMessage(5);
         return DefWindowProc(w, m, wp, lp);
     };
     HWND w = makeWindow("Quit", "", &h);
@@ -173,7 +179,8 @@ TEST_F(MessagesTest, QuitInsideAPumpEndsItAndStaysForTheOuterLoop) {
 TEST_F(MessagesTest, MessageFilterSeesMessagesFirst) {
     int dispatched = 0, filtered = 0;
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m >= WM_USER) ++dispatched;
+        if (m >= WM_USER)
+            ++dispatched;
         return DefWindowProc(w, m, wp, lp);
     };
     HWND w = makeWindow("Filter", "", &h);
@@ -195,9 +202,11 @@ struct WorkerWindow {
         thread = std::thread([this] {
             hwnd = makeWindow("Worker", "worker", &handler);
             MSG m;
-            while (GetMessage(&m, 0, 0, 0) > 0) DispatchMessage(&m);
+            while (GetMessage(&m, 0, 0, 0) > 0)
+                DispatchMessage(&m);
         });
-        while (!hwnd) std::this_thread::yield();
+        while (!hwnd)
+            std::this_thread::yield();
     }
     ~WorkerWindow() {
         PostMessage(hwnd, WM_CLOSE, 0, 0);
@@ -208,16 +217,20 @@ struct WorkerWindow {
 TEST_F(MessagesTest, SendingBetweenThreadsBothWaysAtOnce) {
     HWND mainWindow = 0;
     WorkerWindow worker([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_USER + 1) return SendMessage(mainWindow, WM_USER + 2, wp, 0) + 1;  // calls back
-        if (m == WM_DESTROY) PostQuitMessage(0);
+        if (m == WM_USER + 1)
+            return SendMessage(mainWindow, WM_USER + 2, wp, 0) + 1;  // calls back
+        if (m == WM_DESTROY)
+            PostQuitMessage(0);
         return DefWindowProc(w, m, wp, lp);
     });
     Handler mainHandler = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_USER + 2) return static_cast<LRESULT>(wp) * 10;
+        if (m == WM_USER + 2)
+            return static_cast<LRESULT>(wp) * 10;
         return DefWindowProc(w, m, wp, lp);
     };
     mainWindow = makeWindow("Main", "", &mainHandler);
-    for (WPARAM i = 1; i <= 50; ++i) EXPECT_EQ(SendMessage(worker.hwnd, WM_USER + 1, i, 0), LRESULT(i * 10 + 1));
+    for (WPARAM i = 1; i <= 50; ++i)
+        EXPECT_EQ(SendMessage(worker.hwnd, WM_USER + 1, i, 0), LRESULT(i * 10 + 1));
 
     char title[16];
     EXPECT_EQ(GetWindowText(worker.hwnd, title, sizeof title), 6);
@@ -231,7 +244,8 @@ TEST_F(MessagesTest, SendingBetweenThreadsBothWaysAtOnce) {
 TEST_F(MessagesTest, TheQtEventLoopDeliversAndQuits) {
     std::vector<UINT> seen;
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_USER || m == WM_TIMER) seen.push_back(m);
+        if (m == WM_USER || m == WM_TIMER)
+            seen.push_back(m);
         if (m == WM_TIMER) {
             KillTimer(w, wp);
             PostQuitMessage(3);
@@ -273,10 +287,12 @@ TEST_F(MessagesTest, ReplyMessageLetsTheSenderGoEarly) {
         if (m == WM_USER) {
             EXPECT_TRUE(InSendMessage());
             ReplyMessage(42);
-            while (!release) std::this_thread::yield();  // the sender has its answer already
-            return 7;                                    // too late to count
+            while (!release)
+                std::this_thread::yield();  // the sender has its answer already
+            return 7;                       // too late to count
         }
-        if (m == WM_DESTROY) PostQuitMessage(0);
+        if (m == WM_DESTROY)
+            PostQuitMessage(0);
         return DefWindowProc(w, m, wp, lp);
     });
     EXPECT_EQ(SendMessage(worker.hwnd, WM_USER, 0, 0), 42);

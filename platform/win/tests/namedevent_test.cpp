@@ -53,7 +53,8 @@ TEST_F(NamedEventTest, APumpingWaitKeepsWindowsServed) {
     // The consumer pulls the data through a message handled during the wait,
     // then signals: what the paste delivery relies on.
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_USER) NamedEvent::open("Pumped")->set();
+        if (m == WM_USER)
+            NamedEvent::open("Pumped")->set();
         return DefWindowProc(w, m, wp, lp);
     };
     HWND w = makeWindow("Paste", "", &h);

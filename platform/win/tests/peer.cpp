@@ -30,12 +30,14 @@ LRESULT peerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                                     static_cast<LPARAM>(hwnd))) {
                     // A full queue on the other side: let it drain.
                     MSG m;
-                    if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+                    if (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+                        DispatchMessage(&m);
                 }
             return 0;
         case kPeerSeq: {
             long& next = g_next[static_cast<HWND>(lParam)];
-            if (next >= 0) next = (static_cast<long>(wParam) == next) ? next + 1 : -1;
+            if (next >= 0)
+                next = (static_cast<long>(wParam) == next) ? next + 1 : -1;
             return 0;
         }
         case kPeerReport: {
@@ -47,7 +49,8 @@ LRESULT peerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case kPeerPing:
             return lParam * 2;
         case kPeerGo:
-            if (SendMessage(static_cast<HWND>(wParam), kPeerPing, 0, lParam) == lParam * 2) ++g_goAnswered;
+            if (SendMessage(static_cast<HWND>(wParam), kPeerPing, 0, lParam) == lParam * 2)
+                ++g_goAnswered;
             return 0;
         case kPeerGoCount:
             return g_goAnswered;
@@ -59,8 +62,9 @@ LRESULT peerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_COPYDATA: {
             auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            std::vector<unsigned char> copy(static_cast<const unsigned char*>(cds->lpData),
-                                            static_cast<const unsigned char*>(cds->lpData) + cds->cbData);
+            std::vector<unsigned char> copy(
+                static_cast<const unsigned char*>(cds->lpData),
+                static_cast<const unsigned char*>(cds->lpData) + cds->cbData);
             COPYDATASTRUCT back{cds->dwData + 1, cds->cbData, copy.data()};
             SendMessage(static_cast<HWND>(wParam), WM_COPYDATA, static_cast<WPARAM>(hwnd),
                         reinterpret_cast<LPARAM>(&back));
@@ -76,18 +80,23 @@ LRESULT peerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) return 2;
+    if (argc < 4)
+        return 2;
     g_parent = static_cast<HWND>(std::strtoul(argv[1], nullptr, 10));
     const bool qtLoop = argc > 4 && std::strcmp(argv[4], "qt") == 0;
     QCoreApplication app(argc, argv);
     WNDCLASS wc{};
     wc.lpfnWndProc = peerProc;
     wc.lpszClassName = argv[2];
-    if (!RegisterClass(&wc)) return 3;
+    if (!RegisterClass(&wc))
+        return 3;
     HWND hwnd = CreateWindow(argv[2], argv[3], WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    if (!hwnd) return 4;
-    if (!PostMessage(g_parent, kPeerReady, hwnd, 0)) return 5;
-    if (qtLoop) return app.exec();
+    if (!hwnd)
+        return 4;
+    if (!PostMessage(g_parent, kPeerReady, hwnd, 0))
+        return 5;
+    if (qtLoop)
+        return app.exec();
     MSG m;
     while (GetMessage(&m, 0, 0, 0) > 0) {
         TranslateMessage(&m);

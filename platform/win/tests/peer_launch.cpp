@@ -18,9 +18,11 @@ Peer::Peer(HWND parent, const std::string& className, const std::string& title, 
            const HWND& ready) {
     const std::string exe =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "win_peer").string();
-    std::vector<std::string> args{exe, std::to_string(parent), className, title, qtLoop ? "qt" : "get"};
+    std::vector<std::string> args{exe, std::to_string(parent), className, title,
+                                  qtLoop ? "qt" : "get"};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
         pid_ = -1;
@@ -36,7 +38,8 @@ Peer::Peer(HWND parent, const std::string& className, const std::string& title, 
 }
 
 int Peer::reap() {
-    if (pid_ <= 0 || reaped_) return -1;
+    if (pid_ <= 0 || reaped_)
+        return -1;
     int status = 0;
     for (int i = 0; i < 1000; ++i) {  // up to 10 s, then it is made to end
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -54,8 +57,10 @@ int Peer::reap() {
 }
 
 Peer::~Peer() {
-    if (pid_ <= 0 || reaped_) return;
-    if (hwnd_) PostMessage(hwnd_, WM_CLOSE, 0, 0);
+    if (pid_ <= 0 || reaped_)
+        return;
+    if (hwnd_)
+        PostMessage(hwnd_, WM_CLOSE, 0, 0);
     reap();
 }
 

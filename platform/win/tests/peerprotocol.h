@@ -5,16 +5,19 @@
 
 namespace pelx::win::testing {
 
-constexpr UINT kPeerReady = WM_USER + 1;     // posted to the parent: wParam the peer's window
-constexpr UINT kPeerFlood = WM_USER + 2;     // posted: post lParam kPeerSeq messages to window wParam
-constexpr UINT kPeerSeq = WM_USER + 3;       // posted: wParam the number, lParam the sender's window
-constexpr UINT kPeerReport = WM_USER + 4;    // sent: how many kPeerSeq from window wParam arrived in order (-1: out of order)
-constexpr UINT kPeerPingBack = WM_USER + 5;  // sent: send kPeerPing(lParam) to window wParam, answer its result + 1
-constexpr UINT kPeerPing = WM_USER + 6;      // sent: answers lParam * 2
-constexpr UINT kPeerGo = WM_USER + 7;        // posted: send kPeerPing(lParam) to window wParam, count answers
-constexpr UINT kPeerGoCount = WM_USER + 8;   // sent: how many kPeerGo sends were answered right
-constexpr UINT kPeerDie = WM_USER + 9;       // sent: the peer kills itself while handling it
-constexpr UINT kPeerSleep = WM_USER + 10;    // sent: answers 1 after wParam milliseconds
+constexpr UINT kPeerReady = WM_USER + 1;  // posted to the parent: wParam the peer's window
+constexpr UINT kPeerFlood = WM_USER + 2;  // posted: post lParam kPeerSeq messages to window wParam
+constexpr UINT kPeerSeq = WM_USER + 3;    // posted: wParam the number, lParam the sender's window
+constexpr UINT kPeerReport =
+    WM_USER + 4;  // sent: how many kPeerSeq from window wParam arrived in order (-1: out of order)
+constexpr UINT kPeerPingBack =
+    WM_USER + 5;  // sent: send kPeerPing(lParam) to window wParam, answer its result + 1
+constexpr UINT kPeerPing = WM_USER + 6;  // sent: answers lParam * 2
+constexpr UINT kPeerGo =
+    WM_USER + 7;  // posted: send kPeerPing(lParam) to window wParam, count answers
+constexpr UINT kPeerGoCount = WM_USER + 8;  // sent: how many kPeerGo sends were answered right
+constexpr UINT kPeerDie = WM_USER + 9;      // sent: the peer kills itself while handling it
+constexpr UINT kPeerSleep = WM_USER + 10;   // sent: answers 1 after wParam milliseconds
 
 // WM_COPYDATA to the peer: it sends the block back to wParam with dwData + 1
 // (while the first send still waits) and answers the sum of the bytes.

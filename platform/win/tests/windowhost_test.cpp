@@ -19,8 +19,10 @@ TEST_F(WindowHostTest, TheHandleReachesTheWidgetAndMirrorsIt) {
     std::vector<UINT> got;
     WindowHost host(widget.get(), "PELPageView", "",
                     [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                        if (m >= WM_USER) got.push_back(m);
-                        if (m == WM_USER + 3) return 1027;
+                        if (m >= WM_USER)
+                            got.push_back(m);
+                        if (m == WM_USER + 3)
+                            return 1027;
                         return DefWindowProc(h, m, w, l);
                     });
     const HWND h = host.hwnd();
@@ -61,10 +63,12 @@ TEST_F(WindowHostTest, TheHostGoingFirstDestroysTheWindowWithMessages) {
     bool destroyed = false;
     HWND h;
     {
-        WindowHost host(&widget, "HostClass", "t", [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == WM_DESTROY) destroyed = true;
-            return DefWindowProc(w, m, wp, lp);
-        });
+        WindowHost host(&widget, "HostClass", "t",
+                        [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                            if (m == WM_DESTROY)
+                                destroyed = true;
+                            return DefWindowProc(w, m, wp, lp);
+                        });
         h = host.hwnd();
         ASSERT_TRUE(IsWindow(h));
     }

@@ -12,7 +12,9 @@ namespace {
 
 class WindowsTest : public WinTest {};
 
-LRESULT plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+LRESULT plain(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
 
 TEST_F(WindowsTest, CreationHandsTheParameterToCreateAndKeepsExtraBytes) {
     WNDCLASS wc{};
@@ -67,8 +69,10 @@ TEST_F(WindowsTest, DestructionOrderCoversChildrenAndOwnedWindows) {
     std::vector<std::string> log;
     auto logger = [&](const char* name) {
         return Handler([&log, name](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            if (m == WM_DESTROY) log.push_back(std::string("destroy ") + name);
-            if (m == WM_NCDESTROY) log.push_back(std::string("ncdestroy ") + name);
+            if (m == WM_DESTROY)
+                log.push_back(std::string("destroy ") + name);
+            if (m == WM_NCDESTROY)
+                log.push_back(std::string("ncdestroy ") + name);
             return DefWindowProc(h, m, w, l);
         });
     };
@@ -90,7 +94,8 @@ TEST_F(WindowsTest, DestructionOrderCoversChildrenAndOwnedWindows) {
                                              "destroy child", "destroy grandchild",
                                              "ncdestroy grandchild", "ncdestroy child",
                                              "ncdestroy top"}));
-    for (HWND h : {hTop, hChild, hGrand, hOwned}) EXPECT_FALSE(IsWindow(h));
+    for (HWND h : {hTop, hChild, hGrand, hOwned})
+        EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(WindowsTest, DestroyInsideItsOwnDestroyHappensOnce) {
@@ -151,7 +156,8 @@ TEST_F(WindowsTest, EnumerationAndFindFollowCreationOrder) {
 TEST_F(WindowsTest, StateTextAndNotifications) {
     std::vector<std::pair<UINT, WPARAM>> notes;
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_SHOWWINDOW || m == WM_ENABLE) notes.emplace_back(m, wp);
+        if (m == WM_SHOWWINDOW || m == WM_ENABLE)
+            notes.emplace_back(m, wp);
         return DefWindowProc(w, m, wp, lp);
     };
     HWND top = makeWindow("State", "Start", &h);
@@ -177,11 +183,16 @@ TEST_F(WindowsTest, StateTextAndNotifications) {
     char buf[8];
     EXPECT_EQ(GetWindowText(top, buf, sizeof buf), 5);
     EXPECT_STREQ(buf, "Start");
-    EXPECT_TRUE(SetWindowText(top, "Gr\xC3\xBC\xC3\x9F" "e Welt"));
+    EXPECT_TRUE(SetWindowText(top,
+                              "Gr\xC3\xBC\xC3\x9F"
+                              "e Welt"));
     EXPECT_EQ(GetWindowTextLength(top), 12);
     EXPECT_EQ(GetWindowText(top, buf, 4), 2) << "a character is never cut in half";
     EXPECT_STREQ(buf, "Gr");
-    EXPECT_EQ(FindWindow("State", "Gr\xC3\xBC\xC3\x9F" "e Welt"), top);
+    EXPECT_EQ(FindWindow("State",
+                         "Gr\xC3\xBC\xC3\x9F"
+                         "e Welt"),
+              top);
     EXPECT_EQ(GetClassName(top, buf, sizeof buf), 5);
     EXPECT_STREQ(buf, "State");
     DWORD pid = 0;
@@ -198,8 +209,10 @@ TEST_F(WindowsTest, WindowLongsAndSubclassing) {
 
     static WNDPROC previous = nullptr;
     previous = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
-        w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == WM_USER + 7) return 77;
+        w, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_USER + 7)
+                return 77;
             return CallWindowProc(previous, h, m, wp, lp);
         })));
     ASSERT_NE(previous, nullptr);

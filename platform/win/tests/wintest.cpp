@@ -13,7 +13,8 @@ LRESULT forwardingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler));
         cs->lpCreateParams = pair[1];
     }
-    if (handler && *handler) return (*handler)(hwnd, message, wParam, lParam);
+    if (handler && *handler)
+        return (*handler)(hwnd, message, wParam, lParam);
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 }  // namespace

@@ -28,7 +28,7 @@ public:
 
     bool existed() const { return existed_; }
     bool manualReset() const;
-    bool set();    // wakes waiters; an auto-reset event lets exactly one through
+    bool set();  // wakes waiters; an auto-reset event lets exactly one through
     bool reset();
     bool isSet() const;  // looks without consuming
 

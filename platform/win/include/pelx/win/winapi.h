@@ -144,7 +144,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 // Parent for a child window, owner for an owned top-level window, else 0.
 HWND GetParent(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT relation);  // GW_OWNER, GW_CHILD, GW_HWNDNEXT, GW_HWNDPREV
-BOOL IsChild(HWND parent, HWND hwnd);       // hwnd is a descendant of parent
+BOOL IsChild(HWND parent, HWND hwnd);      // hwnd is a descendant of parent
 
 // Top-level windows of the whole session, then the descendants of one window
 // (depth first), both in creation order. The callback returns FALSE to stop.
@@ -222,7 +222,7 @@ BOOL WaitMessage();
 // and windows that are gone.
 LRESULT DispatchMessage(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);  // no keyboard translation here; FALSE
-DWORD GetMessageTime();                  // time of the last message retrieved
+DWORD GetMessageTime();                 // time of the last message retrieved
 
 // The same number for the same name (ASCII case ignored) in every process of
 // the session, in 0xC000..0xFFFF; 0 for an empty name or a full table.
