@@ -1,0 +1,3 @@
+#include "ddelog.h"
+
+Q_LOGGING_CATEGORY(lcDde, "pelx.dde", QtWarningMsg)
