@@ -24,11 +24,10 @@ int PostMessageOnce(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD
                     UINT matchFlags) {
     if (!IsWindow(hwnd)) return PMO_NO_WINDOW;
     if ((matchFlags & PMO_MATCH) && pelx::win::isLocalWindow(hwnd)) {
-        MSG queued{};
-        if (PeekMessage(&queued, hwnd, message, message, PM_NOREMOVE | PM_NOYIELD) &&
-            queued.hwnd == hwnd &&
-            pelx::utils::sameQueuedMessage(queued, message, wParam, lParam, matchFlags))
-            return PMO_POSTED;
+        for (const MSG& queued : pelx::win::queuedMessages(hwnd, message, message))
+            if (queued.hwnd == hwnd &&
+                pelx::utils::sameQueuedMessage(queued, message, wParam, lParam, matchFlags))
+                return PMO_POSTED;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {

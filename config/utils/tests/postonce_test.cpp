@@ -89,6 +89,13 @@ TEST_F(PostOnceTest, OtherMessagesAndWindowsDoNotCount) {
     EXPECT_EQ(queued(), 1);
 }
 
+TEST_F(PostOnceTest, AMatchFurtherBackInTheQueueCounts) {
+    ASSERT_TRUE(PostMessage(window, kMsg, 1, 0));
+    ASSERT_TRUE(PostMessage(window, kMsg, 2, 0));
+    EXPECT_EQ(PostMessageOnce(window, kMsg, 2, 0, 100, PMO_WPARAM_LOW), PMO_POSTED);
+    EXPECT_EQ(queued(), 2);
+}
+
 TEST_F(PostOnceTest, AGoneWindowGivesMinusTwo) {
     DestroyWindow(window);
     EXPECT_EQ(PostMessageOnce(window, kMsg, 0, 0, 100, 0), PMO_NO_WINDOW);

@@ -23,9 +23,9 @@ bool sameQueuedMessage(const MSG& queued, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace pelx::utils
 
 // 0 when posted or already queued, -1 when posting kept failing for
-// `timeoutMs`, -2 when the window is gone. Only the queue of the calling
-// thread can be looked at: for a window of another thread or program the
-// message is posted. While posting fails, the window's messages are
+// `timeoutMs`, -2 when the window is gone. Every queued message of the window
+// is looked at, but only in the calling thread's queue: for a window of
+// another thread or program the message is posted. While posting fails, the window's messages are
 // dispatched (when it is the caller's own) so its queue drains.
 int PostMessageOnce(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
                     UINT matchFlags);
