@@ -1,0 +1,37 @@
+#pragma once
+// The library's life in a process, its client list and the pages a scan
+// wrote, for hosts, tools and tests.
+
+#include <string>
+#include <vector>
+
+#include "pelx/scanformats.h"
+
+namespace pelx::scan {
+
+// Ends the library's use in this process as unloading does: the clients this
+// process still has are unregistered, the lists freed, the shared area
+// released. The next call of an export starts again under the environment
+// (data root, session) in effect then.
+PELSCI_CXX_API void detachLibrary();
+
+// Whether the library can be used in this process (initialising it on the
+// first call): false when the product's data directory is not known.
+PELSCI_CXX_API bool libraryUsable();
+
+// The scan client list of this process.
+struct ClientListInfo {
+    int count = 0;
+    int capacity = 0;
+    int entrySize = 0;
+    std::string name;
+    std::vector<DWORD> clients;
+    std::vector<std::string> clientNames;
+};
+PELSCI_CXX_API ClientListInfo scanClientListInfo();
+
+// The page files the client's current scan wrote and kept, in order (known in
+// the process that ran the scan).
+PELSCI_CXX_API std::vector<std::string> scannedPageFiles(HSCANCLIENT client);
+
+}  // namespace pelx::scan
