@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
 
 #include "codecs.h"
@@ -26,31 +27,35 @@ namespace {
 
 constexpr uint64_t kMaxFileBytes = 1024ull * 1024 * 1024;
 
-int readFile(const fs::path& path, std::vector<uint8_t>& bytes) {
+// A whole file in memory, not zero-filled first: pages are big.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    std::span<const uint8_t> span() const { return {data.get(), size}; }
+};
+
+int readFile(const fs::path& path, FileBytes& bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileRead;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kErrFileRead;
-    }
-    if (uint64_t(st.st_size) > kMaxFileBytes) {
-        ::close(fd);
-        return kErrImageTooLarge;
-    }
     int rc = kSuccess;
-    try {
-        bytes.resize(size_t(st.st_size));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        rc = kErrFileRead;
+    } else if (uint64_t(st.st_size) > kMaxFileBytes) {
+        rc = kErrImageTooLarge;
+    } else {
+        const auto capacity = size_t(st.st_size);
+        bytes.data.reset(new (std::nothrow) uint8_t[std::max<size_t>(capacity, 1)]);
+        if (!bytes.data) rc = kErrNoMemory;
         size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        while (rc == kSuccess && done < capacity) {
+            ssize_t n = ::read(fd, bytes.data.get() + done, capacity - done);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) rc = kErrFileRead;
             if (n <= 0) break;
             done += size_t(n);
         }
-        bytes.resize(done);  // a file that shrank meanwhile is read as it is now
-    } catch (const std::bad_alloc&) {
-        rc = kErrNoMemory;
+        bytes.size = done;  // a file that shrank meanwhile is read as it is now
     }
     ::close(fd);
     return rc;
@@ -248,13 +253,13 @@ int infoFromMemory(std::span<const uint8_t> bytes, FileInfo& info, int32_t page)
 }
 
 int fileInfo(const fs::path& file, FileInfo& info, int32_t page) {
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     int rc = readFile(file, bytes);
     if (rc != kSuccess) {
         info = FileInfo{};
         return rc;
     }
-    return infoFromMemory(bytes, info, page);
+    return infoFromMemory(bytes.span(), info, page);
 }
 
 int pageCount(const fs::path& file, int32_t& pages) {
@@ -284,13 +289,13 @@ int loadFromMemory(std::span<const uint8_t> bytes, ImageRecord& image, const Loa
 }
 
 int loadFile(const fs::path& file, ImageRecord& image, const LoadOptions& options) {
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     int rc = readFile(file, bytes);
     if (rc != kSuccess) {
         freeImage(image);
         return rc;
     }
-    return loadFromMemory(bytes, image, options);
+    return loadFromMemory(bytes.span(), image, options);
 }
 
 int saveToMemory(std::vector<uint8_t>& bytes, const ImageRecord& image, const SaveOptions& options) {
@@ -308,7 +313,7 @@ int saveFile(const fs::path& file, const ImageRecord& image, const SaveOptions& 
         if (!info || info->depths.empty()) return kErrUnsupportedFormat;
         if (options.page < 1) return kErrInvalidParameter;
         if (options.page > 1 && !info->multiPage) return kErrSinglePageFormat;
-        std::vector<uint8_t> existing;
+        FileBytes existing;
         if (options.page > 1) {
             int rc = readFile(file, existing);
             if (rc != kSuccess) return rc == kErrFileNotFound ? kErrPageNotFound : rc;
@@ -316,7 +321,7 @@ int saveFile(const fs::path& file, const ImageRecord& image, const SaveOptions& 
         std::string ext = file.extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         std::vector<uint8_t> bytes;
-        int rc = encode(image, options, ext == ".dcx", existing, bytes);
+        int rc = encode(image, options, ext == ".dcx", existing.span(), bytes);
         if (rc != kSuccess) return rc;
         return writeReplacing(file, bytes);
     } catch (const std::bad_alloc&) {

@@ -39,10 +39,13 @@ std::vector<PaletteEntry> optimizedPalette(const ImageRecord& image, int maxColo
     // Few distinct colours: keep them exactly.
     std::unordered_set<uint32_t> exact;
     bool fits = true;
+    uint32_t last = 0xFFFFFFFF;  // neighbours are mostly the same colour
     for (int32_t y = 0; y < image.height && fits; ++y) {
         rowToRgb(image, image.memoryRow(y), rgb.data());
         for (int32_t x = 0; x < image.width; ++x) {
             uint32_t c = (uint32_t(rgb[x * 3]) << 16) | (rgb[x * 3 + 1] << 8) | rgb[x * 3 + 2];
+            if (c == last) continue;
+            last = c;
             exact.insert(c);
             if (int(exact.size()) > maxColors) {
                 fits = false;

@@ -86,23 +86,8 @@ int nearestIndex(std::span<const PaletteEntry> palette, int r, int g, int b) {
     return best;
 }
 
-NearestCache::NearestCache(std::span<const PaletteEntry> palette) : palette_(palette) {
-    cache_.fill(-1);
-}
-
-int NearestCache::find(int r, int g, int b) {
-    size_t key = size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-    // Exact palette colours must map to themselves, so only colours that
-    // are not in the palette go through the coarse cache.
-    int16_t& slot = cache_[key];
-    if (slot >= 0) {
-        const PaletteEntry& e = palette_[size_t(slot)];
-        if (e.red == r && e.green == g && e.blue == b) return slot;
-    }
-    int index = nearestIndex(palette_, r, g, b);
-    slot = int16_t(index);
-    return index;
-}
+NearestCache::NearestCache(std::span<const PaletteEntry> palette)
+    : palette_(palette), slots_(65536) {}
 
 std::array<PaletteEntry, 256> fixedPalette(int bpp) {
     std::array<PaletteEntry, 256> pal{};

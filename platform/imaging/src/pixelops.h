@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "pelx/imaging/imagerecord.h"
 
@@ -48,15 +49,32 @@ void rgbToRow(int bpp, const uint8_t* rgb, int32_t width, uint8_t* row);
 // Index of the palette entry closest to the colour (squared distance).
 int nearestIndex(std::span<const PaletteEntry> palette, int r, int g, int b);
 
-// A palette index lookup that caches 15-bit colours; used for big images.
+// Nearest palette entry with a cache keyed by the exact colour, for big images.
 class NearestCache {
 public:
     explicit NearestCache(std::span<const PaletteEntry> palette);
-    int find(int r, int g, int b);
+    int find(int r, int g, int b) {
+        const uint32_t colour = (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+        if (colour == lastColour_) return lastIndex_;
+        Slot& slot = slots_[(colour * 2654435761u) >> 16];
+        if (slot.colour != colour + 1) {
+            slot.colour = colour + 1;
+            slot.index = int16_t(nearestIndex(palette_, r, g, b));
+        }
+        lastColour_ = colour;
+        lastIndex_ = slot.index;
+        return slot.index;
+    }
 
 private:
+    struct Slot {
+        uint32_t colour = 0;  // colour + 1; 0 is empty
+        int16_t index = 0;
+    };
     std::span<const PaletteEntry> palette_;
-    std::array<int16_t, 32768> cache_;
+    std::vector<Slot> slots_;
+    uint32_t lastColour_ = 0xFFFFFFFF;
+    int lastIndex_ = 0;
 };
 
 // The fixed palettes used when no palette is given.

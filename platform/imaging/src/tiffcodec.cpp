@@ -137,7 +137,14 @@ int decodeDirect(TIFF* tif, const TiffPage& p, ImageRecord& image, const Progres
         if (progressDue(y) && (rc = progress.step(y, p.height)) < 0) return rc;
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return kErrFileCorrupt;
         uint8_t* out = image.scanLine(int32_t(y));
-        if (p.outBpp == 24) {
+        if (p.outBpp == 24 && p.bps == 8 && p.spp == 3) {
+            const uint8_t* in = line.data();
+            for (int32_t x = 0; x < w; ++x, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+        } else if (p.outBpp == 24) {
             const size_t step = size_t(p.spp) * (p.bps / 8);
             for (int32_t x = 0; x < w; ++x) {
                 const uint8_t* in = line.data() + size_t(x) * step;
@@ -301,10 +308,11 @@ int writePage(TIFF* tif, const ImageRecord& image, const WriteSetup& s, int32_t 
         if (progressDue(y) && (rc = progress.step(y, h)) < 0) return rc;
         const uint8_t* row = image.scanLine(int32_t(y));
         if (bpp == 24) {
-            for (uint32_t x = 0; x < w; ++x) {
-                line[x * 3] = row[x * 3 + 2];
-                line[x * 3 + 1] = row[x * 3 + 1];
-                line[x * 3 + 2] = row[x * 3];
+            uint8_t* dst = line.data();
+            for (uint32_t x = 0; x < w; ++x, row += 3, dst += 3) {
+                dst[0] = row[2];
+                dst[1] = row[1];
+                dst[2] = row[0];
             }
         } else if (invert) {
             for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t(~row[i]);
@@ -387,6 +395,8 @@ int tiffEncode(const ImageRecord& image, int32_t format, int32_t quality, int32_
             }
             mode = "a";
         }
+        // Room for an uncompressed page, so that the buffer does not move while it grows.
+        if (!setup.fax) out.reserve(out.size() + size_t(image.bytesPerLine) * size_t(image.height) + 4096);
         TiffStream stream(out);
         TiffHandle tif(stream.open(mode));
         if (!tif) return kErrFileWrite;

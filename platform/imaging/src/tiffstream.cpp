@@ -49,11 +49,17 @@ tmsize_t TiffStream::writeProc(thandle_t h, void* buf, tmsize_t n) {
     uint64_t end = s->pos_ + uint64_t(n);
     if (end > kMaxImageBytes * 2) return -1;
     try {
-        if (end > s->buffer_->size()) s->buffer_->resize(size_t(end));
+        auto* bytes = static_cast<const uint8_t*>(buf);
+        std::vector<uint8_t>& v = *s->buffer_;
+        if (s->pos_ == v.size()) {
+            v.insert(v.end(), bytes, bytes + n);  // appending: the common case
+        } else {
+            if (end > v.size()) v.resize(size_t(end));
+            std::memcpy(v.data() + s->pos_, bytes, size_t(n));
+        }
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    std::memcpy(s->buffer_->data() + s->pos_, buf, size_t(n));
     s->pos_ = end;
     return n;
 }
