@@ -127,4 +127,33 @@ int fromQImage(const QImage& source, ImageRecord& image, int bitsPerPixel) {
     }
 }
 
+ImageCanvas::ImageCanvas(ImageRecord& image) : image_(image) {
+    if (image.allocated()) canvas_ = toQImage(image).convertToFormat(QImage::Format_RGB32);
+}
+
+int ImageCanvas::commit() {
+    if (canvas_.isNull() || !image_.allocated()) return kErrNoImage;
+    if (canvas_.width() != image_.width || canvas_.height() != image_.height) return kErrInvalidImageSize;
+    try {
+        ImageRecord result;
+        int rc = fromQImage(canvas_, result, 24);
+        if (rc != kSuccess) return rc;
+        const int bpp = image_.bitsPerPixel;
+        if (bpp <= 8)
+            rc = convertColors(result, bpp, kConvertUserPalette,
+                               std::span(image_.palette.data(), size_t(image_.colors)));
+        else if (bpp != 24)
+            rc = convertColors(result, bpp, kConvertTrueColour);
+        if (rc != kSuccess) return rc;
+        result.orientation = RowOrder::TopDown;
+        // Keep the page's own row order, resolution and palette size.
+        ImageRecord& page = image_;
+        for (int32_t y = 0; y < page.height; ++y)
+            std::memcpy(page.scanLine(y), result.scanLine(y), size_t(page.bytesPerLine));
+        return kSuccess;
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
+}
+
 }  // namespace pelx::imaging

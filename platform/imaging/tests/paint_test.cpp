@@ -9,6 +9,10 @@
 namespace pelx::imaging::test {
 namespace {
 
+int bitIndex(const ImageRecord& image, int x, int y) {
+    return (image.scanLine(y)[x / 8] >> (7 - x % 8)) & 1;
+}
+
 QImage canvas(int w, int h) {
     QImage c(w, h, QImage::Format_RGB32);
     c.fill(qRgb(1, 2, 3));
@@ -120,6 +124,32 @@ TEST(Paint, DisplayPaletteAndFixedMode) {
     ASSERT_EQ(paintImage(p, odd, QRect(0, 0, 1, 1), QRect(), kDisplayFixedPalette), kSuccess);
     p.end();
     EXPECT_EQ(c.pixel(0, 0) & 0xFFFFFF, 0x339900u);
+}
+
+TEST(Paint, CanvasBurnsDrawingIntoThePage) {
+    // A 1-bit page kept bottom-up: the drawn black box lands upright, in the
+    // page's own palette order, and the depth stays 1 bit.
+    ImageRecord page;
+    ASSERT_EQ(allocateImage(page, 40, 30, 1), kSuccess);
+    page.palette[0] = {255, 255, 255, 0};
+    page.palette[1] = {0, 0, 0, 0};
+    page.orientation = RowOrder::BottomUp;
+    ImageCanvas canvas(page);
+    ASSERT_TRUE(canvas.isValid());
+    {
+        QPainter p(&canvas.canvas());
+        p.fillRect(QRect(2, 3, 5, 4), Qt::black);
+        p.fillRect(QRect(20, 20, 5, 5), QColor(240, 240, 240));  // light: stays white
+    }
+    ASSERT_EQ(canvas.commit(), kSuccess);
+    EXPECT_EQ(page.bitsPerPixel, 1);
+    EXPECT_EQ(page.orientation, RowOrder::BottomUp);
+    EXPECT_EQ(pixelRgb(page, 2, 3), 0u);
+    EXPECT_EQ(pixelRgb(page, 6, 6), 0u);
+    EXPECT_EQ(pixelRgb(page, 7, 6), 0xFFFFFFu);
+    EXPECT_EQ(pixelRgb(page, 2, 2), 0xFFFFFFu);
+    EXPECT_EQ(pixelRgb(page, 22, 22), 0xFFFFFFu);
+    EXPECT_EQ(bitIndex(page, 2, 3), 1);  // black is index 1, as the page had it
 }
 
 TEST(Paint, Errors) {

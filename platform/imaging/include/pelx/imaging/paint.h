@@ -34,6 +34,21 @@ int paintImage(QPainter& painter, const ImageRecord& image, const QRect& target,
 std::vector<PaletteEntry> displayPalette(const ImageRecord& image,
                                          uint32_t options = displayOptions());
 
+// Drawing onto a page (burning annotations in): a 32-bit canvas of the image
+// that a QPainter draws on; commit() puts the result back at the image's own
+// depth (palette images take the nearest colour of their palette).
+class ImageCanvas {
+public:
+    explicit ImageCanvas(ImageRecord& image);
+    bool isValid() const { return !canvas_.isNull(); }
+    QImage& canvas() { return canvas_; }
+    int commit();
+
+private:
+    ImageRecord& image_;
+    QImage canvas_;
+};
+
 // QImage of the picture, top row first: Mono, Indexed8 (1, 4 and 8 bits with
 // the palette), RGB32 (16, 24 and 32 bits). A null QImage when not allocated.
 QImage toQImage(const ImageRecord& image);
