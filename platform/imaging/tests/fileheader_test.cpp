@@ -303,6 +303,39 @@ TEST_F(FileHeaders, EveryTiffVariantPassesTiffinfo) {
     }
 }
 
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+TEST_F(FileHeaders, JfifAndPngRecords) {
+    ImageRecord page = makeGradient(32, 24, 24);
+    page.xResolution = 200;
+    page.yResolution = 100;
+    std::vector<uint8_t> jpeg, png;
+    ASSERT_EQ(saveToMemory(jpeg, page, {.format = kFormatJpeg}), kSuccess);
+    ASSERT_EQ(saveToMemory(png, page, {.format = kFormatPng}), kSuccess);
+    // JPEG: start of image, then the JFIF APP0 record with the density in dots per inch.
+    ASSERT_GT(jpeg.size(), 20u);
+    EXPECT_EQ(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 4), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}));
+    EXPECT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 11), std::string("JFIF\0", 5));
+    EXPECT_EQ(jpeg[13], 1);  // unit: dots per inch
+    EXPECT_EQ(jpeg[14] << 8 | jpeg[15], 200);
+    EXPECT_EQ(jpeg[16] << 8 | jpeg[17], 100);
+    // PNG: signature, IHDR (8-bit RGB), and pHYs in pixels per metre.
+    EXPECT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1A\n");
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_EQ(be32(png, 16), 32u);
+    EXPECT_EQ(be32(png, 20), 24u);
+    EXPECT_EQ(png[24], 8);
+    EXPECT_EQ(png[25], 2);
+    const std::string text(png.begin(), png.end());
+    const size_t phys = text.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(be32(png, phys + 4), 7874u);
+    EXPECT_EQ(be32(png, phys + 8), 3937u);
+    EXPECT_EQ(png[phys + 12], 1);  // unit: metre
+}
+
 TEST_F(FileHeaders, JpegCarriesItsResolution) {
     ImageRecord page = makeGradient(32, 32, 24);
     page.xResolution = 300;

@@ -69,7 +69,9 @@ int saveToMemory(std::vector<uint8_t>& bytes, const ImageRecord& image, const Sa
 int fromPackedDib(std::span<const uint8_t> dib, ImageRecord& image);
 int toPackedDib(const ImageRecord& image, std::vector<uint8_t>& dib);
 
-// Format of a file's first bytes (kFormatUnknown when not recognised).
+// Format of a file's first bytes: kFormatDcx for a DCX, kFormatFpx and
+// kFormatPhotoCd for files the kit recognises but cannot read, kFormatUnknown
+// when not recognised.
 int32_t detectFormat(std::span<const uint8_t> head);
 
 }  // namespace pelx::imaging
