@@ -1,6 +1,8 @@
 #include "choicetile.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -21,9 +23,11 @@ ChoiceTile::ChoiceTile(Picture picture, const QString& name, QWidget* parent)
     setText(name);
     setCheckable(true);
     setAutoExclusive(true);
-    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QAbstractButton::toggled, this,
+            [this](bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); });
     QString plain = name;
     setAccessibleName(plain.remove('&'));
 }
@@ -57,6 +61,34 @@ QSize ChoiceTile::sizeHint() const {
     const int height = kFrame + kPad + pic.height() + kGap +
                        kTextLines * QFontMetrics(bold).lineSpacing() + kPad + kFrame;
     return {width, height};
+}
+
+void ChoiceTile::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        default:
+            QAbstractButton::keyPressEvent(event);
+            return;
+    }
+    // Done here rather than by the base class, which follows the
+    // application's focus: a dialog worked from another program's keyboard
+    // messages may not have it.
+    const QList<ChoiceTile*> row =
+        parentWidget()->findChildren<ChoiceTile*>(Qt::FindDirectChildrenOnly);
+    const qsizetype next = row.indexOf(this) + step;
+    if (next >= 0 && next < row.size()) {
+        row[next]->setChecked(true);
+        row[next]->setFocus(Qt::TabFocusReason);
+    }
+    event->accept();
 }
 
 void ChoiceTile::paintEvent(QPaintEvent*) {

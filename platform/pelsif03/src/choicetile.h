@@ -1,6 +1,7 @@
 #pragma once
 // A large choice with a picture and a name, one of an exclusive row: click,
 // Space, or the arrow keys move the choice; "&" in the name gives Alt+letter.
+// Like a group of radio buttons, Tab stops only at the chosen tile.
 
 #include <QAbstractButton>
 
@@ -16,6 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QSize pictureSize() const;

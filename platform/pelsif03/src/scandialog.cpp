@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "choicetile.h"
 #include "customform.h"
@@ -243,33 +242,12 @@ bool ScanDialog::mnemonic(QChar letter) {
     return false;
 }
 
-bool ScanDialog::moveAmongTiles(QWidget* from, int qtKey) {
-    int step = 0;
-    if (qtKey == Qt::Key_Left || qtKey == Qt::Key_Up)
-        step = -1;
-    if (qtKey == Qt::Key_Right || qtKey == Qt::Key_Down)
-        step = 1;
-    const auto it = std::find(tiles_.begin(), tiles_.end(), from);
-    if (!step || it == tiles_.end())
-        return false;
-    const int next = static_cast<int>(it - tiles_.begin()) + step;
-    if (next < 0 || next > kPresetCount)
-        return true;  // at the end of the row
-    tiles_[next]->setFocus(Qt::TabFocusReason);
-    tiles_[next]->setChecked(true);
-    return true;
-}
-
 void ScanDialog::pressKey(int qtKey, Qt::KeyboardModifiers modifiers, bool release,
                           const QString& text) {
     if ((modifiers & Qt::AltModifier) && !release && qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z &&
         mnemonic(QChar('a' + (qtKey - Qt::Key_A))))
         return;
     QWidget* target = focusWidget() ? focusWidget() : this;
-    // The buttons' own arrow keys follow the application's focus, which a
-    // dialog in the background does not have.
-    if (!release && moveAmongTiles(target, qtKey))
-        return;
     QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, qtKey, modifiers, text);
     QCoreApplication::sendEvent(target, &event);
 }

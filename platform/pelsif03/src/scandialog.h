@@ -43,7 +43,6 @@ private:
     void modeChosen(int mode);
     void refresh();
     bool mnemonic(QChar letter);
-    bool moveAmongTiles(QWidget* from, int qtKey);
 
     ScanChoice choice_;
     std::array<ChoiceTile*, kPresetCount + 1> tiles_{};

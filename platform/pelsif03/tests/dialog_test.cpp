@@ -21,7 +21,8 @@
 namespace pelx::sif::testing {
 namespace {
 
-constexpr WPARAM VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_RIGHT = 0x27, VK_SPACE = 0x20;
+constexpr WPARAM VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_RIGHT = 0x27, VK_SPACE = 0x20,
+                 VK_TAB = 0x09;
 
 // Clicks near the left edge, where a check box's box and text are.
 void click(QAbstractButton* b) {
@@ -140,6 +141,10 @@ TEST_F(ScanDialogTest, KeysOfferedThroughTheMessageHookWorkTheDialog) {
     };
     EXPECT_TRUE(key(WM_KEYDOWN, VK_RIGHT));  // from the first preset to the second
     EXPECT_TRUE(child<QAbstractButton>(d, "preset1")->isChecked());
+    EXPECT_TRUE(key(WM_KEYDOWN, VK_TAB));  // out of the row, to text recognition
+    EXPECT_EQ(d->focusWidget(), child<QWidget>(d, "ocr"));
+    EXPECT_TRUE(key(WM_KEYDOWN, VK_SPACE) && key(WM_KEYUP, VK_SPACE));
+    EXPECT_TRUE(child<QAbstractButton>(d, "ocr")->isChecked());
     EXPECT_TRUE(key(WM_SYSKEYDOWN, 'U'));  // Alt+U: Custom
     EXPECT_TRUE(child<QAbstractButton>(d, "custom")->isChecked());
     MSG other{};
@@ -152,6 +157,22 @@ TEST_F(ScanDialogTest, KeysOfferedThroughTheMessageHookWorkTheDialog) {
     EXPECT_TRUE(key(WM_KEYDOWN, VK_RETURN));
     const ScanUISettings s = readBack(SIF_RESULT_OK);
     EXPECT_EQ(s.nMode, 3);
+    EXPECT_EQ(s.nOcrScan, 1);
+}
+
+TEST_F(ScanDialogTest, TabGoesOnceThroughTheRowThenDownThePageToTheButtons) {
+    QWidget* d = dialogOf(open());
+    ASSERT_NE(d, nullptr);
+    click(d, "custom");
+    QStringList order;
+    QWidget* w = child<QWidget>(d, "custom");
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(d) && w->isEnabled())
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != child<QWidget>(d, "custom"));
+    EXPECT_EQ(order, QStringList({"custom", "contrast", "color", "resolution", "compression",
+                                  "crop", "ocr", "scan", "cancel"}));
 }
 
 TEST_F(ScanDialogTest, EscapeCloseAndCommandsActAsCancelAndOk) {
