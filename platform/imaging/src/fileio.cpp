@@ -273,11 +273,15 @@ int loadFromMemory(std::span<const uint8_t> bytes, ImageRecord& image, const Loa
     freeImage(image);
     ImageRecord record;
     int rc;
+    const ProgressRange progress;
     try {
-        rc = decode(bytes, options.page, record);
+        rc = progress.begin();
+        if (rc == kSuccess) rc = decode(bytes, options.page, record);
         if (rc == kSuccess && options.bitsPerPixel && options.bitsPerPixel != record.bitsPerPixel)
             rc = convertColors(record, options.bitsPerPixel,
                                options.bitsPerPixel > 8 ? kConvertTrueColour : kConvertOptimizedPalette);
+        // Decoders that run in one call (Qt's) can only be stopped here.
+        if (rc == kSuccess) rc = progress.end();
     } catch (const std::bad_alloc&) {
         rc = kErrNoMemory;
     }
@@ -321,7 +325,10 @@ int saveFile(const fs::path& file, const ImageRecord& image, const SaveOptions& 
         std::string ext = file.extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         std::vector<uint8_t> bytes;
-        int rc = encode(image, options, ext == ".dcx", existing.span(), bytes);
+        const ProgressRange progress;
+        int rc = progress.begin();
+        if (rc == kSuccess) rc = encode(image, options, ext == ".dcx", existing.span(), bytes);
+        if (rc == kSuccess) rc = progress.end();  // the last chance to stop before the file changes
         if (rc != kSuccess) return rc;
         return writeReplacing(file, bytes);
     } catch (const std::bad_alloc&) {

@@ -78,6 +78,18 @@ TEST_F(Progress, AbortedLoadLeavesNoImageAndConversionKeepsTheOriginal) {
     EXPECT_EQ(countDifferences(copy, page), 0);
 }
 
+TEST_F(Progress, FormatsDecodedInOneCallStopAtTheEnd) {
+    // Qt decodes and encodes JPEG and PNG in one call: the kit still stops.
+    const auto file = tempDir() / "p.jpg";
+    ASSERT_EQ(saveFile(file, page, {.format = kFormatJpeg}), kSuccess);
+    setProgressCallback([](int percent) { return percent == 100 ? kErrUserAbort : kSuccess; });
+    ImageRecord image;
+    EXPECT_EQ(loadFile(file, image), kErrUserAbort);
+    EXPECT_FALSE(image.allocated());
+    EXPECT_EQ(saveFile(tempDir() / "q.png", page, {.format = kFormatPng}), kErrUserAbort);
+    EXPECT_FALSE(std::filesystem::exists(tempDir() / "q.png"));
+}
+
 TEST_F(Progress, EmptyCallbackRemovesIt) {
     int calls = 0;
     setProgressCallback([&](int) { return ++calls, kErrUserAbort; });
