@@ -2,7 +2,9 @@
 
 #include "boxes.h"
 
+#include "clientstate.h"
 #include "library.h"
+#include "pelx/config/prodconfig.h"
 #include "pelx/win/winapi.h"
 
 namespace pelx::scan {
@@ -35,6 +37,13 @@ VANTLEMSGREQUEST makeRequest(const BoxRequest& box) {
     r.hwndNotify = box.notifyWindow;
     r.notifyMessage = box.notifyMessage;
     return r;
+}
+
+BOOL expandProductText(const char* text, char* out, int size) {
+    if (!text || !out || size <= 0) return FALSE;
+    copyField(out, static_cast<std::size_t>(size), text);
+    ExpandMacros(out, size, INI_EXPAND, TableMacroResolver, nullptr);
+    return TRUE;
 }
 
 DWORD textToken(const std::string& text) { return VantleMsgText(text.c_str()); }

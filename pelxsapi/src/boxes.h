@@ -50,6 +50,10 @@ struct BoxRequest {
 // The request record exactly as the library fills it.
 VANTLEMSGREQUEST makeRequest(const BoxRequest& box);
 
+// Expands "$Name$" macros of the product's global strings in box texts
+// (captions such as "$ProdFullName$ Scan"); set for the message-box library.
+BOOL expandProductText(const char* text, char* out, int size);
+
 // A token for a text of the library's own (not a string number).
 DWORD textToken(const std::string& text);
 // A string of the resource module, empty when missing.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "boxes.h"
 #include "clientlist.h"
 #include "registration.h"
 #include "logging.h"
@@ -106,6 +107,7 @@ bool initialise(State& s) {
     }
     registerTwainWindowClass(s.module);
     fillTwainIdentity(s.resModule);
+    VantleMsgSetTextExpander(expandProductText);
     return true;
 }
 
@@ -129,6 +131,7 @@ void detach() {
     std::lock_guard lock(s.mutex);
     if (!s.initialised) return;
     unregisterRemainingClients();
+    VantleMsgSetTextExpander(nullptr);
     undo(s);
     unregisterScanWindowClass(s.module);
     unregisterTwainWindowClass(s.module);

@@ -1,6 +1,7 @@
 #include "scanfixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -39,7 +40,13 @@ LRESULT recorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 fs::path ScanTest::programDir() const { return pelx::executablePath()->parent_path(); }
 
 void ScanTest::SetUp() {
+    // One session for the whole run: the window layer and the device library
+    // keep per-process registrations (window classes) that a fresh session
+    // per test would drop. Data roots stay per test.
+    const char* runSession = std::getenv("PELX_SESSION_DIR");
+    const std::string session = runSession ? runSession : "";
     IsolatedTest::SetUp();
+    if (!session.empty()) setEnv("PELX_SESSION_DIR", session);
     gCurrent = this;
     pelx::config::InstallOptions options;
     options.root = rootPath();
@@ -62,7 +69,7 @@ void ScanTest::TearDown() {
     area_ = 0;
     UnregisterClass("ScanTestNotify", 0);
     VantleMsgSetScript(nullptr, nullptr);
-    pelx::win::resetSession();
+    settle(std::chrono::milliseconds(50));  // what is still posted to gone windows
     gCurrent = nullptr;
     IsolatedTest::TearDown();
 }
@@ -75,8 +82,9 @@ void ScanTest::setBoxScript(const std::string& rules) {
 std::vector<std::string> ScanTest::boxes() const {
     std::vector<std::string> lines;
     std::ifstream in(transcript_);
+    // A status dialog also writes lines when pressed and destroyed.
     for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+        if (line.rfind("box ", 0) == 0 || line.rfind("status-open ", 0) == 0) lines.push_back(line);
     return lines;
 }
 
@@ -143,18 +151,19 @@ SHORT ScanTest::startScan(HSCANCLIENT client, SHORT mask) {
     return ScnStartImageAcquire(client, notifyWindow(), mask, kNotifyMessage, 0, nullptr, nullptr);
 }
 
-void ScanTest::loadFeeder(int sheets) {
+void ScanTest::loadFeeder(int sheets, bool blank) {
     // A small letter-size sheet at 50 dpi with a few dark marks on white.
-    const fs::path sheet = tempDir() / "sheet.png";
+    const fs::path sheet = tempDir() / (blank ? "blank.png" : "sheet.png");
     if (!fs::exists(sheet)) {
         QImage image(425, 550, QImage::Format_RGB32);
         image.fill(Qt::white);
         image.setDotsPerMeterX(1969);
         image.setDotsPerMeterY(1969);
-        QPainter painter(&image);
-        painter.fillRect(40, 40, 300, 20, Qt::black);
-        painter.fillRect(40, 100, 200, 120, QColor(200, 60, 30));
-        painter.end();
+        if (!blank) {
+            QPainter painter(&image);
+            painter.fillRect(40, 40, 300, 20, Qt::black);
+            painter.fillRect(40, 100, 200, 120, QColor(200, 60, 30));
+        }
         ASSERT_TRUE(image.save(QString::fromStdString(sheet.string())));
     }
     pelx::vdi::DeviceControl device;

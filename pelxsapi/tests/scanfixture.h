@@ -34,7 +34,7 @@ protected:
     void TearDown() override;
 
     // Message boxes: the script's rules ("default OK" when none given), and
-    // the lines the message-box library wrote for each box shown.
+    // the transcript line of each box and status dialog shown.
     void setBoxScript(const std::string& rules);
     std::vector<std::string> boxes() const;
 
@@ -57,7 +57,8 @@ protected:
     SHORT startScan(HSCANCLIENT client, SHORT mask = kViewerMask);
 
     // The simulated device.
-    void loadFeeder(int sheets);
+    // Sheets of white paper with a few marks (none when blank).
+    void loadFeeder(int sheets, bool blank = false);
     void setPageTime(int ms);
 
     std::filesystem::path imageDir() const { return rootPath() / "Images"; }
