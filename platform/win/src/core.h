@@ -74,6 +74,7 @@ struct ThreadQueue {
     bool quit = false;
     int quitCode = 0;
     bool alive = true;
+    uint64_t arrivals = 0;  // counts everything queued, so a wait knows what is new
 
     // Owner thread only.
     std::vector<Timer> timers;
@@ -101,13 +102,16 @@ std::shared_ptr<ThreadQueue> queueOfThread(DWORD tid);
 // Owner thread of `q`:
 void processSends(ThreadQueue& q);
 // Looks for a message; posted first, then WM_QUIT, then due timers.
-bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, bool remove);
+// `seen` (when given) gets the arrival count the search covered.
+bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, bool remove,
+                 uint64_t* seen = nullptr);
 bool takeTimer(ThreadQueue& q, MSG* msg, const std::function<bool(HWND)>& windowMatches,
                bool remove);
 bool takeDueTimer(ThreadQueue& q, MSG* msg);  // any due timer, removed
 std::vector<MSG> queuedMatching(ThreadQueue& q, HWND hwndFilter, UINT min, UINT max);
-// Waits until something may have arrived (a message, a timer, a Qt event) or `until`.
-void waitForWork(ThreadQueue& q, std::optional<Clock::time_point> until);
+// Waits until something arrived after `seen`, a timer falls due, a Qt event
+// came, or `until`.
+void waitForWork(ThreadQueue& q, uint64_t seen, std::optional<Clock::time_point> until);
 // The Qt event loop's delivery: sends, a batch of posted messages, due timers, quit.
 void deliverQueued(ThreadQueue& q);
 void rearmTimers(ThreadQueue& q);
@@ -115,9 +119,16 @@ bool qtLoopAvailable(ThreadQueue& q);
 void processQtEvents(ThreadQueue& q);  // non-blocking
 void dropTimersOf(ThreadQueue& q, HWND hwnd);
 
+// Called when the outermost pump of a thread returns: what it left (filtered
+// out) is for the Qt loop again.
+void pumpEnded(ThreadQueue& q);
+
 struct DepthGuard {
     explicit DepthGuard(ThreadQueue& q) : q(q) { ++q.pumpDepth; }
-    ~DepthGuard() { --q.pumpDepth; }
+    ~DepthGuard() {
+        if (--q.pumpDepth == 0)
+            pumpEnded(q);
+    }
     ThreadQueue& q;
 };
 

@@ -312,6 +312,7 @@ void PostQuitMessage(int exitCode) {
         std::lock_guard lk(q->m);
         q->quit = true;
         q->quitCode = exitCode;
+        ++q->arrivals;
     }
     q->wake();
 }
@@ -371,9 +372,10 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     DepthGuard depth(*q);
     for (;;) {
         processSends(*q);
-        if (takeMessage(*q, msg, hwnd, filterMin, filterMax, true))
+        uint64_t seen = 0;
+        if (takeMessage(*q, msg, hwnd, filterMin, filterMax, true, &seen))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        waitForWork(*q, std::nullopt);
+        waitForWork(*q, seen, std::nullopt);
     }
 }
 
@@ -397,9 +399,10 @@ BOOL WaitMessage() {
     MSG msg;
     for (;;) {
         processSends(*q);
-        if (takeMessage(*q, &msg, 0, 0, 0, false))
+        uint64_t seen = 0;
+        if (takeMessage(*q, &msg, 0, 0, 0, false, &seen))
             return TRUE;
-        waitForWork(*q, std::nullopt);
+        waitForWork(*q, seen, std::nullopt);
     }
 }
 

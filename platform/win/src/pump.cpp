@@ -10,11 +10,11 @@ namespace {
 
 enum class Drain { Empty, Done, Quit };
 
-Drain drain(ThreadQueue& q, const std::function<bool()>* done) {
+Drain drain(ThreadQueue& q, const std::function<bool()>* done, uint64_t* seen) {
     MSG msg;
     for (;;) {
         processSends(q);
-        if (!takeMessage(q, &msg, 0, 0, 0, true))
+        if (!takeMessage(q, &msg, 0, 0, 0, true, seen))
             return Drain::Empty;
         if (msg.message == WM_QUIT && msg.hwnd == 0) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
@@ -41,7 +41,8 @@ PumpResult pumpUntil(const std::function<bool()>& done, std::chrono::millisecond
         if (done && done())
             return PumpResult::Done;
         processQtEvents(*q);
-        switch (drain(*q, &done)) {
+        uint64_t seen = 0;
+        switch (drain(*q, &done, &seen)) {
             case Drain::Done:
                 return PumpResult::Done;
             case Drain::Quit:
@@ -57,7 +58,7 @@ PumpResult pumpUntil(const std::function<bool()>& done, std::chrono::millisecond
         auto until = now + poll;
         if (limited && deadline < until)
             until = deadline;
-        waitForWork(*q, until);
+        waitForWork(*q, seen, until);
     }
 }
 
@@ -65,7 +66,7 @@ bool pumpPending() {
     auto q = currentQueue();
     DepthGuard depth(*q);
     processQtEvents(*q);
-    return drain(*q, nullptr) != Drain::Quit;
+    return drain(*q, nullptr, nullptr) != Drain::Quit;
 }
 
 std::vector<MSG> queuedMessages(HWND hwnd, UINT filterMin, UINT filterMax) {

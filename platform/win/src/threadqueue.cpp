@@ -100,6 +100,7 @@ bool ThreadQueue::post(const MSG& msg, size_t limit) {
         if (!alive || posted.size() >= limit)
             return false;
         posted.push_back(msg);
+        ++arrivals;
     }
     wake();
     return true;
@@ -109,6 +110,7 @@ void ThreadQueue::pushSend(std::shared_ptr<IncomingSend> send) {
     {
         std::lock_guard lk(m);
         if (alive) {
+            ++arrivals;
             sends.push_back(send);
             send.reset();
         }
@@ -309,12 +311,15 @@ std::vector<MSG> queuedMatching(ThreadQueue& q, HWND hwndFilter, UINT min, UINT 
     return out;
 }
 
-bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, bool remove) {
+bool takeMessage(ThreadQueue& q, MSG* msg, HWND hwndFilter, UINT min, UINT max, bool remove,
+                 uint64_t* seen) {
     const Filter f(hwndFilter, min, max);
     auto numberMatches = [&](UINT m) { return f.number(m); };
     auto windowMatches = [&](HWND h) { return f.window(h); };
     {
         std::lock_guard lk(q.m);
+        if (seen)
+            *seen = q.arrivals;
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
             if (!numberMatches(it->message) || !windowMatches(it->hwnd))
                 continue;
@@ -371,14 +376,32 @@ bool takeDueTimer(ThreadQueue& q, MSG* msg) {
         q, msg, [](HWND) { return true; }, true);
 }
 
-void waitForWork(ThreadQueue& q, std::optional<Clock::time_point> until) {
+void pumpEnded(ThreadQueue& q) {
+    if (!q.dispatcher.load())
+        return;
+    bool waiting;
+    {
+        std::lock_guard lk(q.m);
+        waiting = !q.posted.empty() || !q.sends.empty() || q.quit;
+    }
+    // Wake-ups that came during the pump were left to it.
+    if (waiting)
+        q.wake();
+    rearmTimers(q);
+}
+
+void waitForWork(ThreadQueue& q, uint64_t seen, std::optional<Clock::time_point> until) {
     std::optional<Clock::time_point> at = until;
-    if (auto t = nextTimerDue(q); t && (!at || *t < *at))
-        at = t;
+    // A timer that is due already was passed over by the caller's filter:
+    // only one that falls due later ends the wait.
+    const auto now = Clock::now();
+    for (const Timer& t : q.timers)
+        if (t.due > now && (!at || t.due < *at))
+            at = t.due;
     if (qtLoopAvailable(q)) {
         {
             std::lock_guard lk(q.m);
-            if (!q.posted.empty() || !q.sends.empty() || q.quit)
+            if (q.arrivals != seen)
                 return;
         }
         if (at) {
@@ -386,11 +409,12 @@ void waitForWork(ThreadQueue& q, std::optional<Clock::time_point> until) {
                 return;
             q.dispatcher.load()->armWake(*at);
         }
+        // An arrival from now on posts a wake-up event, which ends this.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return;
     }
     std::unique_lock lk(q.m);
-    auto ready = [&] { return !q.posted.empty() || !q.sends.empty() || q.quit; };
+    auto ready = [&] { return q.arrivals != seen; };
     if (at)
         q.cv.wait_until(lk, *at, ready);
     else

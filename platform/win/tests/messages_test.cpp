@@ -2,6 +2,7 @@
 // other threads, the Qt event loop and registered messages.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <string>
@@ -263,6 +264,36 @@ TEST_F(MessagesTest, TheQtEventLoopDeliversAndQuits) {
     EXPECT_EQ(seen, (std::vector<UINT>{WM_USER, WM_TIMER}));
     MSG m;
     EXPECT_EQ(GetMessage(&m, 0, 0, 0), FALSE) << "and is still there for a GetMessage loop";
+}
+
+TEST_F(MessagesTest, WhatAFilteredPumpLeavesGoesToTheQtLoop) {
+    std::vector<UINT> seen;
+    Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m >= WM_USER || m == WM_TIMER)
+            seen.push_back(m);
+        if (m == WM_TIMER)
+            KillTimer(w, wp);
+        return DefWindowProc(w, m, wp, lp);
+    };
+    HWND w = makeWindow("Leftover", "", &h);
+    SetTimer(w, 1, 10, nullptr);
+    PostMessage(w, WM_USER + 1, 0, 0);
+    // The awaited message comes later, so the pump waits, and the timer falls
+    // due, while the first message and the timer are filtered out.
+    std::thread later([w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        PostMessage(w, WM_USER + 2, 0, 0);
+    });
+    MSG m;
+    ASSERT_EQ(GetMessage(&m, w, WM_USER + 2, WM_USER + 2), TRUE);
+    later.join();
+    EXPECT_EQ(m.message, WM_USER + 2);
+    // Plain Qt event processing, as a running Qt loop does it.
+    for (int i = 0; i < 2000 && seen.size() < 2; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_TIMER}));
 }
 
 TEST_F(MessagesTest, RegisteredMessagesShareNumbers) {
