@@ -1,0 +1,163 @@
+// pelscan: its command line, and whole runs against the simulated device.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+
+#include "pelx/config/firstrun.h"
+#include "pelx/module.h"
+#include "pelx/testing/isolatedtest.h"
+#include "pelx/vdi/devicecontrol.h"
+#include "scanoptions.h"
+
+namespace fs = std::filesystem;
+
+namespace pelx::pelscan {
+namespace {
+
+TEST(PelscanOptionsTest, OptionsBecomeParameters) {
+    std::string error;
+    const auto o = parseOptions({"--resolution", "600", "--mode", "bw", "--contrast", "75", "--crop", "1",
+                                 "--ocr", "--device", "sane:test", "--timeout", "9"},
+                                &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->parameters.XResolution, 600);
+    EXPECT_EQ(o->parameters.YResolution, 600);
+    EXPECT_EQ(o->parameters.BitsPerPixel, 1);
+    EXPECT_EQ(o->parameters.DataType, 5);
+    EXPECT_EQ(o->parameters.Compression, 0);
+    EXPECT_EQ(o->parameters.Contrast, 75);
+    EXPECT_EQ(o->parameters.CropMode, 1);
+    EXPECT_EQ(o->parameters.OcrScan, 1);
+    EXPECT_EQ(o->parameters.Scale, 100);
+    EXPECT_EQ(o->device, "sane:test");
+    EXPECT_EQ(o->timeoutSeconds, 9);
+
+    const auto d = parseOptions({}, &error);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->parameters.XResolution, 300);
+    EXPECT_EQ(d->parameters.BitsPerPixel, 24);
+    EXPECT_EQ(d->parameters.DataType, 6);
+    EXPECT_EQ(d->parameters.CropMode, 2);
+    EXPECT_EQ(d->device, "");
+}
+
+TEST(PelscanOptionsTest, WrongCommandLines) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--resolution", "301"}, {"--resolution"},     {"--mode", "sepia"},  {"--contrast", "101"},
+        {"--contrast", "-1"},    {"--crop", "3"},      {"--device", "usb"},  {"--device", "sane:"},
+        {"--timeout", "0"},      {"--resolution", "3x"}, {"scan"},
+    };
+    for (const auto& args : wrong) {
+        std::string error;
+        EXPECT_FALSE(parseOptions(args, &error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// Whole runs of the program in a private data root and session.
+class PelscanRunTest : public pelx::testing::IsolatedTest {
+protected:
+    void SetUp() override {
+        IsolatedTest::SetUp();
+        bin_ = pelx::executablePath()->parent_path();
+        std::ofstream(tempDir() / "boxes.script") << "default OK\n";
+    }
+
+    void install() {
+        pelx::config::InstallOptions options;
+        options.root = rootPath();
+        options.programDir = bin_;
+        options.language = "ENU";
+        const auto report = pelx::config::installProduct(options);
+        ASSERT_TRUE(report.ok) << report.error;
+        std::string error;
+        pelx::vdi::DeviceControl device;
+        ASSERT_TRUE(device.setPageTime(50, &error)) << error;
+    }
+
+    void loadSample() {
+        std::string error;
+        ASSERT_TRUE(pelx::vdi::DeviceControl().loadSample("letter", &error)) << error;
+    }
+
+    struct Run {
+        int exitCode;
+        QStringList out;
+        QString err;
+    };
+    Run pelscan(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PELX_MSGBOX_SCRIPT", QString::fromStdString((tempDir() / "boxes.script").string()));
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString((bin_ / "pelscan").string()), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        return {p.exitCode(), out.split('\n', Qt::SkipEmptyParts), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    fs::path bin_;
+};
+
+TEST_F(PelscanRunTest, ScansTheFeederAndPrintsThePage) {
+    install();
+    loadSample();
+    const Run run = pelscan({"--resolution", "150", "--mode", "grey"});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err.toStdString();
+    ASSERT_EQ(run.out.size(), 1) << run.err.toStdString();
+    const fs::path page = run.out[0].toStdString();
+    EXPECT_EQ(page.parent_path(), rootPath() / "Images");
+    const QImage image(run.out[0]);
+    ASSERT_FALSE(image.isNull()) << page;
+    EXPECT_TRUE(image.isGrayscale());
+    EXPECT_NEAR(image.dotsPerMeterX(), 150 / 0.0254, 2);
+    // Only the kept page is left: the library's own file went with its client.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(rootPath() / "Images")) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(pelx::vdi::DeviceControl().feederCount(), 0);
+}
+
+TEST_F(PelscanRunTest, TextScanKeepsEveryPageInTheOutputFolder) {
+    install();
+    loadSample();
+    loadSample();
+    const fs::path out = tempDir() / "out";
+    const Run run = pelscan({"--ocr", "--mode", "bw", "--output", QString::fromStdString(out.string())});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err.toStdString();
+    ASSERT_EQ(run.out.size(), 2);
+    for (const QString& line : run.out) {
+        EXPECT_EQ(fs::path(line.toStdString()).parent_path(), out);
+        EXPECT_TRUE(line.endsWith(".tif")) << line.toStdString();
+        EXPECT_FALSE(QImage(line).isNull()) << line.toStdString();
+    }
+}
+
+TEST_F(PelscanRunTest, FailuresHaveTheirOwnExitCodes) {
+    EXPECT_EQ(pelscan({}).exitCode, kExitNotInstalled);
+    install();
+    EXPECT_EQ(pelscan({"--mode"}).exitCode, kExitUsage);
+
+    std::string error;
+    loadSample();
+    ASSERT_TRUE(pelx::vdi::DeviceControl().faultCancel(&error)) << error;
+    const Run cancelled = pelscan({"--resolution", "75"});
+    EXPECT_EQ(cancelled.exitCode, kExitCancelled) << cancelled.err.toStdString();
+    EXPECT_TRUE(cancelled.out.isEmpty());
+    EXPECT_TRUE(cancelled.err.contains("cancelled")) << cancelled.err.toStdString();
+
+    ASSERT_TRUE(pelx::vdi::DeviceControl().clearFaults(&error)) << error;
+    ASSERT_TRUE(pelx::vdi::DeviceControl().setOnline(false, &error)) << error;
+    EXPECT_EQ(pelscan({}).exitCode, kExitNoDevice);
+}
+
+}  // namespace
+}  // namespace pelx::pelscan
