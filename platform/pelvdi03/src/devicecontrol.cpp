@@ -1,0 +1,256 @@
+#include "pelx/vdi/devicecontrol.h"
+
+#include <algorithm>
+#include <sstream>
+#include <system_error>
+
+#include "device.h"
+#include "internal.h"
+#include "pelvdi03.h"
+#include "pelx/imaging/fileio.h"
+#include "pelx/imaging/kitresult.h"
+#include "pelx/module.h"
+#include "sensors.h"
+
+namespace fs = std::filesystem;
+
+namespace pelx::vdi {
+namespace {
+
+std::shared_ptr<Device> openOrSay(DWORD id, std::string* error) {
+    LONG status = VDI_OK;
+    auto d = Device::open(id, &status);
+    if (!d && error) *error = describeStatus(status);
+    return d;
+}
+
+bool failed(LONG r, std::string* error) {
+    if (r >= 0) return false;
+    if (error) *error = describeStatus(r);
+    return true;
+}
+
+bool change(DWORD id, std::string* error, const std::function<bool(DeviceState&)>& fn,
+            std::shared_ptr<Device>* used = nullptr) {
+    auto d = openOrSay(id, error);
+    if (!d) return false;
+    if (failed(d->store().update(fn), error)) return false;
+    if (used) *used = d;
+    return true;
+}
+
+}  // namespace
+
+DeviceControl::DeviceControl(DWORD deviceId) : deviceId_(deviceId ? deviceId : defaultDeviceId()) {}
+
+bool DeviceControl::load(const std::vector<fs::path>& files, std::string* error) {
+    auto d = openOrSay(deviceId_, error);
+    if (!d) return false;
+    struct Item {
+        fs::path source;
+        int pages;
+    };
+    std::vector<Item> items;
+    for (const auto& f : files) {
+        int32_t pages = 0;
+        if (imaging::pageCount(f, pages) != imaging::kSuccess || pages < 1) {
+            if (error) *error = "not a picture the device can take: " + f.string();
+            return false;
+        }
+        items.push_back({f, pages});
+    }
+    const fs::path dir = d->store().folder() / "feeder";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::vector<fs::path> copies;
+    const LONG r = d->store().update([&](DeviceState& s) {
+        for (const auto& item : items) {
+            const fs::path copy =
+                dir / ("sheet" + std::to_string(s.nextJob++) + item.source.extension().string());
+            std::error_code cec;
+            if (!fs::copy_file(item.source, copy, fs::copy_options::overwrite_existing, cec)) {
+                if (error) *error = "cannot copy " + item.source.string() + ": " + cec.message();
+                for (const auto& c : copies) fs::remove(c, cec);
+                return false;
+            }
+            copies.push_back(copy);
+            for (int p = 1; p <= item.pages; ++p)
+                s.feeder.push_back(FeederSheet{copy.string(), p, item.source.filename().string()});
+        }
+        return true;
+    });
+    if (failed(r, error)) return false;
+    if (copies.size() != items.size()) return false;
+    if (!items.empty()) announcePaperLoaded(d->id(), true);
+    return true;
+}
+
+bool DeviceControl::loadSample(const std::string& name, std::string* error) {
+    for (const auto& n : sampleNames())
+        if (n == name) return load({samplesDir() / (name + ".png")}, error);
+    if (error) {
+        std::string known;
+        for (const auto& n : sampleNames()) known += (known.empty() ? "" : ", ") + n;
+        *error = "no sample page \"" + name + "\" (there are: " + known + ")";
+    }
+    return false;
+}
+
+bool DeviceControl::empty(std::string* error) {
+    std::vector<std::string> files;
+    std::shared_ptr<Device> d;
+    if (!change(deviceId_, error,
+                [&](DeviceState& s) {
+                    for (const auto& f : s.feeder) files.push_back(f.file);
+                    s.feeder.clear();
+                    return true;
+                },
+                &d))
+        return false;
+    std::error_code ec;
+    const fs::path dir = d->store().folder() / "feeder";
+    for (const auto& f : files)
+        if (fs::path(f).parent_path() == dir) fs::remove(f, ec);
+    announcePaperRemoved(d->id());
+    return true;
+}
+
+bool DeviceControl::setOnline(bool online, std::string* error) {
+    return change(deviceId_, error, [&](DeviceState& s) {
+        s.online = online;
+        return true;
+    });
+}
+
+bool DeviceControl::setConnected(bool connected, std::string* error) {
+    std::shared_ptr<Device> d;
+    if (!change(deviceId_, error,
+                [&](DeviceState& s) {
+                    s.connected = connected;
+                    return true;
+                },
+                &d))
+        return false;
+    announceConnection(d->id(), connected);
+    return true;
+}
+
+bool DeviceControl::faultBusy(int seconds, std::string* error) {
+    if (seconds < 0 || seconds > 24 * 3600) {
+        if (error) *error = "the busy time is 0 to 86400 seconds";
+        return false;
+    }
+    return change(deviceId_, error, [&](DeviceState& s) {
+        s.faults.busyUntilMs = nowMs() + int64_t(seconds) * 1000;
+        return true;
+    });
+}
+
+bool DeviceControl::faultUploadError(LONG status, std::string* error) {
+    if (status >= 0) {
+        if (error) *error = "an upload error is a negative status";
+        return false;
+    }
+    return change(deviceId_, error, [&](DeviceState& s) {
+        s.faults.uploadError = status;
+        return true;
+    });
+}
+
+bool DeviceControl::faultCancel(std::string* error) {
+    return change(deviceId_, error, [&](DeviceState& s) {
+        s.faults.cancel = true;
+        return true;
+    });
+}
+
+bool DeviceControl::faultLoseConnection(std::string* error) { return setConnected(false, error); }
+
+bool DeviceControl::clearFaults(std::string* error) {
+    bool wasDisconnected = false;
+    std::shared_ptr<Device> d;
+    if (!change(deviceId_, error,
+                [&](DeviceState& s) {
+                    wasDisconnected = !s.connected;
+                    s.faults = Faults{};
+                    s.connected = true;
+                    return true;
+                },
+                &d))
+        return false;
+    if (wasDisconnected) announceConnection(d->id(), true);
+    return true;
+}
+
+bool DeviceControl::setPageTime(int ms, std::string* error) {
+    if (ms < 10 || ms > 60000) {
+        if (error) *error = "a page takes 10 to 60000 milliseconds";
+        return false;
+    }
+    return change(deviceId_, error, [&](DeviceState& s) {
+        s.pageMilliseconds = ms;
+        return true;
+    });
+}
+
+int DeviceControl::feederCount() const {
+    auto d = openOrSay(deviceId_, nullptr);
+    DeviceState s;
+    if (!d || d->store().read(&s) < 0) return -1;
+    return static_cast<int>(s.feeder.size());
+}
+
+std::string DeviceControl::report(std::string* error) const {
+    auto d = openOrSay(deviceId_, error);
+    DeviceState s;
+    if (!d || failed(d->store().read(&s), error)) return {};
+    std::ostringstream o;
+    const auto& r = d->record();
+    o << "device " << d->id() << ": " << (r.kind == DeviceKind::Sane ? "sane:" + r.saneName : "sim")
+      << ", port " << r.portId << "\n";
+    o << "state: " << (s.connected ? "connected" : "disconnected") << ", "
+      << (s.online ? "on-line" : "off-line") << "\n";
+    o << "feeder: " << s.feeder.size() << (s.feeder.size() == 1 ? " sheet" : " sheets");
+    for (const auto& f : s.feeder) o << "\n  " << f.label << (f.page > 1 ? " page " + std::to_string(f.page) : "");
+    o << "\n";
+    o << "scanner: ";
+    if (s.scanner)
+        o << "in use by process " << s.scanner->pid << (s.scanner->alive() ? "" : " (ended)");
+    else
+        o << "free";
+    o << "\n";
+    std::string faults;
+    if (s.faults.busyUntilMs > nowMs())
+        faults += " busy for " + std::to_string((s.faults.busyUntilMs - nowMs() + 999) / 1000) + " s;";
+    if (s.faults.uploadError) faults += " upload error " + std::to_string(s.faults.uploadError) + ";";
+    if (s.faults.cancel) faults += " uploads cancelled;";
+    o << "faults:" << (faults.empty() ? " none" : faults) << "\n";
+    o << "page time: " << s.pageMilliseconds << " ms\n";
+    o << "pages scanned: " << s.pagesScanned << ", pages printed: " << s.pagesPrinted << "\n";
+    if (!s.counters.empty()) {
+        o << "counters:";
+        for (const auto& [k, v] : s.counters) o << " " << k << "=" << v;
+        o << "\n";
+    }
+    o << "fax queue: " << s.faxQueue.size() << (s.faxQueue.size() == 1 ? " job" : " jobs") << "\n";
+    for (const auto& j : s.faxQueue)
+        o << "  job " << j.id << " " << j.state << ", " << j.pages << " pages, " << j.file << "\n";
+    o << "objects:\n";
+    for (const auto& spec : objectCatalogue())
+        o << "  " << spec.number << " " << spec.name << " = " << formatValue(spec, objectValue(s, spec)) << "\n";
+    return o.str();
+}
+
+bool useDevice(const std::string& spec, std::string* error) {
+    return setDeviceSpec(0, spec, error);
+}
+
+fs::path samplesDir() {
+    if (const char* env = std::getenv("PELX_SAMPLES_DIR"); env && *env) return env;
+    const auto self = modulePathOf(reinterpret_cast<const void*>(&samplesDir));
+    return self ? self->parent_path() / "samples" : fs::path("samples");
+}
+
+std::vector<std::string> sampleNames() { return {"letter", "form", "photo"}; }
+
+}  // namespace pelx::vdi

@@ -1,0 +1,59 @@
+#pragma once
+// Where an upload's pages come from: the simulated feeder or a SANE scanner.
+// The upload session pulls rows from it on its timer.
+
+#include <QRect>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pelx/wintypes.h"
+
+namespace pelx::vdi {
+
+struct ScanSettings {
+    int bitsPerPixel = 8;  // 1, 8 or 24
+    int resolution = 300;  // what the device scans at
+    int contrast = 50;
+    int compression = 0;
+    int enlarge = 1;       // 1, 2 or 4
+    int crop = 0;          // 0 none, 1 crop, 2 crop and straighten
+    bool ocr = false;
+    int scanMode = 0;
+    int maxPages = 1;      // pages one upload may take from the feeder
+    int outputResolution() const { return resolution * enlarge; }
+};
+
+struct PageInfo {
+    int width = 0;         // pixels of a row
+    int height = 0;        // rows expected; 0 when the device does not know
+    int bitsPerPixel = 8;
+    int xResolution = 0;
+    int yResolution = 0;
+    QRect sheet;           // the paper within the page; null: all of it
+    std::string label;     // what the page was loaded from
+};
+
+inline size_t rowBytesFor(int width, int bitsPerPixel) {
+    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8;
+}
+
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    // Begins the next page: 1 when one started (info filled), 0 when no page
+    // is left, or a negative status.
+    virtual LONG beginPage(PageInfo* info) = 0;
+    // Appends up to maxRows rows that are ready now. The number given (>= 0)
+    // or a negative status; *pageDone once the page has no more rows.
+    virtual LONG takeRows(int maxRows, std::vector<uint8_t>* out, bool* pageDone) = 0;
+    // True when rows come at the scanner's own pace; false when the session
+    // spreads them over the simulated page time.
+    virtual bool paced() const = 0;
+    // The paper stops (abort, cancel, fault). No rows come after it.
+    virtual void stop() = 0;
+    // Whether more paper waits after the pages begun so far.
+    virtual bool paperWaits() = 0;
+};
+
+}  // namespace pelx::vdi

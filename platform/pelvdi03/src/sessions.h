@@ -1,0 +1,19 @@
+#pragma once
+// The sessions of this process (uploads, copies, fax scans), by handle.
+
+#include <memory>
+
+#include "pelx/wintypes.h"
+
+namespace pelx::vdi {
+
+class UploadSession;
+
+void addSession(const std::shared_ptr<UploadSession>& session);
+std::shared_ptr<UploadSession> findSession(DWORD handle);
+// Destroys the session and forgets it.
+void dropSession(DWORD handle);
+// Destroys every session of a client (without notices), when it ends.
+void destroySessionsOf(DWORD client);
+
+}  // namespace pelx::vdi

@@ -1,0 +1,80 @@
+#include "timerwindow.h"
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "pelx/win/winapi.h"
+#include "uploadsession.h"
+
+namespace pelx::vdi {
+namespace {
+
+constexpr const char* kClassName = "PelVdiSessionTimer";
+
+struct Entry {
+    std::weak_ptr<UploadSession> session;
+    std::thread::id thread;
+};
+
+std::mutex g_mutex;
+std::map<HWND, Entry> g_windows;
+
+LRESULT timerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        std::shared_ptr<UploadSession> s;
+        {
+            std::lock_guard lk(g_mutex);
+            auto it = g_windows.find(hwnd);
+            if (it != g_windows.end()) s = it->second.session.lock();
+        }
+        if (s) s->tick();
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        std::lock_guard lk(g_mutex);
+        g_windows.erase(hwnd);
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+bool ensureClass() {
+    // Looked up each time: the window layer may have been started afresh.
+    WNDCLASS existing{};
+    if (GetClassInfo(0, kClassName, &existing)) return true;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = timerProc;
+    wc.lpszClassName = kClassName;
+    return RegisterClass(&wc) != 0 || GetClassInfo(0, kClassName, &existing);
+}
+
+}  // namespace
+
+HWND createTimerWindow(const std::shared_ptr<UploadSession>& session) {
+    if (!ensureClass()) return 0;
+    const HWND w = CreateWindowEx(0, kClassName, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    if (!w) return 0;
+    std::lock_guard lk(g_mutex);
+    g_windows[w] = Entry{session, std::this_thread::get_id()};
+    return w;
+}
+
+void destroyTimerWindow(HWND w) {
+    bool here = false;
+    {
+        std::lock_guard lk(g_mutex);
+        auto it = g_windows.find(w);
+        if (it != g_windows.end()) {
+            here = it->second.thread == std::this_thread::get_id();
+            it->second.session.reset();
+        }
+    }
+    if (here) {
+        KillTimer(w, 1);
+        DestroyWindow(w);
+    } else {
+        PostMessage(w, WM_CLOSE, 0, 0);
+    }
+}
+
+}  // namespace pelx::vdi
