@@ -25,6 +25,8 @@ struct PixDeleter {
 };
 
 std::unique_ptr<tesseract::TessBaseAPI> makeApi(const std::string& language, std::string* error) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_WARNING); });  // no page-count notes
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Quiet: the engine reports through its own results.
     api->SetVariable("debug_file", "/dev/null");

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "ocrfixture.h"
+#include "pelx/atomicfile.h"
+#include "pelx/atoms.h"
+#include "pelx/dde.h"
+#include "pelx/ocr/ocrhandoff.h"
+#include "pelx/ocr/ocrtables.h"
+#include "pelx/profile.h"
+#include "pelx/registry.h"
+#include "pelx/win/pump.h"
+#include "testpage.h"
+
+namespace {
+
+using namespace pelx::ocr;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class EndToEndTest : public pelx::ocr::testing::OcrTest {
+protected:
+    std::string readAll(const fs::path& p) {
+        std::string s;
+        pelx::readWholeFile(p, &s);
+        return s;
+    }
+    void shortPages(int count) {
+        for (int n = 1; n <= count; ++n)
+            ASSERT_TRUE(pelx::ocrtest::renderShortPage(
+                imageDir() / ("pelx" + std::to_string(n) + ".tif"),
+                {"2024 " + std::to_string(100 * n)}));
+    }
+};
+
+TEST_F(EndToEndTest, LetterIsRecognisedByTheServerAndOpenedOnTheDesktop) {
+    install("ENU");
+    registerServer(bin() / "pelocrserver");  // as the first run does
+    installOpenRecorder();
+    ASSERT_TRUE(pelx::ocrtest::renderLetterPage(imageDir() / "pelx1.tif"));
+    ASSERT_TRUE(isOcrAvailable());
+
+    std::string output;
+    ASSERT_EQ(doOcr(view(1, 0, "28"), 0, {}, &output), kOk);
+    EXPECT_EQ(fs::path(output).parent_path(), documentDir());
+    EXPECT_EQ(fs::path(output).extension(), ".rtf");
+    const std::string text = pelx::ocrtest::documentText(output);
+    EXPECT_GE(pelx::ocrtest::wordRecall(pelx::ocrtest::letterText(), text), 0.95) << text;
+    EXPECT_EQ(openedDocuments(), std::vector<std::string>{output});
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    // "[ENDAPPLICATION]" ended the server.
+    EXPECT_EQ(pelx::win::pumpUntil(
+                  [] { return FindWindow(pelx::dde::kServerClass, nullptr) == 0; }, 20s),
+              pelx::win::PumpResult::Done);
+}
+
+TEST_F(EndToEndTest, ChineseLibraryGetsEveryPageOfTheScan) {
+    install("CHS");
+    ASSERT_TRUE(pelx::registry::writeString(kWintoneKey, "Path", bin().string()));
+    installOpenRecorder();
+    shortPages(2);
+    std::string output;
+    ASSERT_EQ(doOcr(view(1, 2, "27"), 0, {}, &output), kOk);
+    EXPECT_EQ(fs::path(output), documentDir() / "ocr1.txt");
+    const std::string text = readAll(output);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << "two pages: " << text;
+    EXPECT_NE(text.find("100"), std::string::npos) << text;
+    EXPECT_NE(text.find("200"), std::string::npos) << text;
+    EXPECT_EQ(openedDocuments(), std::vector<std::string>{output});
+}
+
+TEST_F(EndToEndTest, KoreanProgramGetsEveryPageAndThePagesAreDeleted) {
+    install("KOR");
+    ASSERT_TRUE(WriteProfileString("armi", "ARMIDIR", bin().c_str()));
+    installOpenRecorder();
+    shortPages(2);
+    std::string output;
+    ASSERT_EQ(doOcr(view(1, 2, kWordName), 0, {}, &output), kOk);
+    EXPECT_EQ(fs::path(output), imageDir() / "ocr1.rtf");
+    const std::string text = pelx::ocrtest::documentText(output);
+    EXPECT_NE(text.find("100"), std::string::npos) << text;
+    EXPECT_NE(text.find("200"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(imageDir() / "pelx1.tif"));
+    EXPECT_FALSE(fs::exists(imageDir() / "pelx2.tif"));
+    for (const char* atom : {kArmiAtomOn, kArmiAtomSuccess, kArmiAtomFail})
+        EXPECT_EQ(pelx::globalFindAtom(atom), 0) << atom;
+    EXPECT_EQ(openedDocuments(), std::vector<std::string>{output});
+}
+
+TEST_F(EndToEndTest, KoreanProgramThatEndsWithoutAnswerFailsAndStillDeletesThePages) {
+    install("KOR");
+    const fs::path dir = tempDir() / "armi";
+    fs::create_directories(dir);
+    std::ofstream(dir / "img2txt.exe") << "#!/bin/sh\nexit 1\n";
+    fs::permissions(dir / "img2txt.exe", fs::perms::owner_all);
+    ASSERT_TRUE(WriteProfileString("armi", "ARMIDIR", dir.c_str()));
+    shortPages(1);
+    EXPECT_EQ(doOcr(view(1, 0), 0), kComponentFailed);
+    EXPECT_FALSE(fs::exists(imageDir() / "pelx1.tif"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].find("text=8764:"), std::string::npos);
+}
+
+}  // namespace
