@@ -1,5 +1,6 @@
 // Message costs: a post's round trip to another program and back, a sent
-// message to another program, and posting in one process, each beside a raw
+// message to another program, posting in one process, and looking up another
+// program's window, each beside a raw
 // Unix-socket ping-pong between two processes, the floor of any frame
 // exchange. Run with no arguments; the medians and their ratio to the floor
 // are printed at the end.
@@ -98,6 +99,18 @@ void BM_InProcessPostAndDispatch(benchmark::State& state) {
     }
 }
 
+// Lookups of another program's window: the table read without a lock, and a
+// search under it.
+void BM_IsWindowOfAnotherProcess(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(IsWindow(g_peer));
+}
+
+void BM_FindWindowOfAnotherProcess(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindWindow(kPeerClass, nullptr));
+}
+
 // The floor: 48-byte frames bounced between two processes over a socket pair.
 void BM_RawUnixSocketPingPong(benchmark::State& state) {
     int sv[2];
@@ -142,6 +155,8 @@ BENCHMARK(BM_RawUnixSocketPingPong)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CrossProcessPostRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CrossProcessSendMessage)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_InProcessPostAndDispatch)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IsWindowOfAnotherProcess)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindWindowOfAnotherProcess)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints as usual and keeps each benchmark's median for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core.h"
 #include "log.h"
@@ -14,6 +15,16 @@
 namespace pelx::win::detail {
 
 namespace {
+
+// The variables that name the session directory, compared without copying.
+bool sameEnvironment(const std::string& key) {
+    const char* a = std::getenv("PELX_SESSION_DIR");
+    const char* b = std::getenv("XDG_RUNTIME_DIR");
+    const size_t la = a ? std::strlen(a) : 0;
+    const size_t lb = b ? std::strlen(b) : 0;
+    return key.size() == la + 1 + lb && key.compare(0, la, a ? a : "") == 0 && key[la] == '\n' &&
+           key.compare(la + 1, lb, b ? b : "") == 0;
+}
 
 std::string envKey() {
     const char* a = std::getenv("PELX_SESSION_DIR");
@@ -77,10 +88,10 @@ std::shared_ptr<Session> existingSession() {
 std::shared_ptr<Session> currentSession() {
     Process& p = process();
     std::lock_guard lk(p.sessionMutex);
+    if (p.session && sameEnvironment(p.sessionKey))
+        return p.session;
     const std::string key = envKey();
     if (p.session) {
-        if (key == p.sessionKey)
-            return p.session;
         bool busy;
         {
             std::lock_guard wl(p.m);

@@ -184,7 +184,7 @@ void WindowTable::sweepLocked(void (*onDeadProcess)(pid_t, void*), void* context
             auto key = std::make_pair(pid, s->startTime);
             auto it = alive.find(key);
             if (it == alive.end()) {
-                live = processAlive(static_cast<pid_t>(pid), s->startTime);
+                live = aliveCached(pid, s->startTime);
                 alive.emplace(key, live);
                 // Only a pid that runs no process at all gives up its socket.
                 if (!live && onDeadProcess && processStartTime(static_cast<pid_t>(pid)) == 0)
@@ -196,6 +196,21 @@ void WindowTable::sweepLocked(void (*onDeadProcess)(pid_t, void*), void* context
         if (!live)
             s->hwnd.store(0, std::memory_order_release);
     }
+}
+
+bool WindowTable::aliveCached(uint32_t pid, uint64_t startTime) {
+    constexpr auto kTrust = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    auto it = verified_.find(pid);
+    if (it != verified_.end() && it->second.startTime == startTime &&
+        now - it->second.at < kTrust && pidExists(static_cast<pid_t>(pid)))
+        return true;
+    if (!processAlive(static_cast<pid_t>(pid), startTime)) {
+        verified_.erase(pid);
+        return false;
+    }
+    verified_[pid] = Verified{startTime, now};
+    return true;
 }
 
 HWND WindowTable::add(const TableEntry& entry, uint64_t* seqOut) {

@@ -8,12 +8,14 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pelx/filelock.h"
@@ -85,6 +87,16 @@ private:
     Slot* slot(uint32_t index) const;
     Slot* find(HWND hwnd) const;
     void sweepLocked(void (*onDeadProcess)(pid_t, void*), void* context);
+
+    // Processes seen alive with their start time, and when: a pid that still
+    // exists is taken to be the same process for a moment before /proc is
+    // read again.
+    struct Verified {
+        uint64_t startTime;
+        std::chrono::steady_clock::time_point at;
+    };
+    bool aliveCached(uint32_t pid, uint64_t startTime);
+    std::unordered_map<uint32_t, Verified> verified_;
 
     std::filesystem::path lockPath_;
     void* map_ = nullptr;
