@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 
 #include "ocrfixture.h"
@@ -168,6 +170,8 @@ struct OpenCase {
     bool staleFlag;       // a result flag left set before the request
     bool box;
 };
+
+std::ostream& operator<<(std::ostream& os, const OpenCase& k) { return os << k.what; }
 
 class OpenAnswerTest : public ReadirisTest, public ::testing::WithParamInterface<OpenCase> {};
 

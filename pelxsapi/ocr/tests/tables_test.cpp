@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <fstream>
 
@@ -32,6 +34,10 @@ struct ExtensionCase {
     const char* format;
     const char* extension;
 };
+std::ostream& operator<<(std::ostream& os, const ExtensionCase& k) {
+    return os << static_cast<int>(k.engine) << " \"" << k.format << "\"";
+}
+
 class OutputExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(OutputExtension, ByEngineAndFormat) {

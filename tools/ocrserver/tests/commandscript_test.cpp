@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 
@@ -37,6 +39,8 @@ struct ParseCase {
     const char* text;
     std::vector<std::pair<std::string, std::string>> commands;  // empty: malformed
 };
+
+std::ostream& operator<<(std::ostream& os, const ParseCase& k) { return os << '"' << k.text << '"'; }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -127,6 +131,8 @@ struct CodeCase {
     const char* arguments;
     DocumentFormat format;
 };
+std::ostream& operator<<(std::ostream& os, const CodeCase& k) { return os << k.arguments; }
+
 class FormatCodeTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(FormatCodeTest, TextFormatCodeChoosesTheDocument) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "document.h"
@@ -24,6 +26,8 @@ struct FormatCase {
     const char* closing;    // appears once, at the end
     const char* pageBreak;  // between pages
 };
+
+std::ostream& operator<<(std::ostream& os, const FormatCase& k) { return os << k.file; }
 
 class DocumentTest : public pelx::testing::IsolatedTest,
                      public ::testing::WithParamInterface<FormatCase> {};
