@@ -91,6 +91,13 @@ SHORT ScnStartImageAcquire(HSCANCLIENT client, HWND notifyWindow, SHORT mask, UI
     r->errorShown = 0;
     r->notifyWindow = notifyWindow;
 
+    // A session left open by the client's last scan ends with the new one
+    // (and the memory image it held with it).
+    if (r->uploadSession) {
+        vdiUpDnDestroy(r->uploadSession);
+        r->uploadSession = 0;
+    }
+
     SHORT result = SCN_ERR_NOT_STARTED;
     if (!deviceMayScan(*r) || (r->parameters.OcrScan && !settleOcrTextFormat(*r))) {
         markUIInactive(*r);

@@ -129,9 +129,11 @@ LRESULT ScanWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return onOptionDialogClosed(*r, wParam);
     case WM_SCAN_ABORT:
         if (wParam != 2) break;
-        vdiUpDnAbort(r->uploadSession);
-        vdiUpDnDestroy(r->uploadSession);
-        r->uploadSession = 0;
+        if (r->uploadSession) {
+            vdiUpDnAbort(r->uploadSession);
+            vdiUpDnDestroy(r->uploadSession);
+            r->uploadSession = 0;
+        }
         return 0;
     case WM_STATUSDLG_NOTIFY:
         return onStatusDialog(*r, wParam);

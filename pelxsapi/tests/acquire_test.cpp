@@ -286,17 +286,35 @@ TEST_F(AcquireTest, BusyWaitEndsWhenTheUserCancelsIt) {
 
 TEST_F(AcquireTest, DiscardedEmptyPageEndsWithOneErrorOnly) {
     setBoxScript("text 8778 Cancel");
+    for (const auto& [bits, ocr] : {std::pair{24, 0}, {1, 1}}) {
+        const HSCANCLIENT client = registerClient();
+        setParameters(client, 150, bits, ocr, /*crop=*/0);
+        loadFeeder(1, /*blank=*/true);
+        const int errors = count(SCN_NOTIFY_ERROR);
+        ASSERT_EQ(startScan(client), SCN_OK);
+        ASSERT_TRUE(pumpUntil([&] { return count(SCN_NOTIFY_ERROR) > errors; }, std::chrono::seconds(40)));
+        settle();
+        EXPECT_EQ(count(SCN_NOTIFY_ERROR), errors + 1) << ocr;
+        EXPECT_EQ(count(SCN_NOTIFY_DONE), 0) << ocr;
+        EXPECT_EQ(imageFiles(), std::vector<std::string>{}) << ocr;
+        EXPECT_EQ(sharedValue("ActiveTask") & 0x02, 0) << ocr;
+        ScnUnregisterClient(client);
+    }
+    EXPECT_EQ(boxesWith(boxes(), "text=8778"), 2);
+}
+
+TEST_F(AcquireTest, BusyWaitEndsWhenTheCountdownHasRunOut) {
     const HSCANCLIENT client = registerClient();
-    setParameters(client, 150, 24, /*ocr=*/0, /*crop=*/0);
-    loadFeeder(1, /*blank=*/true);
-    ASSERT_EQ(startScan(client), SCN_OK);
-    ASSERT_TRUE(pumpUntil([&] { return count(SCN_NOTIFY_ERROR) > 0; }, std::chrono::seconds(40)));
-    settle();
-    EXPECT_EQ(count(SCN_NOTIFY_ERROR), 1);
-    EXPECT_EQ(count(SCN_NOTIFY_DONE), 0);
-    EXPECT_EQ(boxesWith(boxes(), "text=8778"), 1);
-    EXPECT_EQ(imageFiles(), std::vector<std::string>{});
-    EXPECT_EQ(sharedValue("ActiveTask") & 0x02, 0);
+    setParameters(client, 150, 24);
+    loadFeeder(1);
+    std::string error;
+    ASSERT_TRUE(pelx::vdi::DeviceControl().faultBusy(600, &error)) << error;
+    EXPECT_EQ(startScan(client), SCN_ERR_NOT_STARTED);
+    const auto lines = boxes();
+    ASSERT_EQ(lines.size(), 2u);  // the countdown, then the one failure box
+    EXPECT_NE(lines[0].find("caption=8776"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("text=8768"), std::string::npos) << lines[1];
+    EXPECT_EQ(record(client).uploadSession, 0u);
 }
 
 TEST_F(AcquireTest, AbortWithoutAScan) {

@@ -104,7 +104,8 @@ TEST_F(ClientTest, FailedWindowCreationLeavesNothingBehind) {
 }
 
 TEST_F(ClientTest, NoDataDirectoryMeansNoLibrary) {
-    for (const std::string& dataDir : {std::string(), std::string(300, 'd')}) {
+    // Empty, longer than its field, or too long for the ini path beside it.
+    for (const std::string& dataDir : {std::string(), std::string(300, 'd'), "/" + std::string(249, 'd')}) {
         detachLibrary();
         ASSERT_TRUE(pelx::registry::writeString(kEnvKey, "DataDir", dataDir));
         EXPECT_FALSE(libraryUsable());
