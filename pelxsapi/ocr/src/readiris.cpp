@@ -37,7 +37,8 @@ std::unique_ptr<dde::Conversation> connectServer() {
                          << started.message.c_str();
         return nullptr;
     }
-    win::pumpUntil([] { return false; }, kStartWait);
+    // The wait ends early once the server's window is there; then one more try.
+    win::pumpUntil([] { return FindWindow(dde::kServerClass, "IRIS") != 0; }, kStartWait, 50ms);
     return dde::Conversation::connect("IRIS", "IOCR");
 }
 
