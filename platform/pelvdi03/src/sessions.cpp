@@ -16,23 +16,27 @@ namespace pelx::vdi {
 namespace {
 
 std::mutex g_mutex;
-std::map<DWORD, std::shared_ptr<UploadSession>> g_sessions;
+std::map<DWORD, std::shared_ptr<Session>> g_sessions;
 
 }  // namespace
 
-void addSession(const std::shared_ptr<UploadSession>& s) {
+void addSession(const std::shared_ptr<Session>& s) {
     std::lock_guard lk(g_mutex);
     g_sessions[s->handle()] = s;
 }
 
-std::shared_ptr<UploadSession> findSession(DWORD handle) {
+std::shared_ptr<Session> findSession(DWORD handle) {
     std::lock_guard lk(g_mutex);
     auto it = g_sessions.find(handle);
     return it == g_sessions.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<UploadSession> findUpload(DWORD handle) {
+    return std::dynamic_pointer_cast<UploadSession>(findSession(handle));
+}
+
 void dropSession(DWORD handle) {
-    std::shared_ptr<UploadSession> s;
+    std::shared_ptr<Session> s;
     {
         std::lock_guard lk(g_mutex);
         auto it = g_sessions.find(handle);
@@ -74,14 +78,14 @@ LONG vdiUpDnCreate(HVDICLIENT handle, DWORD kind, HWND window, UINT message, DWO
 }
 
 LONG vdiUpDnSetScanParms(HUPDNSESSION session, const VDISCANPARMS* parms) {
-    auto s = findSession(session);
+    auto s = findUpload(session);
     if (!s) return VDI_E_INVALID_SESSION;
     if (!parms) return VDI_E_INVALID_ARGUMENT;
     return s->setScanParms(*parms);
 }
 
 LONG vdiUpDnCfgUpload(HUPDNSESSION session, const VDIUPLOADCFG* config) {
-    auto s = findSession(session);
+    auto s = findUpload(session);
     if (!s) return VDI_E_INVALID_SESSION;
     if (!config) return VDI_E_INVALID_ARGUMENT;
     PageFileSpec spec;
@@ -92,7 +96,7 @@ LONG vdiUpDnCfgUpload(HUPDNSESSION session, const VDIUPLOADCFG* config) {
 }
 
 LONG vdiUpDnSetPeekFunc(HUPDNSESSION session, PEEKFUNC function, void* data, DWORD value) {
-    auto s = findSession(session);
+    auto s = findUpload(session);
     if (!s) return VDI_E_INVALID_SESSION;
     if (s->state() != UploadSession::State::Created) return VDI_E_SEQUENCE;
     s->setPeek(function, data, value);
@@ -100,20 +104,20 @@ LONG vdiUpDnSetPeekFunc(HUPDNSESSION session, PEEKFUNC function, void* data, DWO
 }
 
 LONG vdiUpDnTrigger(HUPDNSESSION session) {
-    auto s = findSession(session);
+    auto s = findUpload(session);
     if (!s) return VDI_E_INVALID_SESSION;
     return s->trigger();
 }
 
 LONG vdiUpDnPostProcess(HUPDNSESSION session, DWORD, DWORD, void** memoryImage, DWORD) {
-    auto s = findSession(session);
+    auto s = findUpload(session);
     if (memoryImage) *memoryImage = nullptr;
     if (!s) return VDI_E_INVALID_SESSION;
     return s->postProcess(memoryImage);
 }
 
 LONG vdiUpDnAbort(HUPDNSESSION session) {
-    auto s = findSession(session);
+    auto s = findUpload(session);
     if (!s) return VDI_E_INVALID_SESSION;
     return s->abort();
 }

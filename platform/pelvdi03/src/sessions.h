@@ -7,10 +7,13 @@
 
 namespace pelx::vdi {
 
+class Session;
 class UploadSession;
 
-void addSession(const std::shared_ptr<UploadSession>& session);
-std::shared_ptr<UploadSession> findSession(DWORD handle);
+void addSession(const std::shared_ptr<Session>& session);
+std::shared_ptr<Session> findSession(DWORD handle);
+// The session when it is an upload (scan or copy upload).
+std::shared_ptr<UploadSession> findUpload(DWORD handle);
 // Destroys the session and forgets it.
 void dropSession(DWORD handle);
 // Destroys every session of a client (without notices), when it ends.

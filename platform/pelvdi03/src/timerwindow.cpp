@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "pelx/win/winapi.h"
-#include "uploadsession.h"
+#include "session.h"
 
 namespace pelx::vdi {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kClassName = "PelVdiSessionTimer";
 
 struct Entry {
-    std::weak_ptr<UploadSession> session;
+    std::weak_ptr<Session> session;
     std::thread::id thread;
 };
 
@@ -22,7 +22,7 @@ std::map<HWND, Entry> g_windows;
 
 LRESULT timerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
-        std::shared_ptr<UploadSession> s;
+        std::shared_ptr<Session> s;
         {
             std::lock_guard lk(g_mutex);
             auto it = g_windows.find(hwnd);
@@ -50,12 +50,18 @@ bool ensureClass() {
 
 }  // namespace
 
-HWND createTimerWindow(const std::shared_ptr<UploadSession>& session) {
+HWND createTimerWindow(const std::shared_ptr<Session>& session, unsigned intervalMs) {
     if (!ensureClass()) return 0;
     const HWND w = CreateWindowEx(0, kClassName, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
     if (!w) return 0;
-    std::lock_guard lk(g_mutex);
-    g_windows[w] = Entry{session, std::this_thread::get_id()};
+    {
+        std::lock_guard lk(g_mutex);
+        g_windows[w] = Entry{session, std::this_thread::get_id()};
+    }
+    if (!SetTimer(w, 1, intervalMs, nullptr)) {
+        destroyTimerWindow(w);
+        return 0;
+    }
     return w;
 }
 
@@ -75,6 +81,19 @@ void destroyTimerWindow(HWND w) {
     } else {
         PostMessage(w, WM_CLOSE, 0, 0);
     }
+}
+
+bool Session::startTimer(unsigned intervalMs) {
+    stopTimer();
+    timerWindow_ = createTimerWindow(shared_from_this(), intervalMs);
+    return timerWindow_ != 0;
+}
+
+void Session::stopTimer() {
+    if (!timerWindow_) return;
+    const HWND w = timerWindow_;
+    timerWindow_ = 0;
+    destroyTimerWindow(w);
 }
 
 }  // namespace pelx::vdi

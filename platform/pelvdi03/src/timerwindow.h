@@ -7,10 +7,10 @@
 
 namespace pelx::vdi {
 
-class UploadSession;
+class Session;
 
 // A window of the calling thread whose WM_TIMER ticks the session. 0 on failure.
-HWND createTimerWindow(const std::shared_ptr<UploadSession>& session);
+HWND createTimerWindow(const std::shared_ptr<Session>& session, unsigned intervalMs);
 // Kills its timer and destroys it (from another thread: asks its own thread to).
 void destroyTimerWindow(HWND window);
 

@@ -9,7 +9,6 @@
 #include "pelx/imaging/kitresult.h"
 #include "pelx/win/winapi.h"
 #include "sensors.h"
-#include "timerwindow.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -23,7 +22,7 @@ constexpr int kPacedRowsPerTick = 512;
 
 UploadSession::UploadSession(DWORD handle, DWORD client, std::shared_ptr<Device> device,
                              HWND window, UINT message, DWORD mode)
-    : handle_(handle), client_(client), device_(std::move(device)), window_(window),
+    : Session(handle, client), device_(std::move(device)), window_(window),
       message_(message), mode_(mode) {}
 
 UploadSession::~UploadSession() { stopTimer(); }
@@ -48,9 +47,8 @@ LONG UploadSession::setScanSettings(const ScanSettings& s) {
     if (s.resolution < 50 || s.resolution > device_->nativeResolution()) return VDI_E_BAD_VALUE;
     if (s.enlarge != 1 && s.enlarge != 2 && s.enlarge != 4) return VDI_E_BAD_VALUE;
     if (s.contrast < 0 || s.contrast > 100 || s.crop < 0 || s.crop > 2) return VDI_E_BAD_VALUE;
-    const int keepPages = settings_ ? settings_->maxPages : 1;
     settings_ = s;
-    settings_->maxPages = file_ ? file_->maxPages : keepPages;
+    if (file_) settings_->maxPages = file_->maxPages;
     return VDI_OK;
 }
 
@@ -77,7 +75,7 @@ LONG UploadSession::claimDevice() {
         refused = device_->reachable(s);
         if (refused == VDI_OK && ((busyState(s) & VDI_BUSY_DEVICE) || s.scanner)) refused = VDI_E_BUSY;
         if (refused < 0) return false;
-        s.scanner = Holder::self(client_, handle_);
+        s.scanner = Holder::self(client(), handle());
         pageMs_ = s.pageMilliseconds;
         return true;
     });
@@ -86,7 +84,7 @@ LONG UploadSession::claimDevice() {
 
 void UploadSession::releaseDevice() {
     device_->store().update([&](DeviceState& s) {
-        if (!s.scanner || !s.scanner->isSelf() || s.scanner->session != handle_) return false;
+        if (!s.scanner || !s.scanner->isSelf() || s.scanner->session != handle()) return false;
         s.scanner.reset();
         return true;
     });
@@ -103,24 +101,15 @@ LONG UploadSession::trigger() {
         releaseDevice();
         return status < 0 ? status : VDI_E_SCANNER_OPEN;
     }
-    timerWindow_ = createTimerWindow(shared_from_this());
-    if (!timerWindow_ || !SetTimer(timerWindow_, 1, kTickMs, nullptr)) {
-        stopTimer();
+    if (!startTimer(kTickMs)) {
         source_.reset();
         releaseDevice();
         return VDI_E_NO_MEMORY;
     }
     state_ = State::Running;
     nextPageAt_ = Clock::now();
-    qCDebug(lcVdi) << "upload" << handle_ << "started";
+    qCDebug(lcVdi) << "upload" << handle() << "started";
     return VDI_OK;
-}
-
-void UploadSession::stopTimer() {
-    if (!timerWindow_) return;
-    const HWND w = timerWindow_;
-    timerWindow_ = 0;
-    destroyTimerWindow(w);
 }
 
 void UploadSession::tick() {
@@ -276,7 +265,7 @@ void UploadSession::finish(LONG status, bool notify) {
         fs::remove(file_->path, ec);
         pagesWritten_ = 0;
     }
-    qCDebug(lcVdi) << "upload" << handle_ << "ended with" << status;
+    qCDebug(lcVdi) << "upload" << handle() << "ended with" << status;
     if (notify && (mode_ & UDM_NOTIFY_END) && window_) PostMessage(window_, message_, UDN_END_OF_DATA, status);
     if (notify && onEnd_) onEnd_(status);
 }

@@ -15,10 +15,11 @@
 #include "pagesource.h"
 #include "pelvdi03.h"
 #include "pelx/imaging/imagerecord.h"
+#include "session.h"
 
 namespace pelx::vdi {
 
-class UploadSession : public std::enable_shared_from_this<UploadSession> {
+class UploadSession : public Session {
 public:
     enum class State { Created, Running, Finished };
 
@@ -26,8 +27,6 @@ public:
                   UINT message, DWORD mode);
     ~UploadSession();
 
-    DWORD handle() const { return handle_; }
-    DWORD client() const { return client_; }
     State state() const { return state_; }
     LONG finalStatus() const { return finalStatus_; }
     int pagesWritten() const { return pagesWritten_; }
@@ -45,12 +44,10 @@ public:
 
     LONG trigger();
     LONG abort();
-    // Stops without a notice and lets everything go.
-    void destroy();
+    void destroy() override;
     LONG postProcess(void** memory);
 
-    // The timer of the session's window.
-    void tick();
+    void tick() override;
 
 private:
     LONG claimDevice();
@@ -59,10 +56,7 @@ private:
     LONG deliverRows();
     LONG finishPage(int rows);
     void finish(LONG status, bool notify);
-    void stopTimer();
 
-    DWORD handle_;
-    DWORD client_;
     std::shared_ptr<Device> device_;
     HWND window_;
     UINT message_;
@@ -79,7 +73,6 @@ private:
     bool destroyed_ = false;
     bool inTick_ = false;
     LONG finalStatus_ = 0;
-    HWND timerWindow_ = 0;
     std::unique_ptr<PageSource> source_;
 
     // The page under way.
