@@ -35,11 +35,22 @@ protected:
     }
 };
 
+// The simulated device's sample letter when it is built, else our own.
+std::string letterPage(const fs::path& bin, const fs::path& page) {
+    const fs::path sample = bin / "samples" / "letter.png";
+    std::string text;
+    if (fs::exists(sample) && pelx::readWholeFile(bin / "samples" / "letter.txt", &text) &&
+        pelx::ocrtest::writeOcrPage(sample, page))
+        return text;
+    return pelx::ocrtest::renderLetterPage(page) ? pelx::ocrtest::letterText() : std::string();
+}
+
 TEST_F(EndToEndTest, LetterIsRecognisedByTheServerAndOpenedOnTheDesktop) {
     install("ENU");
     registerServer(bin() / "pelocrserver");  // as the first run does
     installOpenRecorder();
-    ASSERT_TRUE(pelx::ocrtest::renderLetterPage(imageDir() / "pelx1.tif"));
+    const std::string letter = letterPage(bin(), imageDir() / "pelx1.tif");
+    ASSERT_FALSE(letter.empty());
     ASSERT_TRUE(isOcrAvailable());
 
     std::string output;
@@ -47,7 +58,7 @@ TEST_F(EndToEndTest, LetterIsRecognisedByTheServerAndOpenedOnTheDesktop) {
     EXPECT_EQ(fs::path(output).parent_path(), documentDir());
     EXPECT_EQ(fs::path(output).extension(), ".rtf");
     const std::string text = pelx::ocrtest::documentText(output);
-    EXPECT_GE(pelx::ocrtest::wordRecall(pelx::ocrtest::letterText(), text), 0.95) << text;
+    EXPECT_GE(pelx::ocrtest::wordRecall(letter, text), 0.95) << text;
     EXPECT_EQ(openedDocuments(), std::vector<std::string>{output});
     EXPECT_TRUE(boxes().empty()) << boxes().front();
     // "[ENDAPPLICATION]" ended the server.

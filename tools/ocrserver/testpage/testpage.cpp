@@ -82,6 +82,11 @@ bool renderLetterPage(const std::filesystem::path& path, int dpi) {
     return saveMono(page, path, dpi);
 }
 
+bool writeOcrPage(const std::filesystem::path& in, const std::filesystem::path& out, int dpi) {
+    const QImage page(QString::fromStdString(in.string()));
+    return !page.isNull() && saveMono(page.convertToFormat(QImage::Format_Grayscale8), out, dpi);
+}
+
 bool renderShortPage(const std::filesystem::path& path, const std::vector<std::string>& lines,
                      int dpi) {
     const int px = dpi * 14 / 72;

@@ -16,6 +16,9 @@ const std::string& letterText();
 // must exist. False when the file cannot be written.
 bool renderLetterPage(const std::filesystem::path& path, int dpi = 300);
 
+// Writes the picture `in` as the 1-bit TIFF page an OCR scan makes.
+bool writeOcrPage(const std::filesystem::path& in, const std::filesystem::path& out, int dpi = 300);
+
 // A few short lines on a small page, for quick recognition runs.
 bool renderShortPage(const std::filesystem::path& path, const std::vector<std::string>& lines,
                      int dpi = 300);
