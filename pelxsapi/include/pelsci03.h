@@ -34,7 +34,7 @@ using HSCANCLIENT = DWORD;
 
 // Scan parameters, read and written as a whole (40 bytes between programs).
 struct ScnParameters {
-    LONG XResolution;   // dpi: 75, 100, 150, 200, 300, 600, 1200
+    LONG XResolution;  // dpi: 75, 100, 150, 200, 300, 600, 1200
     LONG YResolution;
     LONG BitsPerPixel;  // 1, 8 or 24
     LONG DataType;      // 5 for 1 bit per pixel, else 6

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "boxes.h"
 #include "activity.h"
+#include "boxes.h"
 #include "clientstate.h"
 #include "imagefiles.h"
 #include "logging.h"
@@ -28,15 +28,19 @@ bool deviceBusy(const ScanClientRecord& r) {
     DWORD value = 0;
     WORD type = 0;
     DWORD length = 0;
-    if (vdiDOXGetObjectValue(r.deviceClient, VDI_OBJ_BUSY_STATE, &value, sizeof value, &type, &length) < 0)
+    if (vdiDOXGetObjectValue(r.deviceClient, VDI_OBJ_BUSY_STATE, &value, sizeof value, &type,
+                             &length) < 0)
         return false;
     return value == VDI_BUSY_DEVICE;
 }
 
-bool stillBusy(LONG trigger, const ScanClientRecord& r) { return trigger == VDI_E_BUSY && deviceBusy(r); }
+bool stillBusy(LONG trigger, const ScanClientRecord& r) {
+    return trigger == VDI_E_BUSY && deviceBusy(r);
+}
 
 void endSession(ScanClientRecord& r) {
-    if (r.uploadSession) vdiUpDnDestroy(r.uploadSession);
+    if (r.uploadSession)
+        vdiUpDnDestroy(r.uploadSession);
     r.uploadSession = 0;
 }
 
@@ -80,20 +84,26 @@ LONG waitOutBusyDevice(HSCANCLIENT client, ScanClientRecord& r) {
         } else {
             VantleStatusDialogSetMessage(dialog, message.c_str());
         }
-        win::pumpUntil([client] {
-            const LocalClientState* s = findLocalState(client);
-            return s && s->busyCancelled;
-        }, std::chrono::milliseconds(1000));
+        win::pumpUntil(
+            [client] {
+                const LocalClientState* s = findLocalState(client);
+                return s && s->busyCancelled;
+            },
+            std::chrono::milliseconds(1000));
         --count;
         const LocalClientState* s = findLocalState(client);
-        if (s && s->busyCancelled) break;
+        if (s && s->busyCancelled)
+            break;
         if (second % 3 == 0 || count < 0) {
             trigger = vdiUpDnTrigger(r.uploadSession);
-            if (!stillBusy(trigger, r)) break;
-            if (count < 0) break;  // the countdown is over: the device stays busy
+            if (!stillBusy(trigger, r))
+                break;
+            if (count < 0)
+                break;  // the countdown is over: the device stays busy
         }
     }
-    if (dialog) VantleStatusDialogDestroy(dialog);
+    if (dialog)
+        VantleStatusDialogDestroy(dialog);
     return trigger;
 }
 
@@ -118,8 +128,10 @@ bool namePageFile(ScanClientRecord& r, const FileFormat& format, std::string* pa
     }
     *path = *found;
     copyField(r.imageFilePath, *path);
-    if (r.firstPage == 0) r.firstPage = number;
-    else r.lastPage = number;
+    if (r.firstPage == 0)
+        r.firstPage = number;
+    else
+        r.lastPage = number;
     return true;
 }
 
@@ -129,7 +141,8 @@ SHORT startUpload(HSCANCLIENT client, ScanClientRecord& r) {
     const bool twain = r.twainClient != 0;
     HUPDNSESSION session = 0;
     if (vdiUpDnCreate(r.deviceClient, VDI_SESSION_SCAN_UPLOAD, r.scanWindow, WM_UPDN_NOTIFY,
-                      uploadModeWord(twain, r.sessionMode), &session) < 0 || !session)
+                      uploadModeWord(twain, r.sessionMode), &session) < 0 ||
+        !session)
         return SCN_ERR_NOT_STARTED;
     r.uploadSession = session;
 
@@ -154,15 +167,19 @@ SHORT startUpload(HSCANCLIENT client, ScanClientRecord& r) {
     };
     const FileFormat format = chooseFileFormat(r.parameters, twain);
     std::string path;
-    if (!namePageFile(r, format, &path)) return fail();
+    if (!namePageFile(r, format, &path))
+        return fail();
     const VDIUPLOADCFG config = makeUploadConfig(path.c_str(), format.code);
-    if (vdiUpDnCfgUpload(session, &config) < 0) return fail();
+    if (vdiUpDnCfgUpload(session, &config) < 0)
+        return fail();
     const LocalClientState& local = localState(client);
-    if (local.peekFunction && vdiUpDnSetPeekFunc(session, local.peekFunction, local.peekData, 0) < 0)
+    if (local.peekFunction &&
+        vdiUpDnSetPeekFunc(session, local.peekFunction, local.peekData, 0) < 0)
         return fail();
 
     LONG trigger = vdiUpDnTrigger(session);
-    if (stillBusy(trigger, r)) trigger = waitOutBusyDevice(client, r);
+    if (stillBusy(trigger, r))
+        trigger = waitOutBusyDevice(client, r);
     if (trigger < 0) {
         qCDebug(lcScan) << "trigger failed:" << trigger;
         return fail();
@@ -173,6 +190,8 @@ SHORT startUpload(HSCANCLIENT client, ScanClientRecord& r) {
     return SCN_OK;
 }
 
-void noteBusyDialogButton(HSCANCLIENT client) { localState(client).busyCancelled = true; }
+void noteBusyDialogButton(HSCANCLIENT client) {
+    localState(client).busyCancelled = true;
+}
 
 }  // namespace pelx::scan

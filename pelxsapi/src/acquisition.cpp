@@ -23,7 +23,8 @@ constexpr DWORD kNotStartedStyle = 0xB1022760;
 bool deviceMayScan(ScanClientRecord& r) {
     for (;;) {
         LONG ownerKind = 0, busy = 0;
-        if (vdiUIMOkayToScan(r.deviceClient, &ownerKind, &busy) != 0) return true;
+        if (vdiUIMOkayToScan(r.deviceClient, &ownerKind, &busy) != 0)
+            return true;
         BoxRequest b;
         b.owner = r.notifyWindow;
         b.style = kAskStyle;
@@ -35,7 +36,8 @@ bool deviceMayScan(ScanClientRecord& r) {
         } else {
             b.text = text::DeviceNotReady, b.caption = text::ScanCaption, b.kind = MB_RETRYCANCEL;
         }
-        if (showBox(b, __LINE__) == IDCANCEL) return false;
+        if (showBox(b, __LINE__) == IDCANCEL)
+            return false;
     }
 }
 
@@ -56,8 +58,10 @@ bool settleOcrTextFormat(ScanClientRecord& r) {
     char format[kPathChars];
     GetPrivateProfileString("OCR", "Text Format", "NONE", format, sizeof format, ini);
     if (std::strcmp(format, "NONE") == 0)
-        GetPrivateProfileString("Save As", "Text Format", "NONE", format, sizeof format, "oplimit.ini");
-    if (std::strcmp(format, "NONE") == 0) std::strcpy(format, "28");
+        GetPrivateProfileString("Save As", "Text Format", "NONE", format, sizeof format,
+                                "oplimit.ini");
+    if (std::strcmp(format, "NONE") == 0)
+        std::strcpy(format, "28");
     copyField(r.ocrTextFormat, std::string(format));
     WritePrivateProfileString("OCR", "Text Format", format, ini);
     return true;
@@ -120,36 +124,46 @@ SHORT ScnStartImageAcquire(HSCANCLIENT client, HWND notifyWindow, SHORT mask, UI
 
 SHORT ScnAbortImageAcquire(HSCANCLIENT client) {
     RecordLock r(client);
-    if (!r) return SCN_ERR_HANDLE;
-    if (!r->uploadSession) return SCN_ERR_NO_SESSION;
+    if (!r)
+        return SCN_ERR_HANDLE;
+    if (!r->uploadSession)
+        return SCN_ERR_NO_SESSION;
     if (vdiUpDnAbort(r->uploadSession) < 0 || vdiUpDnDestroy(r->uploadSession) < 0)
         return SCN_ERR_COMPONENT;
     r->uploadSession = 0;
     r->sessionState = 0;
-    if (LocalClientState* local = findLocalState(client)) local->memoryImage = nullptr;
+    if (LocalClientState* local = findLocalState(client))
+        local->memoryImage = nullptr;
     // Whatever the scan wrote goes; the task it marked ends with it.
     deleteClientImageFiles(client, *r);
     markTaskInactive(*r);
-    if (!r->optionDialog) markUIInactive(*r);
+    if (!r->optionDialog)
+        markUIInactive(*r);
     return SCN_OK;
 }
 
 void ScnDestroyScanSession(HSCANCLIENT client) {
     RecordLock r(client);
-    if (!r || !r->uploadSession) return;
+    if (!r || !r->uploadSession)
+        return;
     vdiUpDnDestroy(r->uploadSession);
     r->uploadSession = 0;
-    if (LocalClientState* local = findLocalState(client)) local->memoryImage = nullptr;
+    if (LocalClientState* local = findLocalState(client))
+        local->memoryImage = nullptr;
 }
 
 SHORT ScnGetImageFileName(HSCANCLIENT client, char* buffer, int size) {
     RecordLock r(client);
-    if (!r) return SCN_ERR_HANDLE;
-    if (!buffer || size < 1) return SCN_ERR_ARGUMENT;
+    if (!r)
+        return SCN_ERR_HANDLE;
+    if (!buffer || size < 1)
+        return SCN_ERR_ARGUMENT;
     buffer[0] = '\0';
     const std::string path = fieldText(r->imageFilePath);
-    if (path.empty() || !pelx::fileExists(path)) return SCN_ERR_COMPONENT;
-    if (path.size() >= static_cast<std::size_t>(size)) return SCN_ERR_ARGUMENT;
+    if (path.empty() || !pelx::fileExists(path))
+        return SCN_ERR_COMPONENT;
+    if (path.size() >= static_cast<std::size_t>(size))
+        return SCN_ERR_ARGUMENT;
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return SCN_OK;
 }

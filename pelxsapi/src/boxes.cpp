@@ -25,14 +25,21 @@ VANTLEMSGREQUEST makeRequest(const BoxRequest& box) {
     r.text = box.text;
     r.caption = box.caption;
     switch (box.detailKind) {
-    case 1: r.extra[0] = box.detail; break;
-    case 2:
-        r.extra[0] = text::WhatHappened;
-        r.extra[1] = box.detail;
-        break;
-    case 3: r.extra[2] = box.detail; break;
-    case 4: r.extra[3] = box.detail; break;
-    default: break;
+        case 1:
+            r.extra[0] = box.detail;
+            break;
+        case 2:
+            r.extra[0] = text::WhatHappened;
+            r.extra[1] = box.detail;
+            break;
+        case 3:
+            r.extra[2] = box.detail;
+            break;
+        case 4:
+            r.extra[3] = box.detail;
+            break;
+        default:
+            break;
     }
     r.hwndNotify = box.notifyWindow;
     r.notifyMessage = box.notifyMessage;
@@ -40,17 +47,21 @@ VANTLEMSGREQUEST makeRequest(const BoxRequest& box) {
 }
 
 BOOL expandProductText(const char* text, char* out, int size) {
-    if (!text || !out || size <= 0) return FALSE;
+    if (!text || !out || size <= 0)
+        return FALSE;
     copyField(out, static_cast<std::size_t>(size), text);
     ExpandMacros(out, size, INI_EXPAND, TableMacroResolver, nullptr);
     return TRUE;
 }
 
-DWORD textToken(const std::string& text) { return VantleMsgText(text.c_str()); }
+DWORD textToken(const std::string& text) {
+    return VantleMsgText(text.c_str());
+}
 
 std::string resourceString(DWORD id) {
     char buf[1024];
-    if (LoadResString(resourceModule(), id, buf, sizeof buf) <= 0) return {};
+    if (LoadResString(resourceModule(), id, buf, sizeof buf) <= 0)
+        return {};
     return buf;
 }
 
@@ -65,7 +76,8 @@ HWND openStatusDialog(const BoxRequest& box, int line) {
 }
 
 void showScanError(ScanClientRecord& record, const BoxRequest& box, int line) {
-    if (record.errorShown) return;
+    if (record.errorShown)
+        return;
     record.errorShown = 1;
     showBox(box, line);
 }

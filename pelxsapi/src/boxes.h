@@ -34,14 +34,14 @@ constexpr DWORD ButtonHelp = 4108;
 }  // namespace text
 
 struct BoxRequest {
-    HWND owner = 0;        // shown only when visible
-    DWORD kind = 0;        // icon kind (offset 8)
+    HWND owner = 0;  // shown only when visible
+    DWORD kind = 0;  // icon kind (offset 8)
     DWORD style = 0;
     DWORD deviceId = 0;
-    DWORD text = 0;        // string number or text token (textToken)
+    DWORD text = 0;  // string number or text token (textToken)
     DWORD caption = 0;
     bool statusButtons = false;  // 4107 and 4108
-    int detailKind = 0;    // 1..4: where `detail` goes
+    int detailKind = 0;          // 1..4: where `detail` goes
     DWORD detail = 0;
     HWND notifyWindow = 0;
     UINT notifyMessage = 0;

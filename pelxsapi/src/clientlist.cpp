@@ -2,8 +2,8 @@
 
 #include "clientlist.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -14,13 +14,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kMutexWait{5000};
 
-NamedMutexLock holdListMutex() { return NamedMutexLock("mvClientMutex", kMutexWait); }
+NamedMutexLock holdListMutex() {
+    return NamedMutexLock("mvClientMutex", kMutexWait);
+}
 
 // A locked list block; null when the handle names no list.
 class LockedList {
 public:
     LockedList(HSHAREDAREA area, HMEMBLOCK list) : area_(area), list_(list) {
-        if (memGetBlockSize(area, list) < sizeof(ClientListHeader)) return;
+        if (memGetBlockSize(area, list) < sizeof(ClientListHeader))
+            return;
         base_ = static_cast<BYTE*>(memLockBlock(area, list));
         if (base_ && memGetBlockSize(area, list) < listBlockSize(header().capacity)) {
             memUnlockBlock(area_, list_);  // a header that claims more than the block holds
@@ -28,7 +31,8 @@ public:
         }
     }
     ~LockedList() {
-        if (base_) memUnlockBlock(area_, list_);
+        if (base_)
+            memUnlockBlock(area_, list_);
     }
     LockedList(const LockedList&) = delete;
     LockedList& operator=(const LockedList&) = delete;
@@ -48,7 +52,8 @@ private:
 
 void copyName(char* field, std::size_t size, const char* name) {
     std::memset(field, 0, size);
-    if (name) std::strncpy(field, name, size - 1);
+    if (name)
+        std::strncpy(field, name, size - 1);
 }
 
 }  // namespace
@@ -56,7 +61,8 @@ void copyName(char* field, std::size_t size, const char* name) {
 HMEMBLOCK createClientList(HSHAREDAREA area, const char* name) {
     auto hold = holdListMutex();
     const HMEMBLOCK list = memAllocBlock(area, listBlockSize(kListGrowth));
-    if (!list) return 0;
+    if (!list)
+        return 0;
     LockedList l(area, list);
     if (!l) {
         memFreeBlock(area, list);
@@ -75,7 +81,8 @@ void destroyClientList(HSHAREDAREA area, HMEMBLOCK list) {
     {
         LockedList l(area, list);
         if (l) {
-            for (int i = l.count() - 1; i >= 0; --i) removeClient(area, list, l.entry(i).client);
+            for (int i = l.count() - 1; i >= 0; --i)
+                removeClient(area, list, l.entry(i).client);
         }
     }
     memFreeBlock(area, list);
@@ -84,9 +91,11 @@ void destroyClientList(HSHAREDAREA area, HMEMBLOCK list) {
 int findClient(HSHAREDAREA area, HMEMBLOCK list, DWORD client) {
     auto hold = holdListMutex();
     LockedList l(area, list);
-    if (!l) return -1;
+    if (!l)
+        return -1;
     for (int i = 0; i < l.count(); ++i)
-        if (l.entry(i).client == client) return i;
+        if (l.entry(i).client == client)
+            return i;
     return -1;
 }
 
@@ -95,22 +104,27 @@ bool addClient(HSHAREDAREA area, HMEMBLOCK& list, DWORD client, const char* name
     WORD count = 0, capacity = 0;
     {
         LockedList l(area, list);
-        if (!l) return false;
+        if (!l)
+            return false;
         count = static_cast<WORD>(l.count());
         capacity = l.header().capacity;
     }
     if (count >= capacity) {
-        if (capacity > 0xFFFF - kListGrowth) return false;
+        if (capacity > 0xFFFF - kListGrowth)
+            return false;
         const WORD grown = static_cast<WORD>(capacity + kListGrowth);
         const HMEMBLOCK moved = memReAllocBlock(area, list, listBlockSize(grown));
-        if (!moved) return false;
+        if (!moved)
+            return false;
         list = moved;
         LockedList l(area, list);
-        if (!l) return false;
+        if (!l)
+            return false;
         l.header().capacity = grown;
     }
     LockedList l(area, list);
-    if (!l) return false;
+    if (!l)
+        return false;
     ClientListEntry& e = l.entry(count);
     std::memset(&e, 0, sizeof e);
     e.client = client;
@@ -123,11 +137,14 @@ bool addClient(HSHAREDAREA area, HMEMBLOCK& list, DWORD client, const char* name
 bool removeClient(HSHAREDAREA area, HMEMBLOCK list, DWORD client) {
     auto hold = holdListMutex();
     LockedList l(area, list);
-    if (!l) return false;
+    if (!l)
+        return false;
     const int n = l.count();
     for (int i = 0; i < n; ++i) {
-        if (l.entry(i).client != client) continue;
-        if (i + 1 < n) std::memmove(&l.entry(i), &l.entry(i + 1), (n - i - 1) * sizeof(ClientListEntry));
+        if (l.entry(i).client != client)
+            continue;
+        if (i + 1 < n)
+            std::memmove(&l.entry(i), &l.entry(i + 1), (n - i - 1) * sizeof(ClientListEntry));
         std::memset(&l.entry(n - 1), 0, sizeof(ClientListEntry));
         l.header().count = static_cast<WORD>(n - 1);
         return true;
@@ -140,13 +157,16 @@ int enumClients(HSHAREDAREA area, HMEMBLOCK list, const ClientVisitor& visit) {
     std::vector<ClientListEntry> entries;
     {
         LockedList l(area, list);
-        if (!l) return 0;
-        for (int i = 0; i < l.count(); ++i) entries.push_back(l.entry(i));
+        if (!l)
+            return 0;
+        for (int i = 0; i < l.count(); ++i)
+            entries.push_back(l.entry(i));
     }
     int visited = 0;
     for (const ClientListEntry& e : entries) {
         ++visited;
-        if (visit(e, e.client) == 0) break;
+        if (visit(e, e.client) == 0)
+            break;
     }
     return visited;
 }

@@ -24,26 +24,32 @@ LocalTable& table() {
 }  // namespace
 
 RecordLock::RecordLock(HSCANCLIENT client) : client_(client) {
-    if (client == 0 || !attach()) return;
+    if (client == 0 || !attach())
+        return;
     const HSHAREDAREA area = sharedArea();
     // A list block or another record kind is no client, whatever its handle.
-    if (memGetBlockSize(area, client) != sizeof(ScanClientRecord)) return;
+    if (memGetBlockSize(area, client) != sizeof(ScanClientRecord))
+        return;
     LocalTable& t = table();
     std::lock_guard lock(t.mutex);
     auto it = t.entries.find(client);
-    if (it != t.entries.end() && it->second.retired) return;
+    if (it != t.entries.end() && it->second.retired)
+        return;
     record_ = static_cast<ScanClientRecord*>(memLockBlock(area, client));
-    if (record_) ++t.entries[client].locks;
+    if (record_)
+        ++t.entries[client].locks;
 }
 
 RecordLock::~RecordLock() {
-    if (!record_) return;
+    if (!record_)
+        return;
     const HSHAREDAREA area = sharedArea();
     memUnlockBlock(area, client_);
     LocalTable& t = table();
     std::lock_guard lock(t.mutex);
     auto it = t.entries.find(client_);
-    if (it == t.entries.end()) return;
+    if (it == t.entries.end())
+        return;
     if (--it->second.locks == 0 && it->second.retired) {
         memFreeBlock(area, client_);
         t.entries.erase(it);
@@ -81,7 +87,8 @@ void dropLocalState(HSCANCLIENT client) {
 }
 
 void copyField(char* field, std::size_t size, const std::string& text) {
-    if (size == 0) return;
+    if (size == 0)
+        return;
     const std::size_t n = std::min(size - 1, text.size());
     std::memcpy(field, text.data(), n);
     std::memset(field + n, 0, size - n);

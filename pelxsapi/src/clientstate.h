@@ -40,9 +40,9 @@ struct LocalClientState {
     void* peekData = nullptr;
     void* memoryImage = nullptr;
     std::vector<std::string> writtenFiles;  // "pelx" N files of the current scan
-    bool busyCancelled = false;  // a button of the busy countdown was pressed
-    int locks = 0;         // RecordLocks of this process on the record
-    bool retired = false;  // unregistered: freed when the last lock ends
+    bool busyCancelled = false;             // a button of the busy countdown was pressed
+    int locks = 0;                          // RecordLocks of this process on the record
+    bool retired = false;                   // unregistered: freed when the last lock ends
 };
 
 // Marks the client's record for freeing (at once when no lock holds it).
@@ -64,7 +64,8 @@ void copyField(char (&field)[N], const std::string& text) {
 template <std::size_t N>
 std::string fieldText(const char (&field)[N]) {
     std::size_t n = 0;
-    while (n < N && field[n]) ++n;
+    while (n < N && field[n])
+        ++n;
     return std::string(field, n);
 }
 

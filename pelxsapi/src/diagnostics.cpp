@@ -7,13 +7,18 @@
 
 namespace pelx::scan {
 
-void detachLibrary() { detach(); }
+void detachLibrary() {
+    detach();
+}
 
-bool libraryUsable() { return attach(); }
+bool libraryUsable() {
+    return attach();
+}
 
 ClientListInfo scanClientListInfo() {
     ClientListInfo info;
-    if (!attach()) return info;
+    if (!attach())
+        return info;
     const HSHAREDAREA area = sharedArea();
     const HMEMBLOCK list = scanClientList();
     if (auto* h = static_cast<const ClientListHeader*>(memLockBlock(area, list))) {
@@ -33,7 +38,8 @@ ClientListInfo scanClientListInfo() {
 
 std::vector<std::string> scannedPageFiles(HSCANCLIENT client) {
     RecordLock r(client);
-    if (!r) return {};
+    if (!r)
+        return {};
     const LocalClientState* local = findLocalState(client);
     return local ? local->writtenFiles : std::vector<std::string>{};
 }

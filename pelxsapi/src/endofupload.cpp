@@ -30,10 +30,12 @@ bool cancelled(LONG s) {
 class WaitCursor {
 public:
     WaitCursor() : on_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (on_) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        if (on_)
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
     ~WaitCursor() {
-        if (on_) QApplication::restoreOverrideCursor();
+        if (on_)
+            QApplication::restoreOverrideCursor();
     }
 
 private:
@@ -41,7 +43,8 @@ private:
 };
 
 void reportFailure(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
-    if (r.errorShown) return;
+    if (r.errorShown)
+        return;
     r.errorShown = 1;
     BoxRequest b;
     b.owner = r.notifyWindow;
@@ -70,8 +73,10 @@ void reportFailure(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
 
 // Step 7: the scan ended without a result.
 void commonEnding(ScanClientRecord& r) {
-    if (!maskWants(r, SCN_NOTIFY_DONE) || r.statusDialog) return;
-    if (r.parameters.OcrScan) markTaskInactive(r);
+    if (!maskWants(r, SCN_NOTIFY_DONE) || r.statusDialog)
+        return;
+    if (r.parameters.OcrScan)
+        markTaskInactive(r);
     notifyDone(r, 1);
 }
 
@@ -92,7 +97,8 @@ LONG postProcess(ScanClientRecord& r, void** memoryImage) {
     const HWND notice = openStatusDialog(b, __LINE__);
     win::pumpUntil([] { return false; }, kPreparingPause);
     const LONG rc = vdiUpDnPostProcess(r.uploadSession, 0, 0, memoryImage, 0);
-    if (notice) VantleStatusDialogDestroy(notice);
+    if (notice)
+        VantleStatusDialogDestroy(notice);
     return rc;
 }
 
@@ -100,16 +106,19 @@ LONG postProcess(ScanClientRecord& r, void** memoryImage) {
 
 void handleEndOfUpload(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
     const bool ocr = r.parameters.OcrScan != 0;
-    if (!ocr) markTaskInactive(r);
+    if (!ocr)
+        markTaskInactive(r);
 
     if (cancelled(status)) {
-        if (ocr) markTaskInactive(r);
+        if (ocr)
+            markTaskInactive(r);
         deleteClientImageFiles(client, r);
         notifyError(r, status);
         return;
     }
     if (status < 0 && status != VDI_E_SHORT_PAGE) {
-        if (ocr) markTaskInactive(r);
+        if (ocr)
+            markTaskInactive(r);
         reportFailure(client, r, status);
         deleteClientImageFiles(client, r);
         commonEnding(r);
@@ -133,7 +142,8 @@ void handleEndOfUpload(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
         b.text = text::SecondsLeft;
         if (showBox(b, __LINE__) == IDCANCEL) {
             // The page was discarded: the client hears of it once, as an error.
-            if (ocr) markTaskInactive(r);
+            if (ocr)
+                markTaskInactive(r);
             deleteClientImageFiles(client, r);
             notifyError(r, status);
             return;
@@ -141,10 +151,12 @@ void handleEndOfUpload(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
     }
 
     if (!maskWants(r, SCN_NOTIFY_DONE) || r.statusDialog) {
-        if (ocr) markTaskInactive(r);
+        if (ocr)
+            markTaskInactive(r);
         return;
     }
-    if (memoryImage && !ocr) deleteClientImageFiles(client, r);
+    if (memoryImage && !ocr)
+        deleteClientImageFiles(client, r);
     if (!ocr) {
         notifyDone(r, imageValue);
         return;

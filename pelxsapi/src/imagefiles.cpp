@@ -15,7 +15,8 @@ namespace pelx::scan {
 
 std::string imageDirectory() {
     char buf[4096];
-    if (GetRegStringExpanded(REGSEC_ENV, 0, "ImageDir", buf, sizeof buf, INI_FLAGS_EXPANDED) <= 0) return {};
+    if (GetRegStringExpanded(REGSEC_ENV, 0, "ImageDir", buf, sizeof buf, INI_FLAGS_EXPANDED) <= 0)
+        return {};
     buf[sizeof buf - 1] = '\0';
     const std::size_t len = std::strlen(buf);
     if (len >= kPathChars) {
@@ -34,11 +35,14 @@ std::optional<std::string> findFreeImageName(const std::string& dir, const std::
             return std::nullopt;
         }
         const CreateResult made = createNewFile(path);
-        if (made == CreateResult::AlreadyExists) continue;
-        if (made == CreateResult::Failed) return std::nullopt;
+        if (made == CreateResult::AlreadyExists)
+            continue;
+        if (made == CreateResult::Failed)
+            return std::nullopt;
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        if (number) *number = n;
+        if (number)
+            *number = n;
         return path;
     }
     return std::nullopt;
@@ -48,7 +52,8 @@ void deleteClientImageFiles(HSCANCLIENT client, ScanClientRecord& record) {
     std::error_code ec;
     LocalClientState* local = findLocalState(client);
     if (local && !local->writtenFiles.empty()) {
-        for (const std::string& path : local->writtenFiles) std::filesystem::remove(path, ec);
+        for (const std::string& path : local->writtenFiles)
+            std::filesystem::remove(path, ec);
         local->writtenFiles.clear();
     } else if (record.imageFilePath[0]) {
         std::filesystem::remove(fieldText(record.imageFilePath), ec);

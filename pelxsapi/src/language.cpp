@@ -12,15 +12,19 @@ namespace {
 // empty when the key or value is missing or longer.
 std::string readLimited(const char* keyPath, const char* value, DWORD limit) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
     std::string buf(limit + 1, '\0');
     DWORD size = limit;
     DWORD type = 0;
-    const LONG rc = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+    const LONG rc =
+        RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
     RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
     buf.resize(std::min<DWORD>(size, limit));
-    if (const auto nul = buf.find('\0'); nul != std::string::npos) buf.resize(nul);
+    if (const auto nul = buf.find('\0'); nul != std::string::npos)
+        buf.resize(nul);
     return buf;
 }
 
@@ -34,17 +38,27 @@ BOOL languageIs(const char* code) {
 
 extern "C" {
 
-BOOL IsCHT() { return languageIs("CHT"); }
-BOOL IsCHS() { return languageIs("CHS"); }
-BOOL IsKorean() { return languageIs("KOR"); }
-BOOL IsChinese() { return IsCHT() == 1 || IsCHS() == 1 ? TRUE : FALSE; }
+BOOL IsCHT() {
+    return languageIs("CHT");
+}
+BOOL IsCHS() {
+    return languageIs("CHS");
+}
+BOOL IsKorean() {
+    return languageIs("KOR");
+}
+BOOL IsChinese() {
+    return IsCHT() == 1 || IsCHS() == 1 ? TRUE : FALSE;
+}
 
 BOOL IsWintoneInstalled() {
-    return readLimited("SOFTWARE\\Tsinghua Wintone\\TH-OCR\\7.50", "Path", 256).empty() ? FALSE : TRUE;
+    return readLimited("SOFTWARE\\Tsinghua Wintone\\TH-OCR\\7.50", "Path", 256).empty() ? FALSE
+                                                                                        : TRUE;
 }
 
 BOOL DeleteAtomAll(const char* atomName) {
-    if (atomName && *atomName) pelx::globalDeleteAtomAll(atomName);
+    if (atomName && *atomName)
+        pelx::globalDeleteAtomAll(atomName);
     return TRUE;
 }
 

@@ -7,10 +7,10 @@
 
 #include "boxes.h"
 #include "clientlist.h"
-#include "registration.h"
 #include "logging.h"
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
+#include "registration.h"
 #include "scanwindow.h"
 #include "twainstub.h"
 
@@ -45,8 +45,10 @@ State& state() {
 // does not fit the product's 256-character field (a cut path is no path).
 std::string readDataDir() {
     char buf[4096];
-    const int n = GetRegStringExpanded(REGSEC_ENV, 0, "DataDir", buf, sizeof buf, INI_FLAGS_EXPANDED);
-    if (n <= 0) return {};
+    const int n =
+        GetRegStringExpanded(REGSEC_ENV, 0, "DataDir", buf, sizeof buf, INI_FLAGS_EXPANDED);
+    if (n <= 0)
+        return {};
     buf[sizeof buf - 1] = '\0';
     const std::size_t len = std::strlen(buf);
     if (len >= static_cast<std::size_t>(kDataDirChars)) {
@@ -57,12 +59,16 @@ std::string readDataDir() {
 }
 
 void undo(State& s) {
-    if (s.twainList) destroyClientList(s.area, s.twainList);
-    if (s.scanList) destroyClientList(s.area, s.scanList);
+    if (s.twainList)
+        destroyClientList(s.area, s.twainList);
+    if (s.scanList)
+        destroyClientList(s.area, s.scanList);
     s.twainList = s.scanList = 0;
-    if (s.area) memReleaseSharedArea(s.area);
+    if (s.area)
+        memReleaseSharedArea(s.area);
     s.area = 0;
-    if (s.resModule && s.resModule != s.module) FreeResModule(s.resModule);
+    if (s.resModule && s.resModule != s.module)
+        FreeResModule(s.resModule);
     s.resModule = 0;
     s.iniPath.clear();
 }
@@ -70,7 +76,8 @@ void undo(State& s) {
 bool initialise(State& s) {
     s.module = GetConfigModule();
     s.resModule = LoadResourceModule(s.module, "ScanIOInfc");
-    if (!s.resModule) s.resModule = s.module;
+    if (!s.resModule)
+        s.resModule = s.module;
 
     s.area = memCreateSharedArea(kAreaSize, kAreaName, kAreaFlags, nullptr);
     if (!s.area) {
@@ -92,7 +99,8 @@ bool initialise(State& s) {
         return false;
     }
     std::string ini = dataDir;
-    if (ini.back() != '/') ini += '/';
+    if (ini.back() != '/')
+        ini += '/';
     ini += kPerProductIni;
     if (ini.size() >= kIniPathChars) {
         qCWarning(lcScan) << "the per-product ini path does not fit its field";
@@ -121,7 +129,8 @@ struct Unloader {
 bool attach() {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.initialised) return true;
+    if (s.initialised)
+        return true;
     s.initialised = initialise(s);
     return s.initialised;
 }
@@ -129,7 +138,8 @@ bool attach() {
 void detach() {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.initialised) return;
+    if (!s.initialised)
+        return;
     unregisterRemainingClients();
     VantleMsgSetTextExpander(nullptr);
     undo(s);
@@ -138,11 +148,21 @@ void detach() {
     s.initialised = false;
 }
 
-HINSTANCE moduleHandle() { return state().module; }
-HINSTANCE resourceModule() { return state().resModule; }
-HSHAREDAREA sharedArea() { return state().area; }
-HMEMBLOCK& scanClientList() { return state().scanList; }
-HMEMBLOCK& twainClientList() { return state().twainList; }
+HINSTANCE moduleHandle() {
+    return state().module;
+}
+HINSTANCE resourceModule() {
+    return state().resModule;
+}
+HSHAREDAREA sharedArea() {
+    return state().area;
+}
+HMEMBLOCK& scanClientList() {
+    return state().scanList;
+}
+HMEMBLOCK& twainClientList() {
+    return state().twainList;
+}
 std::string perProductIniPath() {
     State& s = state();
     std::lock_guard lock(s.mutex);

@@ -11,7 +11,8 @@ namespace pelx::scan {
 
 bool postUntilPosted(HWND window, UINT message, WPARAM code, LPARAM value) {
     while (IsWindow(window)) {
-        if (PostMessage(window, message, code, value)) return true;
+        if (PostMessage(window, message, code, value))
+            return true;
         // A full queue empties while this thread handles its messages.
         win::pumpUntil([] { return false; }, std::chrono::milliseconds(10));
     }

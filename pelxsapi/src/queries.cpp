@@ -26,11 +26,14 @@ extern "C" {
 
 SHORT ScnPresent(HSCANCLIENT client) {
     RecordLock r(client);
-    if (!r) return 0;
+    if (!r)
+        return 0;
     return static_cast<SHORT>(vdiDevOnline(r->deviceClient));
 }
 
-SHORT ScnGetDeviceOnline(HSCANCLIENT client) { return ScnPresent(client); }
+SHORT ScnGetDeviceOnline(HSCANCLIENT client) {
+    return ScnPresent(client);
+}
 
 DWORD ScnGetDeviceID(HSCANCLIENT client) {
     RecordLock r(client);
@@ -49,8 +52,10 @@ SHORT ScnGetStatus(HSCANCLIENT client, void* /*status*/) {
 
 SHORT ScnGetParameter(HSCANCLIENT client, ScnParameters* parameters) {
     RecordLock r(client);
-    if (!r) return SCN_ERR_HANDLE;
-    if (!parameters) return SCN_ERR_ARGUMENT;
+    if (!r)
+        return SCN_ERR_HANDLE;
+    if (!parameters)
+        return SCN_ERR_ARGUMENT;
     *parameters = r->parameters;
     // The Chinese engine reads text at 300 dpi with full contrast.
     if (r->parameters.OcrScan && IsChinese() == 1 && IsWintoneInstalled() == 1) {
@@ -63,16 +68,20 @@ SHORT ScnGetParameter(HSCANCLIENT client, ScnParameters* parameters) {
 
 SHORT ScnSetParameter(HSCANCLIENT client, const ScnParameters* parameters) {
     RecordLock r(client);
-    if (!r) return SCN_ERR_HANDLE;
-    if (!parameters) return SCN_ERR_ARGUMENT;
+    if (!r)
+        return SCN_ERR_HANDLE;
+    if (!parameters)
+        return SCN_ERR_ARGUMENT;
     r->parameters = *parameters;
     return SCN_OK;
 }
 
 SHORT ScnGetEnhResInfo(HSCANCLIENT client, SHORT* multiplier) {
     RecordLock r(client);
-    if (!r) return SCN_ERR_HANDLE;
-    if (!multiplier) return SCN_ERR_ARGUMENT;
+    if (!r)
+        return SCN_ERR_HANDLE;
+    if (!multiplier)
+        return SCN_ERR_ARGUMENT;
     const LONG x = r->parameters.XResolution;
     *multiplier = x == 600 ? 2 : x == 1200 ? 4 : 0;
     return SCN_OK;
@@ -98,8 +107,10 @@ SHORT ScnGetDeviceMaxDPI(HSCANCLIENT client) {
 
 SHORT ScnGetProdIniFileName(HSCANCLIENT client, char* buffer, int size) {
     RecordLock r(client);
-    if (!r) return SCN_ERR_HANDLE;
-    if (!buffer || size < 1) return SCN_OK;
+    if (!r)
+        return SCN_ERR_HANDLE;
+    if (!buffer || size < 1)
+        return SCN_OK;
     if (vdiGetProdIniFileName(r->deviceClient, buffer, size) <= 0) {
         buffer[0] = '\0';
         return SCN_ERR_ARGUMENT;
@@ -110,7 +121,8 @@ SHORT ScnGetProdIniFileName(HSCANCLIENT client, char* buffer, int size) {
 
 BOOL PageLoadedInScanner(HSCANCLIENT client) {
     RecordLock r(client);
-    if (!r) return FALSE;
+    if (!r)
+        return FALSE;
     BYTE status = 0;
     WORD type = 0;
     DWORD length = 0;
@@ -121,7 +133,8 @@ BOOL PageLoadedInScanner(HSCANCLIENT client) {
 
 BOOL ScnIsDialogMessage(HSCANCLIENT client, MSG* message) {
     RecordLock r(client);
-    if (!r || !message) return FALSE;
+    if (!r || !message)
+        return FALSE;
     // The dialogs' keyboard handling is their widgets' own; a message of the
     // window layer for either (or a child) is handed to it here.
     for (HWND dialog : {r->optionDialog, r->statusDialog}) {

@@ -31,7 +31,8 @@ void endDeviceClient(DWORD deviceClient) {
 void unregisterRemainingClients() {
     std::vector<DWORD> clients = listedClients(sharedArea(), scanClientList());
     std::reverse(clients.begin(), clients.end());
-    for (DWORD client : clients) ScnUnregisterClient(client);
+    for (DWORD client : clients)
+        ScnUnregisterClient(client);
 }
 
 }  // namespace pelx::scan
@@ -40,16 +41,20 @@ using namespace pelx::scan;
 
 extern "C" {
 
-HSCANCLIENT ScnRegisterClient(const char* name, DWORD /*reserved1*/, DWORD /*reserved2*/, int portId) {
-    if (!attach()) return 0;
+HSCANCLIENT ScnRegisterClient(const char* name, DWORD /*reserved1*/, DWORD /*reserved2*/,
+                              int portId) {
+    if (!attach())
+        return 0;
     const char* clientName = name ? name : "";
     const HVDICLIENT deviceClient = vdiRegisterClient(clientName, kScanLibraryFlags);
-    if (!deviceClient) return 0;
+    if (!deviceClient)
+        return 0;
     if (vdiDOXRegister(deviceClient, 0, 0) == 0) {
         vdiUnregisterClient(deviceClient);
         return 0;
     }
-    if (LOWORD(static_cast<DWORD>(portId)) != 0xFFFF && vdiDevConnectPortID(deviceClient, portId) != 0) {
+    if (LOWORD(static_cast<DWORD>(portId)) != 0xFFFF &&
+        vdiDevConnectPortID(deviceClient, portId) != 0) {
         endDeviceClient(deviceClient);
         return 0;
     }
@@ -62,18 +67,21 @@ HSCANCLIENT ScnRegisterClient(const char* name, DWORD /*reserved1*/, DWORD /*res
     }
     // Whatever fails from here leaves nothing behind.
     auto giveUp = [&](bool listed) -> HSCANCLIENT {
-        if (listed) removeClient(area, scanClientList(), block);
+        if (listed)
+            removeClient(area, scanClientList(), block);
         memFreeBlock(area, block);
         dropLocalState(block);
         endDeviceClient(deviceClient);
         return 0;
     };
-    if (!addClient(area, scanClientList(), block, "scanclient")) return giveUp(false);
+    if (!addClient(area, scanClientList(), block, "scanclient"))
+        return giveUp(false);
 
     HWND window = 0;
     {
         RecordLock r(block);
-        if (!r) return giveUp(true);
+        if (!r)
+            return giveUp(true);
         r->deviceClient = deviceClient;
         r->optionDialog = 0;
         r->scanWindow = 0;
@@ -95,7 +103,8 @@ HSCANCLIENT ScnRegisterClient(const char* name, DWORD /*reserved1*/, DWORD /*res
 
 SHORT ScnUnregisterClient(HSCANCLIENT client) {
     RecordLock r(client);
-    if (!r) return SCN_ERR_HANDLE;
+    if (!r)
+        return SCN_ERR_HANDLE;
     if (r->uploadSession) {
         vdiUpDnDestroy(r->uploadSession);
         r->uploadSession = 0;
@@ -108,7 +117,8 @@ SHORT ScnUnregisterClient(HSCANCLIENT client) {
     // What this client set in the shared objects ends with it.
     markTaskInactive(*r);
     markUIInactive(*r);
-    if (r->scanWindow && IsWindow(r->scanWindow)) DestroyWindow(r->scanWindow);
+    if (r->scanWindow && IsWindow(r->scanWindow))
+        DestroyWindow(r->scanWindow);
     r->scanWindow = 0;
     // The window's destroy handler ends the device client; a window that
     // could not be destroyed here (another thread's) leaves it to us.

@@ -7,8 +7,10 @@
 namespace pelx::scan {
 
 WORD enlargementFactor(LONG xResolution) {
-    if (xResolution == 600) return 2;
-    if (xResolution == 1200) return 4;
+    if (xResolution == 600)
+        return 2;
+    if (xResolution == 1200)
+        return 4;
     return 0;
 }
 
@@ -43,9 +45,12 @@ DWORD uploadModeWord(bool twainClient, LONG sessionMode) {
 }
 
 FileFormat chooseFileFormat(const ScnParameters& p, bool twainClient) {
-    if (twainClient) return {"bmp", VDI_FORMAT_BMP};
-    if (p.BitsPerPixel == 1) return p.OcrScan ? FileFormat{"tif", VDI_FORMAT_TIFF} : FileFormat{"dcx", VDI_FORMAT_DCX};
-    if (enlargementFactor(p.XResolution) != 0) return {"jpg", VDI_FORMAT_JPEG};
+    if (twainClient)
+        return {"bmp", VDI_FORMAT_BMP};
+    if (p.BitsPerPixel == 1)
+        return p.OcrScan ? FileFormat{"tif", VDI_FORMAT_TIFF} : FileFormat{"dcx", VDI_FORMAT_DCX};
+    if (enlargementFactor(p.XResolution) != 0)
+        return {"jpg", VDI_FORMAT_JPEG};
     return {"bmp", VDI_FORMAT_BMP};
 }
 

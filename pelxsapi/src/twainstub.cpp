@@ -24,7 +24,9 @@ void registerTwainWindowClass(HINSTANCE module) {
     RegisterClass(&wc);
 }
 
-void unregisterTwainWindowClass(HINSTANCE module) { UnregisterClass(kTwainWindowClass, module); }
+void unregisterTwainWindowClass(HINSTANCE module) {
+    UnregisterClass(kTwainWindowClass, module);
+}
 
 void fillTwainIdentity(HINSTANCE /*resourceModule*/) {}
 

@@ -29,7 +29,8 @@ int pageNumber(const std::string& path) {
 
 int boxesWith(const std::vector<std::string>& lines, const std::string& part) {
     int n = 0;
-    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    for (const auto& l : lines)
+        n += l.find(part) != std::string::npos;
     return n;
 }
 
@@ -85,11 +86,13 @@ TEST_F(AcquireTest, PageFileIsThePictureAskedFor) {
     loadFeeder(1);
     long rows = 0;
     auto peek = [](DWORD, PEEKROWREC* row, void* data) -> LONG {
-        if (row && row->dwLength > 0) ++*static_cast<long*>(data);
+        if (row && row->dwLength > 0)
+            ++*static_cast<long*>(data);
         return 0;
     };
-    ASSERT_EQ(ScnStartImageAcquire(client, notifyWindow(), kViewerMask, kNotifyMessage, 0, peek, &rows),
-              SCN_OK);
+    ASSERT_EQ(
+        ScnStartImageAcquire(client, notifyWindow(), kViewerMask, kNotifyMessage, 0, peek, &rows),
+        SCN_OK);
     ASSERT_TRUE(pumpUntil([&] { return count(SCN_NOTIFY_DONE) > 0; }));
     char path[300];
     ASSERT_EQ(ScnGetImageFileName(client, path, sizeof path), SCN_OK);
@@ -106,15 +109,18 @@ TEST_F(AcquireTest, ColourSettingIsWrittenBeforeTheUpload) {
     const HVDICLIENT probe = vdiRegisterClient("probe", 0);
     ASSERT_NE(vdiDOXRegister(probe, 0, 0), 0);
     const BYTE zeros[18] = {};
-    ASSERT_GT(vdiDOXSetObjectValue(probe, VDI_OBJ_COLOUR_SETTING, zeros, VDI_TYPE_BYTES, sizeof zeros,
-                                   nullptr, 0, nullptr), 0);
+    ASSERT_GT(vdiDOXSetObjectValue(probe, VDI_OBJ_COLOUR_SETTING, zeros, VDI_TYPE_BYTES,
+                                   sizeof zeros, nullptr, 0, nullptr),
+              0);
     setParameters(client, 150, 24);
     loadFeeder(1);
     ASSERT_EQ(startScan(client), SCN_OK);
     BYTE value[18] = {};
     WORD type = 0;
     DWORD length = 0;
-    ASSERT_GE(vdiDOXGetObjectValue(probe, VDI_OBJ_COLOUR_SETTING, value, sizeof value, &type, &length), 0);
+    ASSERT_GE(
+        vdiDOXGetObjectValue(probe, VDI_OBJ_COLOUR_SETTING, value, sizeof value, &type, &length),
+        0);
     const BYTE expected[18] = {0x01, 0x40, 0xFF, 0xE4, 0xFF, 0xCE, 0xFF, 0xD6, 0x01,
                                0x65, 0xFF, 0xD8, 0x00, 0x02, 0xFF, 0x96, 0x01, 0x5F};
     EXPECT_EQ(length, 18u);
@@ -124,7 +130,8 @@ TEST_F(AcquireTest, ColourSettingIsWrittenBeforeTheUpload) {
 
 TEST_F(AcquireTest, AllNamesTakenFailsWithOneBox) {
     fs::create_directories(imageDir());
-    for (int n = 1; n <= 999; ++n) std::ofstream(imageDir() / ("pelx" + std::to_string(n) + ".bmp"));
+    for (int n = 1; n <= 999; ++n)
+        std::ofstream(imageDir() / ("pelx" + std::to_string(n) + ".bmp"));
     const HSCANCLIENT client = registerClient();
     setParameters(client, 150, 24);
     loadFeeder(1);
@@ -143,8 +150,8 @@ TEST_F(AcquireTest, AllNamesTakenFailsWithOneBox) {
 
 TEST_F(AcquireTest, ImagePathThatDoesNotFitFailsWithOneBox) {
     const fs::path deep = tempDir() / std::string(250, 'i');
-    ASSERT_TRUE(pelx::registry::writeString("SOFTWARE\\Marivane\\Pellora Series 910\\Env", "ImageDir",
-                                            deep.string()));
+    ASSERT_TRUE(pelx::registry::writeString("SOFTWARE\\Marivane\\Pellora Series 910\\Env",
+                                            "ImageDir", deep.string()));
     const HSCANCLIENT client = registerClient();
     setParameters(client, 150, 24);
     loadFeeder(1);
@@ -175,7 +182,8 @@ TEST_F(AcquireTest, ThreePageTextScanGivesThreeFilesAndOneDone) {
     EXPECT_EQ(sharedValue("ActiveTask") & 0x02, 0);
 
     EXPECT_EQ(ScnAbortImageAcquire(client), SCN_OK);
-    for (const auto& f : files) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const auto& f : files)
+        EXPECT_FALSE(fs::exists(f)) << f;
 }
 
 TEST_F(AcquireTest, DeletingPagesSparesAnotherClientsFileInTheGap) {
@@ -292,7 +300,8 @@ TEST_F(AcquireTest, DiscardedEmptyPageEndsWithOneErrorOnly) {
         loadFeeder(1, /*blank=*/true);
         const int errors = count(SCN_NOTIFY_ERROR);
         ASSERT_EQ(startScan(client), SCN_OK);
-        ASSERT_TRUE(pumpUntil([&] { return count(SCN_NOTIFY_ERROR) > errors; }, std::chrono::seconds(40)));
+        ASSERT_TRUE(
+            pumpUntil([&] { return count(SCN_NOTIFY_ERROR) > errors; }, std::chrono::seconds(40)));
         settle();
         EXPECT_EQ(count(SCN_NOTIFY_ERROR), errors + 1) << ocr;
         EXPECT_EQ(count(SCN_NOTIFY_DONE), 0) << ocr;
@@ -356,7 +365,8 @@ TEST_F(AcquireTest, MemoryImageReplacesThePageFile) {
     const HSCANCLIENT client = registerClient();
     setParameters(client, 150, 24);
     loadFeeder(1);
-    ASSERT_EQ(ScnStartImageAcquire(client, notifyWindow(), kViewerMask, kNotifyMessage, 1, nullptr, nullptr),
+    ASSERT_EQ(ScnStartImageAcquire(client, notifyWindow(), kViewerMask, kNotifyMessage, 1, nullptr,
+                                   nullptr),
               SCN_OK);
     ASSERT_TRUE(pumpUntil([&] { return count(SCN_NOTIFY_DONE) > 0; }));
     const LPARAM image = notifications().back().value;

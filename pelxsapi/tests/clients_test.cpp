@@ -56,14 +56,16 @@ TEST_F(ClientTest, TwainFlagOnlyForTheExactName) {
 
 TEST_F(ClientTest, SixthClientGrowsTheListWithoutLosingEntries) {
     std::vector<HSCANCLIENT> clients;
-    for (int i = 0; i < 5; ++i) clients.push_back(registerClient());
+    for (int i = 0; i < 5; ++i)
+        clients.push_back(registerClient());
     EXPECT_EQ(scanClientListInfo().capacity, 5);
     clients.push_back(registerClient());
     const ClientListInfo list = scanClientListInfo();
     EXPECT_EQ(list.capacity, 10);
     EXPECT_EQ(list.count, 6);
     EXPECT_EQ(list.clients, clients);
-    for (HSCANCLIENT c : clients) EXPECT_NE(ScnGetDeviceID(c), 0u);
+    for (HSCANCLIENT c : clients)
+        EXPECT_NE(ScnGetDeviceID(c), 0u);
 }
 
 TEST_F(ClientTest, UnregisteringFreesTheRecordAndEndsTheHandle) {
@@ -105,7 +107,8 @@ TEST_F(ClientTest, FailedWindowCreationLeavesNothingBehind) {
 
 TEST_F(ClientTest, NoDataDirectoryMeansNoLibrary) {
     // Empty, longer than its field, or too long for the ini path beside it.
-    for (const std::string& dataDir : {std::string(), std::string(300, 'd'), "/" + std::string(249, 'd')}) {
+    for (const std::string& dataDir :
+         {std::string(), std::string(300, 'd'), "/" + std::string(249, 'd')}) {
         detachLibrary();
         ASSERT_TRUE(pelx::registry::writeString(kEnvKey, "DataDir", dataDir));
         EXPECT_FALSE(libraryUsable());
@@ -180,7 +183,8 @@ TEST_F(ClientTest, ChineseTextScansAskForThreeHundredDpiAndFullContrast) {
     EXPECT_EQ(p.XResolution, 600);  // not a Chinese installation yet
 
     ASSERT_TRUE(pelx::registry::writeString(kEnvKey, "Language", "cht"));
-    ASSERT_TRUE(pelx::registry::writeString("SOFTWARE\\Tsinghua Wintone\\TH-OCR\\7.50", "Path", "/opt/thocr"));
+    ASSERT_TRUE(pelx::registry::writeString("SOFTWARE\\Tsinghua Wintone\\TH-OCR\\7.50", "Path",
+                                            "/opt/thocr"));
     EXPECT_EQ(IsCHT(), TRUE);
     EXPECT_EQ(IsChinese(), TRUE);
     EXPECT_EQ(IsKorean(), FALSE);
@@ -198,7 +202,8 @@ TEST_F(ClientTest, LanguageChecksReadAtMostFourBytes) {
     const struct {
         const char* value;
         BOOL cht, chs, kor;
-    } cases[] = {{"CHS", 0, 1, 0}, {"kor", 0, 0, 1}, {"ENU", 0, 0, 0}, {"CHTX", 0, 0, 0}, {"", 0, 0, 0}};
+    } cases[] = {
+        {"CHS", 0, 1, 0}, {"kor", 0, 0, 1}, {"ENU", 0, 0, 0}, {"CHTX", 0, 0, 0}, {"", 0, 0, 0}};
     for (const auto& c : cases) {
         ASSERT_TRUE(pelx::registry::writeString(kEnvKey, "Language", c.value));
         EXPECT_EQ(IsCHT(), c.cht) << c.value;

@@ -35,15 +35,15 @@ std::vector<BYTE> bytesOf(const T& value) {
 TEST(ScanRecordTest, SixHundredDpiGreyAsksForThreeHundredEnlargedTwice) {
     const VDISCANPARMS r = makeScanParms(params(600, 8, 0, 0, 3));
     const std::vector<BYTE> expected = {
-        24, 0,     // size
-        8, 0,      // bits per pixel
-        0x2C, 1,   // 300 dpi
-        75, 0,     // contrast
-        39, 0,     // compression
-        2, 0,      // enlargement
-        2, 0, 0, 0,  // crop mode 0 -> crop and straighten (2)
-        0, 0, 0, 0,  // not for text recognition
-        3, 0, 0, 0,  // scan mode
+        24,   0,        // size
+        8,    0,        // bits per pixel
+        0x2C, 1,        // 300 dpi
+        75,   0,        // contrast
+        39,   0,        // compression
+        2,    0,        // enlargement
+        2,    0, 0, 0,  // crop mode 0 -> crop and straighten (2)
+        0,    0, 0, 0,  // not for text recognition
+        3,    0, 0, 0,  // scan mode
     };
     EXPECT_EQ(bytesOf(r), expected);
 }

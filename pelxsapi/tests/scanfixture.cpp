@@ -37,7 +37,9 @@ LRESULT recorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-fs::path ScanTest::programDir() const { return pelx::executablePath()->parent_path(); }
+fs::path ScanTest::programDir() const {
+    return pelx::executablePath()->parent_path();
+}
 
 void ScanTest::SetUp() {
     // One session for the whole run: the window layer and the device library
@@ -46,7 +48,8 @@ void ScanTest::SetUp() {
     const char* runSession = std::getenv("PELX_SESSION_DIR");
     const std::string session = runSession ? runSession : "";
     IsolatedTest::SetUp();
-    if (!session.empty()) setEnv("PELX_SESSION_DIR", session);
+    if (!session.empty())
+        setEnv("PELX_SESSION_DIR", session);
     gCurrent = this;
     pelx::config::InstallOptions options;
     options.root = rootPath();
@@ -63,9 +66,11 @@ void ScanTest::SetUp() {
 
 void ScanTest::TearDown() {
     detachLibrary();
-    if (window_) DestroyWindow(window_);
+    if (window_)
+        DestroyWindow(window_);
     window_ = 0;
-    if (area_) memReleaseSharedArea(area_);
+    if (area_)
+        memReleaseSharedArea(area_);
     area_ = 0;
     UnregisterClass("ScanTestNotify", 0);
     VantleMsgSetScript(nullptr, nullptr);
@@ -84,12 +89,14 @@ std::vector<std::string> ScanTest::boxes() const {
     std::ifstream in(transcript_);
     // A status dialog also writes lines when pressed and destroyed.
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("box ", 0) == 0 || line.rfind("status-open ", 0) == 0) lines.push_back(line);
+        if (line.rfind("box ", 0) == 0 || line.rfind("status-open ", 0) == 0)
+            lines.push_back(line);
     return lines;
 }
 
 HWND ScanTest::notifyWindow() {
-    if (window_) return window_;
+    if (window_)
+        return window_;
     WNDCLASS wc{};
     wc.lpfnWndProc = recorderProc;
     wc.lpszClassName = "ScanTestNotify";
@@ -98,7 +105,9 @@ HWND ScanTest::notifyWindow() {
     return window_;
 }
 
-void ScanTest::notificationArrived(Notification n) { received_.push_back(n); }
+void ScanTest::notificationArrived(Notification n) {
+    received_.push_back(n);
+}
 
 int ScanTest::count(WPARAM code) const {
     return static_cast<int>(std::count_if(received_.begin(), received_.end(),
@@ -109,11 +118,14 @@ bool ScanTest::pumpUntil(const std::function<bool()>& done, std::chrono::millise
     return pelx::win::pumpUntil(done, limit) == pelx::win::PumpResult::Done;
 }
 
-void ScanTest::settle(std::chrono::milliseconds time) { pumpUntil([] { return false; }, time); }
+void ScanTest::settle(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
+}
 
 ScanClientRecord ScanTest::record(HSCANCLIENT client) {
     ScanClientRecord copy{};
-    if (memGetBlockSize(area_, client) != sizeof copy) return copy;
+    if (memGetBlockSize(area_, client) != sizeof copy)
+        return copy;
     if (const void* p = memLockBlock(area_, client)) {
         std::memcpy(&copy, p, sizeof copy);
         memUnlockBlock(area_, client);
@@ -180,7 +192,8 @@ void ScanTest::setPageTime(int ms) {
 std::vector<std::string> ScanTest::imageFiles() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(imageDir(), ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(imageDir(), ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

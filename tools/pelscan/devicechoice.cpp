@@ -18,8 +18,8 @@ struct Installed {
     std::string spec;
 };
 
-int collect(const char*, HKEY, DWORD deviceID, WORD, LONG portID, const char*, WORD, LONG, const char*,
-            void* user) {
+int collect(const char*, HKEY, DWORD deviceID, WORD, LONG portID, const char*, WORD, LONG,
+            const char*, void* user) {
     char spec[300] = "";
     if (GetDeviceValue(deviceID, "Device", spec, sizeof spec) != ERROR_SUCCESS || !spec[0])
         std::snprintf(spec, sizeof spec, "sim");
@@ -30,7 +30,8 @@ int collect(const char*, HKEY, DWORD deviceID, WORD, LONG portID, const char*, W
 }  // namespace
 
 std::optional<int> portForDevice(const std::string& spec, std::string* note, std::string* error) {
-    if (spec.empty()) return -1;
+    if (spec.empty())
+        return -1;
     std::vector<Installed> devices;
     EnumDevices(collect, &devices);
     const DWORD defaultId = GetDefaultDeviceID();
@@ -39,8 +40,10 @@ std::optional<int> portForDevice(const std::string& spec, std::string* note, std
     for (const Installed& d : devices) {
         highest = std::max(highest, d.id);
         highestPort = std::max(highestPort, d.port);
-        if (strcasecmp(d.spec.c_str(), spec.c_str()) != 0) continue;
-        if (d.id == defaultId) return -1;
+        if (strcasecmp(d.spec.c_str(), spec.c_str()) != 0)
+            continue;
+        if (d.id == defaultId)
+            return -1;
         return static_cast<int>(d.port);
     }
     if (spec == "sim") {
@@ -60,7 +63,8 @@ std::optional<int> portForDevice(const std::string& spec, std::string* note, std
         *error = "cannot install a device record for " + spec;
         return std::nullopt;
     }
-    *note = "installed " + spec + " as device " + std::to_string(id) + " on port " + std::to_string(port);
+    *note = "installed " + spec + " as device " + std::to_string(id) + " on port " +
+            std::to_string(port);
     return static_cast<int>(port);
 }
 

@@ -26,10 +26,12 @@ int main(int argc, char** argv) {
     }
     // Boxes and status windows need a display; without one the message-box
     // library answers them itself and says so on standard error.
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-                         std::getenv("QT_QPA_PLATFORM");
+    const bool display =
+        std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
     std::unique_ptr<QCoreApplication> app;
-    if (display) app = std::make_unique<QApplication>(argc, argv);
-    else app = std::make_unique<QCoreApplication>(argc, argv);
+    if (display)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     return pelx::pelscan::runScan(*options, std::cout, std::cerr);
 }

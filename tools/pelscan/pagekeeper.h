@@ -18,7 +18,8 @@ std::optional<std::filesystem::path> keepPage(const std::filesystem::path& file,
 // Writes a packed device-independent bitmap (header, colour table, bits) as
 // a ".bmp" file named as above. Empty with *error for a header that does
 // not describe a bitmap.
-std::optional<std::filesystem::path> keepMemoryImage(const void* dib, const std::filesystem::path& dir,
-                                                     int page, std::string* error);
+std::optional<std::filesystem::path> keepMemoryImage(const void* dib,
+                                                     const std::filesystem::path& dir, int page,
+                                                     std::string* error);
 
 }  // namespace pelx::pelscan

@@ -35,13 +35,15 @@ struct Scan {
 Scan* gScan = nullptr;
 
 void showProgress(const Scan& s, bool last = false) {
-    if (!s.progress) return;
+    if (!s.progress)
+        return;
     std::fprintf(stderr, "\rpelscan: page %d, %ld rows%s", s.pages, s.rows, last ? "\n" : "");
     std::fflush(stderr);
 }
 
 LRESULT notifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kNotifyMessage || !gScan) return DefWindowProc(hwnd, message, wParam, lParam);
+    if (message != kNotifyMessage || !gScan)
+        return DefWindowProc(hwnd, message, wParam, lParam);
     if (wParam == SCN_NOTIFY_NEW_PAGE) {
         ++gScan->pages;
         gScan->rows = 0;
@@ -56,7 +58,8 @@ LRESULT notifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LONG countRows(DWORD, PEEKROWREC*, void* data) {
     auto* s = static_cast<Scan*>(data);
-    if (++s->rows % 64 == 0) showProgress(*s);
+    if (++s->rows % 64 == 0)
+        showProgress(*s);
     return 0;
 }
 
@@ -68,9 +71,11 @@ std::string statusText(LONG status) {
 }
 
 fs::path outputDirectory(const Options& o) {
-    if (!o.outputDir.empty()) return o.outputDir;
+    if (!o.outputDir.empty())
+        return o.outputDir;
     char dir[1024];
-    if (GetRegStringExpanded(REGSEC_ENV, 0, "ImageDir", dir, sizeof dir, 0x3C00) > 0) return dir;
+    if (GetRegStringExpanded(REGSEC_ENV, 0, "ImageDir", dir, sizeof dir, 0x3C00) > 0)
+        return dir;
     return fs::current_path();
 }
 
@@ -82,7 +87,8 @@ public:
             ScnDestroyScanSession(client);
             ScnUnregisterClient(client);
         }
-        if (window) DestroyWindow(window);
+        if (window)
+            DestroyWindow(window);
         UnregisterClass(kWindowClass, 0);
         gScan = nullptr;
     }
@@ -94,7 +100,8 @@ int keepPages(const Scan& scan, const std::vector<std::string>& files, HSCANCLIE
               const fs::path& dir, std::ostream& out, std::ostream& err) {
     if (scan.value != 0) {
         std::string error;
-        const auto kept = keepMemoryImage(reinterpret_cast<const void*>(scan.value), dir, 1, &error);
+        const auto kept =
+            keepMemoryImage(reinterpret_cast<const void*>(scan.value), dir, 1, &error);
         if (!kept) {
             err << "pelscan: " << error << "\n";
             return kExitPageFile;
@@ -105,7 +112,8 @@ int keepPages(const Scan& scan, const std::vector<std::string>& files, HSCANCLIE
     std::vector<std::string> pages = files;
     if (pages.empty()) {
         char path[300];
-        if (ScnGetImageFileName(client, path, sizeof path) == SCN_OK) pages.push_back(path);
+        if (ScnGetImageFileName(client, path, sizeof path) == SCN_OK)
+            pages.push_back(path);
     }
     if (pages.empty()) {
         err << "pelscan: the scan ended but no page file is there\n";
@@ -129,7 +137,8 @@ int keepPages(const Scan& scan, const std::vector<std::string>& files, HSCANCLIE
 
 int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     if (!pelx::scan::libraryUsable()) {
-        err << "pelscan: the product is not installed in " << "this data root (run pelsetup first)\n";
+        err << "pelscan: the product is not installed in "
+            << "this data root (run pelsetup first)\n";
         return kExitNotInstalled;
     }
     std::string note, error;
@@ -138,7 +147,8 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
         err << "pelscan: " << error << "\n";
         return kExitNoDevice;
     }
-    if (!note.empty()) err << "pelscan: " << note << "\n";
+    if (!note.empty())
+        err << "pelscan: " << note << "\n";
 
     Scan scan;
     scan.progress = options.progress && ::isatty(STDERR_FILENO);
@@ -166,11 +176,12 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitFailed;
     }
 
-    const SHORT started = ScnStartImageAcquire(session.client, session.window, kMask, kNotifyMessage, 0,
-                                               countRows, &scan);
+    const SHORT started = ScnStartImageAcquire(session.client, session.window, kMask,
+                                               kNotifyMessage, 0, countRows, &scan);
     if (started != SCN_OK) {
         err << "pelscan: the scan could not be started (" << started << ")"
-            << (PageLoadedInScanner(session.client) ? "" : "; is there paper in the feeder?") << "\n";
+            << (PageLoadedInScanner(session.client) ? "" : "; is there paper in the feeder?")
+            << "\n";
         return kExitNotStarted;
     }
     const auto result = pelx::win::pumpUntil([&] { return scan.ended; },
@@ -179,13 +190,15 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     if (!scan.ended) {
         ScnAbortImageAcquire(session.client);
         err << "pelscan: "
-            << (result == pelx::win::PumpResult::Quit ? "stopped" : "no end of the scan within the time allowed")
+            << (result == pelx::win::PumpResult::Quit
+                    ? "stopped"
+                    : "no end of the scan within the time allowed")
             << "\n";
         return kExitTimeout;
     }
     if (scan.code == SCN_NOTIFY_ERROR) {
-        err << "pelscan: the scan was cancelled: " << statusText(static_cast<LONG>(scan.value)) << " ("
-            << scan.value << ")\n";
+        err << "pelscan: the scan was cancelled: " << statusText(static_cast<LONG>(scan.value))
+            << " (" << scan.value << ")\n";
         return kExitCancelled;
     }
     if (scan.value == 1) {

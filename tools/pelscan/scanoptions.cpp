@@ -10,7 +10,8 @@ std::optional<int> parseInt(const std::string& text) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    if (ec != std::errc() || ptr != end || text.empty())
+        return std::nullopt;
     return value;
 }
 
@@ -41,7 +42,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        auto value = [&]() -> const std::string* {
+            return i + 1 < args.size() ? &args[++i] : nullptr;
+        };
         if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--ocr") {
@@ -51,35 +54,46 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--resolution" || a == "--mode" || a == "--contrast" || a == "--crop" ||
                    a == "--device" || a == "--output" || a == "--timeout") {
             const std::string* v = value();
-            if (!v) return fail(a + " needs a value");
+            if (!v)
+                return fail(a + " needs a value");
             if (a == "--resolution") {
                 const auto dpi = parseInt(*v);
-                if (!dpi || std::find(std::begin(kResolutions), std::end(kResolutions), *dpi) == std::end(kResolutions))
-                    return fail("--resolution takes 75, 100, 150, 200, 300, 600 or 1200, not " + *v);
+                if (!dpi || std::find(std::begin(kResolutions), std::end(kResolutions), *dpi) ==
+                                std::end(kResolutions))
+                    return fail("--resolution takes 75, 100, 150, 200, 300, 600 or 1200, not " +
+                                *v);
                 o.parameters.XResolution = o.parameters.YResolution = *dpi;
             } else if (a == "--mode") {
-                if (*v == "bw") o.parameters.BitsPerPixel = 1;
-                else if (*v == "grey" || *v == "gray") o.parameters.BitsPerPixel = 8;
-                else if (*v == "colour" || *v == "color") o.parameters.BitsPerPixel = 24;
-                else return fail("--mode takes bw, grey or colour, not " + *v);
+                if (*v == "bw")
+                    o.parameters.BitsPerPixel = 1;
+                else if (*v == "grey" || *v == "gray")
+                    o.parameters.BitsPerPixel = 8;
+                else if (*v == "colour" || *v == "color")
+                    o.parameters.BitsPerPixel = 24;
+                else
+                    return fail("--mode takes bw, grey or colour, not " + *v);
             } else if (a == "--contrast") {
                 const auto c = parseInt(*v);
-                if (!c || *c < 0 || *c > 100) return fail("--contrast takes 0 to 100, not " + *v);
+                if (!c || *c < 0 || *c > 100)
+                    return fail("--contrast takes 0 to 100, not " + *v);
                 o.parameters.Contrast = *c;
             } else if (a == "--crop") {
                 const auto c = parseInt(*v);
-                if (!c || *c < 0 || *c > 2) return fail("--crop takes 0, 1 or 2, not " + *v);
+                if (!c || *c < 0 || *c > 2)
+                    return fail("--crop takes 0, 1 or 2, not " + *v);
                 o.parameters.CropMode = *c;
             } else if (a == "--device") {
                 if (*v != "sim" && (v->rfind("sane:", 0) != 0 || v->size() == 5))
                     return fail("--device takes sim or sane:DEVICE, not " + *v);
                 o.device = *v;
             } else if (a == "--output") {
-                if (v->empty()) return fail("--output needs a directory");
+                if (v->empty())
+                    return fail("--output needs a directory");
                 o.outputDir = *v;
             } else {
                 const auto t = parseInt(*v);
-                if (!t || *t < 1) return fail("--timeout takes a number of seconds above 0, not " + *v);
+                if (!t || *t < 1)
+                    return fail("--timeout takes a number of seconds above 0, not " + *v);
                 o.timeoutSeconds = *t;
             }
         } else {
@@ -88,7 +102,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
     ScnParameters& p = o.parameters;
     p.DataType = p.BitsPerPixel == 1 ? 5 : 6;
-    if (p.BitsPerPixel == 1) p.Compression = 0;
+    if (p.BitsPerPixel == 1)
+        p.Compression = 0;
     return o;
 }
 

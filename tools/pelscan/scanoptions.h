@@ -12,23 +12,23 @@ namespace pelx::pelscan {
 // Exit codes, one per kind of failure.
 enum Exit : int {
     kExitOk = 0,
-    kExitFailed = 1,          // an unexpected failure
-    kExitUsage = 2,           // wrong command line
-    kExitNotInstalled = 3,    // the product is not installed (run pelsetup)
-    kExitNoDevice = 4,        // the device could not be reached
-    kExitNotStarted = 5,      // the scan did not start
-    kExitCancelled = 6,       // the scan was cancelled
-    kExitScanFailed = 7,      // the scan ended without a page
-    kExitTimeout = 8,         // no end of the scan within the time allowed
-    kExitPageFile = 9,        // the page file could not be kept
+    kExitFailed = 1,        // an unexpected failure
+    kExitUsage = 2,         // wrong command line
+    kExitNotInstalled = 3,  // the product is not installed (run pelsetup)
+    kExitNoDevice = 4,      // the device could not be reached
+    kExitNotStarted = 5,    // the scan did not start
+    kExitCancelled = 6,     // the scan was cancelled
+    kExitScanFailed = 7,    // the scan ended without a page
+    kExitTimeout = 8,       // no end of the scan within the time allowed
+    kExitPageFile = 9,      // the page file could not be kept
 };
 
 struct Options {
     ScnParameters parameters{};
-    std::string device;       // "", "sim" or "sane:NAME"
-    std::string outputDir;    // "": the image directory
+    std::string device;     // "", "sim" or "sane:NAME"
+    std::string outputDir;  // "": the image directory
     int timeoutSeconds = 300;
-    bool progress = true;     // a progress line when standard error is a terminal
+    bool progress = true;  // a progress line when standard error is a terminal
     bool help = false;
 };
 

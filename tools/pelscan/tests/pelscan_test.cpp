@@ -21,8 +21,8 @@ namespace {
 
 TEST(PelscanOptionsTest, OptionsBecomeParameters) {
     std::string error;
-    const auto o = parseOptions({"--resolution", "600", "--mode", "bw", "--contrast", "75", "--crop", "1",
-                                 "--ocr", "--device", "sane:test", "--timeout", "9"},
+    const auto o = parseOptions({"--resolution", "600", "--mode", "bw", "--contrast", "75",
+                                 "--crop", "1", "--ocr", "--device", "sane:test", "--timeout", "9"},
                                 &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->parameters.XResolution, 600);
@@ -48,9 +48,17 @@ TEST(PelscanOptionsTest, OptionsBecomeParameters) {
 
 TEST(PelscanOptionsTest, WrongCommandLines) {
     const std::vector<std::vector<std::string>> wrong = {
-        {"--resolution", "301"}, {"--resolution"},     {"--mode", "sepia"},  {"--contrast", "101"},
-        {"--contrast", "-1"},    {"--crop", "3"},      {"--device", "usb"},  {"--device", "sane:"},
-        {"--timeout", "0"},      {"--resolution", "3x"}, {"scan"},
+        {"--resolution", "301"},
+        {"--resolution"},
+        {"--mode", "sepia"},
+        {"--contrast", "101"},
+        {"--contrast", "-1"},
+        {"--crop", "3"},
+        {"--device", "usb"},
+        {"--device", "sane:"},
+        {"--timeout", "0"},
+        {"--resolution", "3x"},
+        {"scan"},
     };
     for (const auto& args : wrong) {
         std::string error;
@@ -93,7 +101,8 @@ protected:
     Run pelscan(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PELX_MSGBOX_SCRIPT", QString::fromStdString((tempDir() / "boxes.script").string()));
+        env.insert("PELX_MSGBOX_SCRIPT",
+                   QString::fromStdString((tempDir() / "boxes.script").string()));
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
@@ -101,7 +110,8 @@ protected:
         p.start(QString::fromStdString((bin_ / "pelscan").string()), args);
         EXPECT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        return {p.exitCode(), out.split('\n', Qt::SkipEmptyParts), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), out.split('\n', Qt::SkipEmptyParts),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     fs::path bin_;
@@ -121,7 +131,8 @@ TEST_F(PelscanRunTest, ScansTheFeederAndPrintsThePage) {
     EXPECT_NEAR(image.dotsPerMeterX(), 150 / 0.0254, 2);
     // Only the kept page is left: the library's own file went with its client.
     int files = 0;
-    for (const auto& e : fs::directory_iterator(rootPath() / "Images")) files += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(rootPath() / "Images"))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1);
     EXPECT_EQ(pelx::vdi::DeviceControl().feederCount(), 0);
 }
@@ -131,7 +142,8 @@ TEST_F(PelscanRunTest, TextScanKeepsEveryPageInTheOutputFolder) {
     loadSample();
     loadSample();
     const fs::path out = tempDir() / "out";
-    const Run run = pelscan({"--ocr", "--mode", "bw", "--output", QString::fromStdString(out.string())});
+    const Run run =
+        pelscan({"--ocr", "--mode", "bw", "--output", QString::fromStdString(out.string())});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err.toStdString();
     ASSERT_EQ(run.out.size(), 2);
     for (const QString& line : run.out) {
