@@ -41,6 +41,8 @@ struct FormatCase {
     const char* extension;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.what; }
+
 class AcquireFormatTest : public ScanTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(AcquireFormatTest, PageFileHasTheFormatsExtension) {

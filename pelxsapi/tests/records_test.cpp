@@ -92,6 +92,8 @@ struct FormatCase {
     WORD pages;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.what; }
+
 class FileFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FileFormatTest, ExtensionCodeAndPageCount) {
