@@ -10,6 +10,7 @@
 #include "logging.h"
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
+#include "pelx/utils/datetime.h"
 #include "registration.h"
 #include "scanwindow.h"
 #include "twainstub.h"
