@@ -120,11 +120,6 @@ bool initialise(State& s) {
     return true;
 }
 
-// Unloading with the process (or the library) ends what is left.
-struct Unloader {
-    ~Unloader() { detach(); }
-} gUnloader;
-
 }  // namespace
 
 bool attach() {

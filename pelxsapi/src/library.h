@@ -17,8 +17,12 @@ namespace pelx::scan {
 
 // Initialises once per process; true when the library can be used.
 bool attach();
-// Undoes attach (the list blocks are freed, the area released, classes
-// unregistered). A later call of an export initialises again.
+// Undoes attach (the clients left unregistered, the list blocks freed, the
+// area released, classes unregistered). A later call of an export
+// initialises again. Nothing runs at process end: by then the libraries this
+// one calls are partly torn down, and what a process leaves goes with it (the
+// device library drops the clients of an ended process, the shared area goes
+// with its last process).
 void detach();
 
 HINSTANCE moduleHandle();
