@@ -1,5 +1,6 @@
 // Parameters and device queries of a client.
 
+#include <algorithm>
 #include <cstring>
 
 #include "clientstate.h"
@@ -11,10 +12,13 @@ namespace {
 
 constexpr WORD kFeederStatusObject = VDI_OBJ_FEEDER_STATUS;
 
+// An information item; *ok false for an invalid handle or a failed query
+// (a negative status is no value).
 LONG deviceInfo(HSCANCLIENT client, int item, bool* ok) {
     RecordLock r(client);
-    *ok = static_cast<bool>(r);
-    return r ? vdiDevGetInfo(r->deviceClient, item) : 0;
+    const LONG value = r ? vdiDevGetInfo(r->deviceClient, item) : 0;
+    *ok = r && value >= 0;
+    return *ok ? value : 0;
 }
 
 }  // namespace
