@@ -14,7 +14,10 @@
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/language.h"
+#include "pelx/fileservices.h"
 #include "pelx/module.h"
+#include "pelx/profile.h"
+#include "pelx/registry.h"
 #include "pelx/sessiondir.h"
 #include "state.h"
 #include "textops.h"
@@ -48,6 +51,24 @@ struct Installer {
         if (!fs::copy_file(from, to, ec))
             return fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
         report.changes.push_back("copied " + to.string());
+        return true;
+    }
+
+    // A value outside the product's own sections, by full key path.
+    bool setKeyIfMissing(const std::string& key, const std::string& name, const std::string& value) {
+        if (pelx::registry::readString(key, name)) return true;
+        if (!pelx::registry::writeString(key, name, value))
+            return fail("cannot write registry key " + key);
+        report.changes.push_back("registry " + key + " \"" + name + "\" = \"" + value + "\"");
+        return true;
+    }
+
+    bool setProfileIfMissing(const char* section, const char* key, const std::string& value) {
+        char buf[8];
+        if (GetProfileString(section, key, "", buf, sizeof buf) > 0) return true;
+        if (!WriteProfileString(section, key, value.c_str()))
+            return fail(std::string("cannot write the user profile [") + section + "] " + key);
+        report.changes.push_back(std::string("user profile [") + section + "] " + key + "=" + value);
         return true;
     }
 
@@ -155,6 +176,22 @@ InstallReport installProduct(const InstallOptions& options) {
         in.setIfMissing(REGSEC_DEVICE, dev, "Device", "sim") &&
         in.setIfMissing(REGSEC_DEVICE, dev, "DevIniFile", deviceIni.string());
     if (!regOk) return report;
+
+    // Where the text-recognition engines are found; the Chinese and Korean
+    // engines only in installations of those languages.
+    const std::string lang = toUpper(language);
+    const bool enginesOk =
+        in.setKeyIfMissing("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Readiris.exe", "",
+                           (programDir / "pelocrserver").string()) &&
+        (lang != "CHS" && lang != "CHT" ? true
+                                         : in.setKeyIfMissing("SOFTWARE\\Tsinghua Wintone\\TH-OCR\\7.50",
+                                                              "Path", programDir.string())) &&
+        (lang != "KOR" ? true : in.setProfileIfMissing("armi", "ARMIDIR", programDir.string()));
+    if (!enginesOk) return report;
+    // The desktop's mail hand-off stands in for a simple-mail client.
+    if (pelx::findOnPath("xdg-email") && !in.setProfileIfMissing("MAIL", "MAPI", "1"))
+        return report;
+
     if (GetDefaultDeviceID() == 0) {
         if (SetDefaultDeviceID(dev) != ERROR_SUCCESS) {
             in.fail("cannot write the default device");

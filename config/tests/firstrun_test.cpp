@@ -104,6 +104,10 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
     ASSERT_GT(GetDeviceValue(0, "DevIniFile", ini, sizeof ini), -1);
     EXPECT_EQ(std::string(ini), (root / "Data/pelxdev1.ini").string());
     EXPECT_EQ(GetDefaultDeviceID(), pelx::config::kSimulatedDeviceID);
+    // The text-recognition server is found where the scan library looks for it.
+    EXPECT_EQ(pelx::registry::readString(
+                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Readiris.exe", ""),
+              (bin / "pelocrserver").string());
 
     const ProgramRun probe = run(bin / "pelx_configprobe", {"ImageViewer", "ScanIOInfc", "PropertyPages", "AutoPrompt"});
     ASSERT_EQ(probe.exitCode, 0) << probe.out;

@@ -44,6 +44,10 @@ CreateResult createNewFile(const std::filesystem::path& path, std::string* error
 // other unchanged.
 std::string joinPath(std::string_view base, std::string_view name);
 
+// The executable file `program` (a bare name) found first on $PATH, as a
+// program start with a search would find it; empty when none is.
+std::optional<std::string> findOnPath(std::string_view program);
+
 // The Windows short path of an existing file: its canonical path (absolute,
 // links resolved). Empty when the file does not exist.
 std::optional<std::filesystem::path> shortPath(const std::filesystem::path& path);

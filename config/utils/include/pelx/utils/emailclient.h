@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pelx/fileservices.h"
+
 #include "pelx/wintypes.h"
 
 constexpr int EMAIL_CLIENT_NONE = 0;
@@ -34,7 +36,7 @@ int chooseEmailClient(const EmailFacts& facts);
 EmailFacts currentEmailFacts();
 
 // The full path of a program found on $PATH; empty when none.
-std::optional<std::string> findOnPath(std::string_view program);
+using pelx::findOnPath;
 
 // The mail hand-off program the e-mail client means on this desktop.
 inline constexpr const char* kMailHandOffProgram = "xdg-email";
