@@ -31,7 +31,8 @@ std::string deviceUsage() {
            "  fault cancel               uploads are stopped at the device\n"
            "  fault lose-connection      the connection breaks\n"
            "  fault clear                clear all faults and connect again\n"
-           "  use sim | use sane:DEVICE  choose the default device\n";
+           "  use sim | use sane:DEVICE [NAME=VALUE;...]\n"
+           "                             choose the default device (with scanner options)\n";
 }
 
 int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -79,8 +80,8 @@ int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (!parseInt(args[1], &ms)) return usage("speed takes a number of milliseconds");
         ok = device.setPageTime(static_cast<int>(ms), &error);
         done = "a page takes " + args[1] + " ms";
-    } else if (cmd == "use" && arity(2)) {
-        ok = vdi::useDevice(args[1], &error);
+    } else if (cmd == "use" && (arity(2) || arity(3))) {
+        ok = vdi::useDevice(args[1], &error, arity(3) ? args[2] : std::string());
         done = "default device: " + args[1];
     } else if (cmd == "fault" && args.size() >= 2) {
         const std::string& what = args[1];

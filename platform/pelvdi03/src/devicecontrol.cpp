@@ -208,6 +208,7 @@ std::string DeviceControl::report(std::string* error) const {
     const auto& r = d->record();
     o << "device " << d->id() << ": " << (r.kind == DeviceKind::Sane ? "sane:" + r.saneName : "sim")
       << ", port " << r.portId << "\n";
+    if (r.kind == DeviceKind::Sane && !r.saneOptions.empty()) o << "scanner options: " << r.saneOptions << "\n";
     o << "state: " << (s.connected ? "connected" : "disconnected") << ", "
       << (s.online ? "on-line" : "off-line") << "\n";
     o << "feeder: " << s.feeder.size() << (s.feeder.size() == 1 ? " sheet" : " sheets");
@@ -241,8 +242,8 @@ std::string DeviceControl::report(std::string* error) const {
     return o.str();
 }
 
-bool useDevice(const std::string& spec, std::string* error) {
-    return setDeviceSpec(0, spec, error);
+bool useDevice(const std::string& spec, std::string* error, const std::string& options) {
+    return setDeviceSpec(0, spec, error) && setScannerOptions(0, options, error);
 }
 
 fs::path samplesDir() {

@@ -92,6 +92,16 @@ bool setDeviceSpec(DWORD id, const std::string& spec, std::string* error) {
     return true;
 }
 
+bool setScannerOptions(DWORD id, const std::string& options, std::string* error) {
+    if (id == 0) id = defaultDeviceId();
+    std::string value = options;
+    if (GetDeviceValue(id, "SaneOptions", value.data(), 0) != ERROR_SUCCESS) {
+        if (error) *error = "cannot write the device record";
+        return false;
+    }
+    return true;
+}
+
 std::string productIniPath() {
     char buf[1024] = {};
     if (GetRegStringExpanded(REGSEC_ENV, 0, "ProdIniFile", buf, sizeof buf, INI_FLAGS_EXPANDED) <= 0)

@@ -37,6 +37,9 @@ bool parseDeviceSpec(const std::string& spec, DeviceKind* kind, std::string* san
 // Writes the "Device" value of a device's record (0: the default device).
 bool setDeviceSpec(DWORD id, const std::string& spec, std::string* error);
 
+// Writes the "SaneOptions" value of a device's record (0: the default device).
+bool setScannerOptions(DWORD id, const std::string& options, std::string* error);
+
 // The product ini path ("ProdIniFile"), empty when not installed.
 std::string productIniPath();
 

@@ -38,11 +38,14 @@ inline size_t rowBytesFor(int width, int bitsPerPixel) {
     return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8;
 }
 
+// beginPage's answer while the next page is still on its way.
+constexpr LONG kPageNotReady = 2;
+
 class PageSource {
 public:
     virtual ~PageSource() = default;
     // Begins the next page: 1 when one started (info filled), 0 when no page
-    // is left, or a negative status.
+    // is left, kPageNotReady to be asked again later, or a negative status.
     virtual LONG beginPage(PageInfo* info) = 0;
     // Appends up to maxRows rows that are ready now. The number given (>= 0)
     // or a negative status; *pageDone once the page has no more rows.

@@ -137,6 +137,7 @@ void UploadSession::tick() {
     if (!inPage_) {
         if (Clock::now() < nextPageAt_) return done();
         const LONG r = beginPage(state);
+        if (r == kPageNotReady) return done();
         if (r <= 0 || destroyed_ || state_ != State::Running) {
             if (r < 0 && state_ == State::Running) finish(r, true);
             if (r == 0 && state_ == State::Running) finish(VDI_OK, true);
@@ -155,7 +156,7 @@ LONG UploadSession::beginPage(const DeviceState& state) {
     if (pageNumber_ == 0 && state.faults.uploadError == VDI_E_NO_PAPER) return VDI_E_NO_PAPER;
     PageInfo info;
     const LONG r = source_->beginPage(&info);
-    if (r <= 0) return r;
+    if (r != 1) return r;
     info_ = info;
     rows_ = 0;
     ++pageNumber_;

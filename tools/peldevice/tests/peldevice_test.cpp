@@ -107,6 +107,7 @@ TEST_F(PelDevice, TheFeederStateFollowsThePaperForAProgramThatHoldsIt) {
 }
 
 struct CommandCase {
+    const char* name;
     std::vector<std::string> args;
     int exitCode;
     const char* says;
@@ -122,19 +123,20 @@ TEST_P(PelDeviceCommands, AnswerWithTheirExitCodeAndAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PelDeviceCommands,
-    ::testing::Values(CommandCase{{}, 2, "no command"},
-                      CommandCase{{"frob"}, 2, "unknown command"},
-                      CommandCase{{"load"}, 2, "load takes"},
-                      CommandCase{{"load", "/no/such/file.png"}, 1, "not a picture"},
-                      CommandCase{{"load", "--sample", "menu"}, 1, "no sample page"},
-                      CommandCase{{"fault", "busy", "soon"}, 2, "number of seconds"},
-                      CommandCase{{"fault", "upload-error", "5"}, 1, "negative status"},
-                      CommandCase{{"fault", "melt"}, 2, "unknown fault"},
-                      CommandCase{{"use", "lpt:1"}, 1, "sane:NAME"},
-                      CommandCase{{"speed", "5"}, 1, "10 to 60000"},
-                      CommandCase{{"fault", "busy", "3"}, 0, "fault busy set"},
-                      CommandCase{{"offline"}, 0, "device offline"},
-                      CommandCase{{"status"}, 0, "feeder: 0 sheets"}));
+    ::testing::Values(CommandCase{"NoCommand", {}, 2, "no command"},
+                      CommandCase{"UnknownCommand", {"frob"}, 2, "unknown command"},
+                      CommandCase{"LoadWithoutFiles", {"load"}, 2, "load takes"},
+                      CommandCase{"LoadMissingFile", {"load", "/no/such/file.png"}, 1, "not a picture"},
+                      CommandCase{"UnknownSample", {"load", "--sample", "menu"}, 1, "no sample page"},
+                      CommandCase{"BusyWithoutNumber", {"fault", "busy", "soon"}, 2, "number of seconds"},
+                      CommandCase{"PositiveUploadError", {"fault", "upload-error", "5"}, 1, "negative status"},
+                      CommandCase{"UnknownFault", {"fault", "melt"}, 2, "unknown fault"},
+                      CommandCase{"UnknownDevice", {"use", "lpt:1"}, 1, "sane:NAME"},
+                      CommandCase{"SpeedTooShort", {"speed", "5"}, 1, "10 to 60000"},
+                      CommandCase{"Busy", {"fault", "busy", "3"}, 0, "fault busy set"},
+                      CommandCase{"Offline", {"offline"}, 0, "device offline"},
+                      CommandCase{"Status", {"status"}, 0, "feeder: 0 sheets"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PelDevice, FaultsShowInTheStatusAndClear) {
     std::string out;

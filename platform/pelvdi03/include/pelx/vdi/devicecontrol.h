@@ -55,8 +55,10 @@ private:
     DWORD deviceId_;
 };
 
-// Chooses the default device: "sim" or "sane:DEVICE".
-bool useDevice(const std::string& spec, std::string* error);
+// Chooses the default device: "sim" or "sane:DEVICE". For a SANE scanner,
+// `options` ("name=value;name=value") are set after the device's own
+// settings on every scan (a test picture, a source, a scan area).
+bool useDevice(const std::string& spec, std::string* error, const std::string& options = {});
 
 // The folder of the sample pages shipped beside the library, and their names.
 std::filesystem::path samplesDir();

@@ -1,0 +1,277 @@
+// The SANE device: pages come from a scanner through the scanner seam. The
+// scanner is driven from a thread of the page source so that a slow scanner
+// never stalls the caller's message loop; rows reach the upload on its timer
+// as they arrive. Device objects a scanner lacks are kept in the state file
+// as for the simulated device.
+
+#include <sane/saneopts.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "device.h"
+#include "internal.h"
+#include "pelvdi03.h"
+#include "saneconfig.h"
+#include "scanner.h"
+
+namespace pelx::vdi {
+namespace {
+
+// What the scanning thread hands over, in order.
+struct Event {
+    enum Kind { Page, Rows, PageEnd, Error, Finished } kind;
+    PageInfo info;
+    std::vector<uint8_t> rows;
+    int count = 0;
+    LONG status = 0;
+};
+
+class SanePageSource : public PageSource {
+public:
+    SanePageSource(std::string device, std::string extra, ScanSettings settings)
+        : device_(std::move(device)), extra_(std::move(extra)), settings_(settings) {
+        worker_ = std::thread([this] { run(); });
+    }
+
+    ~SanePageSource() override {
+        stop();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    LONG beginPage(PageInfo* info) override {
+        std::lock_guard lk(mutex_);
+        if (events_.empty()) return kPageNotReady;
+        Event& e = events_.front();
+        if (e.kind == Event::Error) return e.status;
+        if (e.kind == Event::Finished) return 0;
+        if (e.kind != Event::Page) {
+            events_.pop_front();
+            return kPageNotReady;
+        }
+        *info = e.info;
+        rowBytes_ = rowBytesFor(e.info.width, e.info.bitsPerPixel);
+        events_.pop_front();
+        return 1;
+    }
+
+    LONG takeRows(int maxRows, std::vector<uint8_t>* out, bool* pageDone) override {
+        std::lock_guard lk(mutex_);
+        *pageDone = false;
+        int given = 0;
+        while (given < maxRows && !events_.empty()) {
+            Event& e = events_.front();
+            if (e.kind == Event::Error) return e.status;
+            if (e.kind == Event::PageEnd) {
+                events_.pop_front();
+                *pageDone = true;
+                break;
+            }
+            if (e.kind != Event::Rows) break;
+            const int n = std::min(maxRows - given, e.count - rowOffset_);
+            const auto* from = e.rows.data() + rowBytes_ * static_cast<size_t>(rowOffset_);
+            out->insert(out->end(), from, from + rowBytes_ * static_cast<size_t>(n));
+            given += n;
+            rowOffset_ += n;
+            if (rowOffset_ >= e.count) {
+                rowOffset_ = 0;
+                events_.pop_front();
+            }
+        }
+        return given;
+    }
+
+    bool paced() const override { return true; }
+
+    void stop() override {
+        stopping_ = true;
+        std::lock_guard lk(scannerMutex_);
+        if (scanner_) scanner_->cancel();
+    }
+
+    bool paperWaits() override { return paperWaits_; }
+
+private:
+    void push(Event e) {
+        std::lock_guard lk(mutex_);
+        events_.push_back(std::move(e));
+    }
+
+    void run() {
+        LONG status = VDI_OK;
+        auto scanner = scannerBackend().open(device_, &status);
+        if (!scanner) return push(Event{Event::Error, {}, {}, 0, status});
+        {
+            std::lock_guard lk(scannerMutex_);
+            scanner_ = scanner.get();
+        }
+        ScanPlan plan;
+        status = configureScanner(*scanner, settings_, extra_, &plan);
+        int page = 0;
+        while (status == VDI_OK && !stopping_ && page < settings_.maxPages) {
+            const LONG started = scanner->start();
+            if (started == VDI_E_NO_PAPER && page > 0) break;
+            if (started < 0) {
+                status = started;
+                break;
+            }
+            status = scanPage(*scanner, plan);
+            ++page;
+            if (!plan.feeder) break;
+        }
+        scanner->cancel();
+        if (status == VDI_OK && stopping_) status = VDI_E_ABORTED;
+        {
+            std::lock_guard lk(scannerMutex_);
+            scanner_ = nullptr;
+        }
+        scanner.reset();
+        push(status < 0 ? Event{Event::Error, {}, {}, 0, status} : Event{Event::Finished, {}, {}, 0, 0});
+    }
+
+    LONG scanPage(Scanner& scanner, const ScanPlan& plan) {
+        FrameParameters frame;
+        if (LONG r = scanner.parameters(&frame); r < 0) return r;
+        const LineConverter convert(frame, settings_, plan.enlarge);
+        PageInfo info;
+        info.width = convert.outputWidth();
+        info.height = frame.lines > 0 ? frame.lines * plan.enlarge : 0;
+        info.bitsPerPixel = settings_.bitsPerPixel;
+        info.xResolution = info.yResolution = plan.scanResolution * plan.enlarge;
+        info.label = device_;
+        push(Event{Event::Page, info, {}, 0, 0});
+
+        std::vector<uint8_t> line;
+        std::vector<uint8_t> rows;
+        int count = 0;
+        std::vector<uint8_t> buffer(64 * 1024);
+        auto flush = [&] {
+            if (count) push(Event{Event::Rows, {}, std::move(rows), count, 0});
+            rows.clear();
+            count = 0;
+        };
+        for (;;) {
+            if (stopping_) return VDI_E_ABORTED;
+            int got = 0;
+            const LONG r = scanner.read(buffer.data(), static_cast<int>(buffer.size()), &got);
+            for (int i = 0; i < got; ++i) {
+                line.push_back(buffer[i]);
+                if (static_cast<int>(line.size()) == frame.bytesPerLine) {
+                    convert.convert(line.data(), &rows);
+                    count += plan.enlarge;
+                    line.clear();
+                }
+            }
+            if (count >= 64) flush();
+            if (r == 1) break;
+            if (r < 0) return r;
+        }
+        flush();
+        push(Event{Event::PageEnd, {}, {}, 0, 0});
+        return VDI_OK;
+    }
+
+    std::string device_;
+    std::string extra_;
+    ScanSettings settings_;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::deque<Event> events_;
+    size_t rowBytes_ = 0;
+    int rowOffset_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> paperWaits_{false};
+    std::mutex scannerMutex_;
+    Scanner* scanner_ = nullptr;
+};
+
+class SaneDevice : public Device {
+public:
+    explicit SaneDevice(DeviceRecord r) : Device(std::move(r)) {}
+
+    bool simulated() const override { return false; }
+
+    LONG info(int item) override {
+        switch (item) {
+            case VDI_INFO_PORT_ID: return record_.portId;
+            case VDI_INFO_DEVICE_ID: return static_cast<LONG>(record_.id);
+            case VDI_INFO_NATIVE_RES: return 300;
+            case VDI_INFO_MAX_RES: return limits().maxResolution;
+            case VDI_INFO_CAN_FORWARD:
+            case VDI_INFO_PHONE_EDIT:
+            case VDI_INFO_DIAL_PREFIX:
+            case VDI_INFO_COPY_COUNT: return 1;
+            case VDI_INFO_COPY_EXTRA:
+            case VDI_INFO_NO_RECEIVE_SWITCH: return 0;
+            case VDI_INFO_SCAN_AREA: {
+                const Limits& l = limits();
+                return MAKELONG(static_cast<WORD>(std::min(65535.0, l.widthInches * l.maxResolution)),
+                                static_cast<WORD>(std::min(65535.0, l.lengthInches * l.maxResolution)));
+            }
+            default: return VDI_E_NOT_SUPPORTED;
+        }
+    }
+
+    // The scanner's paper sensor, where it has one.
+    bool documentAvailable() override {
+        LONG status = VDI_OK;
+        auto s = scannerBackend().open(record_.saneName, &status);
+        if (!s) return false;
+        for (const char* sensor : {"page-loaded", "document-loaded", "adf-loaded", "paper-in"})
+            if (auto v = s->number(sensor)) return *v != 0;
+        return false;
+    }
+
+    LONG testPort() override {
+        LONG status = VDI_OK;
+        return scannerBackend().open(record_.saneName, &status) ? VDI_OK : VDI_E_PORT_TEST;
+    }
+
+    std::unique_ptr<PageSource> pages(const ScanSettings& settings, LONG* status) override {
+        *status = VDI_OK;
+        return std::make_unique<SanePageSource>(record_.saneName, record_.saneOptions, settings);
+    }
+
+    int nativeResolution() override { return 300; }
+
+private:
+    struct Limits {
+        int maxResolution = 1200;
+        double widthInches = kSensorWidthInches;
+        double lengthInches = kMaxSheetLengthInches;
+    };
+
+    const Limits& limits() {
+        if (limitsRead_) return limits_;
+        limitsRead_ = true;
+        LONG status = VDI_OK;
+        auto s = scannerBackend().open(record_.saneName, &status);
+        if (!s) return limits_;
+        double lo = 0, hi = 0;
+        if (s->range(SANE_NAME_SCAN_RESOLUTION, &lo, &hi) && hi > 0)
+            limits_.maxResolution = static_cast<int>(std::min(1200.0, hi));
+        auto inches = [&](const char* name, double* out) {
+            if (s->range(name, &lo, &hi) && s->unit(name) == OptionUnit::Millimetre)
+                *out = std::min(*out, hi / 25.4);
+        };
+        inches(SANE_NAME_SCAN_BR_X, &limits_.widthInches);
+        inches(SANE_NAME_SCAN_BR_Y, &limits_.lengthInches);
+        return limits_;
+    }
+
+    bool limitsRead_ = false;
+    Limits limits_;
+};
+
+}  // namespace
+
+std::shared_ptr<Device> makeSaneDevice(DeviceRecord record) {
+    return std::make_shared<SaneDevice>(std::move(record));
+}
+
+}  // namespace pelx::vdi
