@@ -10,6 +10,7 @@
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/module.h"
+#include "pelx/win/winapi.h"
 #include "sensors.h"
 
 namespace fs = std::filesystem;
@@ -124,13 +125,18 @@ bool DeviceControl::setOnline(bool online, std::string* error) {
 
 bool DeviceControl::setConnected(bool connected, std::string* error) {
     std::shared_ptr<Device> d;
+    std::vector<DoxRegistration> told;
     if (!change(deviceId_, error,
                 [&](DeviceState& s) {
+                    if (s.connected && !connected) told = s.dox;
                     s.connected = connected;
                     return true;
                 },
                 &d))
         return false;
+    // Windows with device-object access hear that it ends (low word 1).
+    for (const auto& r : told)
+        if (r.window) PostMessage(r.window, r.message, r.holder.client, 1);
     announceConnection(d->id(), connected);
     return true;
 }

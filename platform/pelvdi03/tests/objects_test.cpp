@@ -242,11 +242,20 @@ TEST_F(Objects, AChangeReachesTheRegisteredWindowAndReadTrapGivesIt) {
     EXPECT_EQ(type, VDI_TYPE_INTEGER);
     EXPECT_EQ(vdiDOXReadTrap(watcher, &object, &value, sizeof value, &len, &type), 0);
 
-    // Paper in the feeder changes object 86 for the watcher too.
+    // Paper in the feeder changes object 86 for the watcher too; a lost
+    // connection ends the access (low word 1).
     loadFeeder({makeSheet("s.png", 100, 100, 50)});
     EXPECT_EQ(vdiDOXReadTrap(watcher, &object, &value, sizeof value, &len, &type), 1);
     EXPECT_EQ(object, VDI_OBJ_FEEDER_STATUS);
     EXPECT_EQ(value & 0xFF, VDI_FEEDER_LOADED);
+    clearMessages();
+    std::string error;
+    ASSERT_TRUE(DeviceControl().faultLoseConnection(&error)) << error;
+    EXPECT_TRUE(pumpUntil([&] {
+        for (const auto& m : messages())
+            if (m.message == kDoxMessage && LOWORD(m.lParam) == 1) return true;
+        return false;
+    }));
 }
 
 TEST_F(Objects, OffLineReadsGiveTheLastValueAndWritesAreRefused) {

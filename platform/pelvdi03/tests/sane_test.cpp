@@ -201,6 +201,34 @@ TEST_F(SaneUpload, TheDocumentFeederGivesEveryPageIntoOneFile) {
     EXPECT_EQ(notices, 10);
 }
 
+TEST_F(SaneUpload, ACopyIsAScanPrintedOnTheDesktopsPrinter) {
+    useScanner("test-picture=Grid;br-x=50;br-y=50");
+    const fs::path pdf = tempDir() / "copy.pdf";
+    setEnv("PELX_COPY_PDF", pdf.string());
+    const HVDICLIENT c = client();
+    const HWND w = recorder();
+    HUPDNSESSION up = 0, down = 0;
+    auto ended = [&](UINT message) {
+        return pumpUntil([&] {
+            for (const auto& m : messages())
+                if (m.message == message) return true;
+            return false;
+        });
+    };
+    ASSERT_EQ(vdiUpDnUploadCopy(c, w, 2030, 1024, 2, 2, 50, 100, 0, 2, 0, 0, &up), VDI_OK);
+    ASSERT_TRUE(ended(2030));
+    EXPECT_EQ(messages().back().lParam, 0);
+    vdiUpDnDestroy(up);
+    ASSERT_EQ(vdiUpDnDownloadCopy(c, w, 2031, 1024, 2, 2, 50, 100, 0, 2, 0, &down), VDI_OK);
+    ASSERT_TRUE(ended(2031));
+    EXPECT_EQ(messages().back().lParam, 0);
+    vdiUpDnDestroy(down);
+    std::ifstream in(pdf, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str().rfind("%PDF", 0), 0u);
+}
+
 TEST_F(SaneUpload, AScannerFaultEndsTheUploadWithItsStatus) {
     useScanner("read-return-value=SANE_STATUS_JAMMED;br-x=50;br-y=50");
     const fs::path file = tempDir() / "pelx1.bmp";

@@ -31,6 +31,8 @@ void VdiTest::SetUp() {
     const auto script = tempDir() / "boxes.txt";
     std::ofstream(script) << "default OK\n";
     VantleMsgSetScript(script.c_str(), (tempDir() / "boxes.transcript").c_str());
+    // No window of the library opens either.
+    setEnv("PELX_MSGBOX_SCRIPT", script.string());
     // The window layer starts afresh for each test, classes included.
     WNDCLASS wc{};
     wc.lpfnWndProc = recorderProc;

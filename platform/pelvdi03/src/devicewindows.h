@@ -1,0 +1,30 @@
+#pragma once
+// The library's own windows: the about box and the device status window.
+
+#include <memory>
+#include <string>
+
+#include "pelx/wintypes.h"
+
+class QDialog;
+class QWidget;
+
+namespace pelx::vdi {
+
+class Device;
+
+// The lines the about box shows for a device.
+std::string aboutText(Device& device);
+
+// The about box (not shown yet).
+std::unique_ptr<QDialog> makeAboutBox(Device& device);
+
+// The status window of a device (not shown yet); it reads the device's
+// state again every second while it is visible.
+std::unique_ptr<QWidget> makeStatusWindow(std::shared_ptr<Device> device);
+
+// Windows cannot open without a widget application, nor while message
+// boxes are answered from a script (tests, automation).
+bool windowsMayOpen();
+
+}  // namespace pelx::vdi
