@@ -10,12 +10,18 @@ namespace {
 
 enum class Drain { Empty, Done, Quit };
 
+// Takes and dispatches everything waiting. The pump counts as running only
+// while it takes messages: inside a dispatched procedure a Qt loop (a modal
+// dialog) delivers messages again, as a nested loop did in the original.
 Drain drain(ThreadQueue& q, const std::function<bool()>* done, uint64_t* seen) {
     MSG msg;
     for (;;) {
-        processSends(q);
-        if (!takeMessage(q, &msg, 0, 0, 0, true, seen))
-            return Drain::Empty;
+        {
+            DepthGuard depth(q);
+            processSends(q);
+            if (!takeMessage(q, &msg, 0, 0, 0, true, seen))
+                return Drain::Empty;
+        }
         if (msg.message == WM_QUIT && msg.hwnd == 0) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
             return Drain::Quit;
@@ -27,12 +33,16 @@ Drain drain(ThreadQueue& q, const std::function<bool()>* done, uint64_t* seen) {
     }
 }
 
+void qtEvents(ThreadQueue& q) {
+    DepthGuard depth(q);
+    processQtEvents(q);
+}
+
 }  // namespace
 
 PumpResult pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                      std::chrono::milliseconds poll) {
     auto q = currentQueue();
-    DepthGuard depth(*q);
     const bool limited = timeout.count() >= 0;
     const auto deadline = Clock::now() + timeout;
     if (poll.count() <= 0)
@@ -40,7 +50,7 @@ PumpResult pumpUntil(const std::function<bool()>& done, std::chrono::millisecond
     for (;;) {
         if (done && done())
             return PumpResult::Done;
-        processQtEvents(*q);
+        qtEvents(*q);
         uint64_t seen = 0;
         switch (drain(*q, &done, &seen)) {
             case Drain::Done:
@@ -58,14 +68,14 @@ PumpResult pumpUntil(const std::function<bool()>& done, std::chrono::millisecond
         auto until = now + poll;
         if (limited && deadline < until)
             until = deadline;
+        DepthGuard depth(*q);
         waitForWork(*q, seen, until);
     }
 }
 
 bool pumpPending() {
     auto q = currentQueue();
-    DepthGuard depth(*q);
-    processQtEvents(*q);
+    qtEvents(*q);
     return drain(*q, nullptr, nullptr) != Drain::Quit;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -29,7 +30,10 @@ Dispatcher::Dispatcher(std::weak_ptr<ThreadQueue> queue) : queue_(std::move(queu
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timers_, &QTimer::timeout, this, [this] { deliver(); });
-    QObject::connect(&wake_, &QTimer::timeout, this, [] {});
+    QObject::connect(&wake_, &QTimer::timeout, this, [] {
+        if (auto* d = QAbstractEventDispatcher::instance())
+            d->interrupt();
+    });
 }
 
 int Dispatcher::wakeEventType() {
@@ -49,9 +53,15 @@ bool Dispatcher::event(QEvent* e) {
 
 void Dispatcher::deliver() {
     auto q = queue_.lock();
-    // Inside one of our pumps the pump itself takes the messages.
-    if (!q || q->pumpDepth > 0)
+    if (!q)
         return;
+    if (q->pumpDepth > 0) {
+        // One of our pumps waits in Qt and takes the messages itself: end its
+        // wait (a Qt dispatcher may go on waiting after events were handled).
+        if (auto* d = QAbstractEventDispatcher::instance())
+            d->interrupt();
+        return;
+    }
     deliverQueued(*q);
 }
 

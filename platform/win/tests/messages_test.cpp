@@ -163,6 +163,30 @@ TEST_F(MessagesTest, NestedPumpsDispatchReentrantly) {
                                              "inner ends", "outer ends"}));
 }
 
+TEST_F(MessagesTest, AQtModalLoopInsideAPumpedMessageStillDelivers) {
+    bool inner = false;
+    Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_USER + 1) {
+            // What a modal dialog does: a Qt loop of its own.
+            QEventLoop modal;
+            QTimer limit;
+            QObject::connect(&limit, &QTimer::timeout, &modal, [&] { modal.exit(1); });
+            limit.start(20000);
+            PostMessage(w, WM_USER + 2, reinterpret_cast<WPARAM>(&modal), 0);
+            EXPECT_EQ(modal.exec(), 0);
+            return 0;
+        }
+        if (m == WM_USER + 2) {
+            inner = true;
+            reinterpret_cast<QEventLoop*>(wp)->exit(0);
+        }
+        return DefWindowProc(w, m, wp, lp);
+    };
+    HWND w = makeWindow("Modal", "", &h);
+    PostMessage(w, WM_USER + 1, 0, 0);
+    ASSERT_TRUE(pumpFor([&] { return inner; }));
+}
+
 TEST_F(MessagesTest, QuitInsideAPumpEndsItAndStaysForTheOuterLoop) {
     Handler h = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         if (m == WM_USER)
