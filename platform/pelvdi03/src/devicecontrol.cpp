@@ -1,6 +1,10 @@
 #include "pelx/vdi/devicecontrol.h"
 
+#include <unistd.h>
+
+#include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <system_error>
 
@@ -9,6 +13,7 @@
 #include "pelvdi03.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
+#include "pelx/imaging/paint.h"
 #include "pelx/module.h"
 #include "pelx/win/winapi.h"
 #include "sensors.h"
@@ -63,26 +68,50 @@ bool DeviceControl::load(const std::vector<fs::path>& files, std::string* error)
     const fs::path dir = d->store().folder() / "feeder";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    std::vector<fs::path> copies;
-    const LONG r = d->store().update([&](DeviceState& s) {
-        for (const auto& item : items) {
-            const fs::path copy =
-                dir / ("sheet" + std::to_string(s.nextJob++) + item.source.extension().string());
-            std::error_code cec;
-            if (!fs::copy_file(item.source, copy, fs::copy_options::overwrite_existing, cec)) {
-                if (error) *error = "cannot copy " + item.source.string() + ": " + cec.message();
-                for (const auto& c : copies) fs::remove(c, cec);
+    // The device keeps each page as a picture of its own (what Qt reads), with
+    // the page's resolution.
+    struct Sheet {
+        fs::path file;
+        std::string label;
+    };
+    std::vector<Sheet> sheets;
+    auto discard = [&] {
+        std::error_code rec;
+        for (const auto& sh : sheets) fs::remove(sh.file, rec);
+    };
+    for (const auto& item : items) {
+        for (int p = 1; p <= item.pages; ++p) {
+            imaging::ImageRecord page;
+            imaging::LoadOptions lo;
+            lo.page = p;
+            QImage image;
+            if (imaging::loadFile(item.source, page, lo) == imaging::kSuccess) image = imaging::toQImage(page);
+            if (image.isNull()) {
+                if (error) *error = "cannot read page " + std::to_string(p) + " of " + item.source.string();
+                discard();
                 return false;
             }
-            copies.push_back(copy);
-            for (int p = 1; p <= item.pages; ++p)
-                s.feeder.push_back(FeederSheet{copy.string(), p, item.source.filename().string()});
+            if (page.xResolution > 0) image.setDotsPerMeterX(static_cast<int>(std::lround(page.xResolution / 0.0254)));
+            if (page.yResolution > 0) image.setDotsPerMeterY(static_cast<int>(std::lround(page.yResolution / 0.0254)));
+            const fs::path file = dir / ("sheet-" + std::to_string(::getpid()) + "-" + std::to_string(sheets.size() + 1) +
+                                         "-" + std::to_string(nowMs()) + ".png");
+            if (!image.save(QString::fromStdString(file.string()), "PNG")) {
+                if (error) *error = "cannot keep a copy of " + item.source.string() + " in " + dir.string();
+                discard();
+                return false;
+            }
+            std::string label = item.source.filename().string();
+            if (item.pages > 1) label += " page " + std::to_string(p);
+            sheets.push_back({file, label});
         }
+    }
+    const LONG r = d->store().update([&](DeviceState& s) {
+        for (const auto& sh : sheets) s.feeder.push_back(FeederSheet{sh.file.string(), 1, sh.label});
         return true;
     });
+    if (r < 0) discard();
     if (failed(r, error)) return false;
-    if (copies.size() != items.size()) return false;
-    if (!items.empty()) announcePaperLoaded(d->id(), true);
+    if (!sheets.empty()) announcePaperLoaded(d->id(), true);
     return true;
 }
 

@@ -7,9 +7,7 @@
 
 #include "device.h"
 #include "pelvdi03.h"
-#include "pelx/imaging/fileio.h"
-#include "pelx/imaging/kitresult.h"
-#include "pelx/imaging/paint.h"
+#include <QImageReader>
 
 namespace pelx::vdi {
 
@@ -44,6 +42,25 @@ void packRows(const QImage& image, int bpp, int contrast, std::vector<uint8_t>* 
     }
 }
 
+namespace {
+
+// Qt's own conversion to grey is slow for a whole page; this is the same
+// luminance in integers.
+QImage greyOf(const QImage& rgb32) {
+    QImage grey(rgb32.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        uchar* dst = grey.scanLine(y);
+        for (int x = 0; x < rgb32.width(); ++x) {
+            const QRgb p = src[x];
+            dst[x] = static_cast<uchar>((qRed(p) * 77 + qGreen(p) * 150 + qBlue(p) * 29 + 128) >> 8);
+        }
+    }
+    return grey;
+}
+
+}  // namespace
+
 LONG renderSheetImage(const QImage& sheet, double dpiX, double dpiY, const ScanSettings& s,
                       RenderedPage* out) {
     if (sheet.isNull() || dpiX <= 0 || dpiY <= 0) return VDI_E_SCAN_FAILED;
@@ -69,7 +86,7 @@ LONG renderSheetImage(const QImage& sheet, double dpiX, double dpiY, const ScanS
         p.drawImage(QRect(left, 0, paperW, paperH), sheet);
     }
     const QImage packed = s.bitsPerPixel == 24 ? canvas.convertToFormat(QImage::Format_RGB888)
-                                               : canvas.convertToFormat(QImage::Format_Grayscale8);
+                                               : greyOf(canvas);
     out->info.width = width;
     out->info.height = height;
     out->info.bitsPerPixel = s.bitsPerPixel;
@@ -81,14 +98,15 @@ LONG renderSheetImage(const QImage& sheet, double dpiX, double dpiY, const ScanS
 }
 
 LONG renderSheet(const std::string& file, int page, const ScanSettings& s, RenderedPage* out) {
-    imaging::ImageRecord image;
-    imaging::LoadOptions opts;
-    opts.page = page;
-    if (imaging::loadFile(file, image, opts) != imaging::kSuccess) return VDI_E_FEEDER_JAM;
-    const QImage sheet = imaging::toQImage(image);
+    // Qt's reader, not the imaging kit: this runs away from the user-interface
+    // thread, and the device keeps its sheets as pictures Qt reads.
+    QImageReader reader(QString::fromStdString(file));
+    if (page > 1 && !reader.jumpToImage(page - 1)) return VDI_E_FEEDER_JAM;
+    QImage sheet;
+    if (!reader.read(&sheet)) return VDI_E_FEEDER_JAM;
     // A picture without a resolution is taken as an A4-wide page.
-    double dpiX = image.xResolution > 0 ? image.xResolution : image.width / 8.27;
-    double dpiY = image.yResolution > 0 ? image.yResolution : dpiX;
+    const double dpiX = sheet.dotsPerMeterX() > 0 ? sheet.dotsPerMeterX() * 0.0254 : sheet.width() / 8.27;
+    const double dpiY = sheet.dotsPerMeterY() > 0 ? sheet.dotsPerMeterY() * 0.0254 : dpiX;
     return renderSheetImage(sheet, dpiX, dpiY, s, out);
 }
 

@@ -17,6 +17,7 @@ struct RenderedPage {
 };
 
 // The page of one sheet, or a negative status (file missing or damaged).
+// Safe on any thread.
 LONG renderSheet(const std::string& file, int page, const ScanSettings& settings,
                  RenderedPage* out);
 

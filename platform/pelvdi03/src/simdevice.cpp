@@ -1,6 +1,9 @@
 // The simulated device: pages come from the sheets in its feeder.
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 
@@ -23,34 +26,34 @@ void forgetSheetFile(const DeviceState& s, const std::string& file, const fs::pa
     if (fs::path(file).parent_path() == feederDir) fs::remove(file, ec);
 }
 
+// Sheets are rendered on a thread of their own (Qt only, no imaging kit), so
+// that preparing a page never stalls the caller's message loop.
 class SimPageSource : public PageSource {
 public:
     SimPageSource(std::shared_ptr<Device> device, ScanSettings settings)
         : device_(std::move(device)), settings_(settings) {}
 
     LONG beginPage(PageInfo* info) override {
-        if (stopped_ || begun_ >= settings_.maxPages) return 0;
-        std::optional<FeederSheet> sheet;
-        bool more = false;
-        const fs::path feederDir = device_->store().folder() / "feeder";
-        const LONG r = device_->store().update([&](DeviceState& s) {
-            if (s.feeder.empty()) return false;
-            sheet = s.feeder.front();
-            s.feeder.erase(s.feeder.begin());
-            more = !s.feeder.empty();
-            ++s.pagesScanned;
-            return true;
-        });
-        if (r < 0) return r;
-        if (!sheet) return begun_ == 0 ? VDI_E_NO_PAPER : 0;
-        announceFeeder(device_->id(), more);
-        more_ = more;
-        page_ = RenderedPage{};
-        const LONG rendered = renderSheet(sheet->file, sheet->page, settings_, &page_);
+        if (stopped_) return 0;
+        if (!rendering_.valid()) {
+            if (begun_ >= settings_.maxPages) return 0;
+            const LONG taken = takeSheet();
+            if (taken <= 0) return taken;
+            rendering_ = std::async(std::launch::async, [file = sheet_.file, s = settings_] {
+                auto page = std::make_unique<RenderedPage>();
+                page->info.height = 0;
+                const LONG r = renderSheet(file, 1, s, page.get());
+                return std::make_pair(r, std::move(page));
+            });
+        }
+        if (rendering_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return kPageNotReady;
+        auto [r, page] = rendering_.get();
         DeviceState after;
-        if (device_->store().read(&after) == VDI_OK) forgetSheetFile(after, sheet->file, feederDir);
-        if (rendered < 0) return rendered;
-        page_.info.label = sheet->label;
+        if (device_->store().read(&after) == VDI_OK)
+            forgetSheetFile(after, sheet_.file, device_->store().folder() / "feeder");
+        if (r < 0) return r;
+        page_ = std::move(*page);
+        page_.info.label = sheet_.label;
         *info = page_.info;
         next_ = 0;
         ++begun_;
@@ -73,8 +76,31 @@ public:
     bool paperWaits() override { return more_; }
 
 private:
+    // The next sheet leaves the feeder: 1, 0 when there is none after the
+    // first page, VDI_E_NO_PAPER when there was none at all.
+    LONG takeSheet() {
+        std::optional<FeederSheet> sheet;
+        bool more = false;
+        const LONG r = device_->store().update([&](DeviceState& s) {
+            if (s.feeder.empty()) return false;
+            sheet = s.feeder.front();
+            s.feeder.erase(s.feeder.begin());
+            more = !s.feeder.empty();
+            ++s.pagesScanned;
+            return true;
+        });
+        if (r < 0) return r;
+        if (!sheet) return begun_ == 0 ? VDI_E_NO_PAPER : 0;
+        announceFeeder(device_->id(), more);
+        more_ = more;
+        sheet_ = *sheet;
+        return 1;
+    }
+
     std::shared_ptr<Device> device_;
     ScanSettings settings_;
+    FeederSheet sheet_;
+    std::future<std::pair<LONG, std::unique_ptr<RenderedPage>>> rendering_;
     RenderedPage page_;
     int next_ = 0;
     int begun_ = 0;

@@ -229,6 +229,31 @@ TEST_F(Upload, FeederPagesGoIntoOneDcxFileWithANoticeForEachPage) {
     EXPECT_EQ(DeviceControl().feederCount(), 0);
 }
 
+TEST_F(Upload, AMultiPageFileGivesOneSheetPerPageInOrder) {
+    // Two pages of a TIFF file: 5.5 and 3 inches long at 50 dpi.
+    const fs::path tiff = tempDir() / "two.tif";
+    for (int page = 1; page <= 2; ++page) {
+        img::ImageRecord image;
+        ASSERT_EQ(img::allocateImage(image, 425, page == 1 ? 275 : 150, 8), img::kSuccess);
+        img::fillImage(image, 0x808080);
+        image.xResolution = image.yResolution = 50;
+        img::SaveOptions o;
+        o.format = img::kFormatTiffLzw;
+        o.page = page;
+        ASSERT_EQ(img::saveFile(tiff, image, o), img::kSuccess);
+    }
+    loadFeeder({tiff});
+    EXPECT_EQ(DeviceControl().feederCount(), 2);
+    const fs::path file = imageDir() / "pelx1.dcx";
+    start(client(), recorder(), parms(1, 100), file, VDI_FORMAT_DCX, 500);
+    ASSERT_EQ(waitForEnd(), 0);
+    img::FileInfo info;
+    ASSERT_EQ(img::fileInfo(file, info, 1), img::kSuccess);
+    EXPECT_EQ(info.height, 550);
+    ASSERT_EQ(img::fileInfo(file, info, 2), img::kSuccess);
+    EXPECT_EQ(info.height, 300);
+}
+
 TEST_F(Upload, ASinglePageFormatTakesOneSheetAndLeavesTheRest) {
     const auto sheet = makeSheet("sheet.png", 425, 550, 50);
     loadFeeder({sheet, sheet});
