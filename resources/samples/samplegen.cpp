@@ -74,16 +74,20 @@ bool makeLetter(const QString& dir) {
     int y = 420;
     const int step = 84;
     for (const QString& line : letterLines()) {
-        if (!line.isEmpty()) p.drawText(left, y, line);
+        if (!line.isEmpty())
+            p.drawText(left, y, line);
         y += step;
     }
     p.end();
-    if (!page.save(dir + "/letter.png", "PNG")) return false;
+    if (!page.save(dir + "/letter.png", "PNG"))
+        return false;
     QFile text(dir + "/letter.txt");
-    if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
     QTextStream out(&text);
     for (const QString& line : letterLines())
-        if (!line.isEmpty()) out << line << "\n";
+        if (!line.isEmpty())
+            out << line << "\n";
     return true;
 }
 
@@ -110,13 +114,17 @@ bool makeForm(const QString& dir) {
     const int top = y + 60;
     const int rowH = 140;
     const int cols[] = {260, 900, 1500, 1900, kA4Width - 260};
-    for (int r = 0; r <= 10; ++r) p.drawLine(cols[0], top + r * rowH, cols[4], top + r * rowH);
-    for (int c : cols) p.drawLine(c, top, c, top + 10 * rowH);
+    for (int r = 0; r <= 10; ++r)
+        p.drawLine(cols[0], top + r * rowH, cols[4], top + r * rowH);
+    for (int c : cols)
+        p.drawLine(c, top, c, top + 10 * rowH);
     const QStringList heads = {"Item", "Description", "Count", "Price"};
-    for (int c = 0; c < 4; ++c) p.drawText(cols[c] + 20, top + 95, heads[c]);
+    for (int c = 0; c < 4; ++c)
+        p.drawText(cols[c] + 20, top + 95, heads[c]);
     // Tick boxes.
     const int boxY = top + 10 * rowH + 150;
-    for (int i = 0; i < 3; ++i) p.drawRect(260 + i * 700, boxY, 70, 70);
+    for (int i = 0; i < 3; ++i)
+        p.drawRect(260 + i * 700, boxY, 70, 70);
     p.end();
     QImage mono = page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     setResolution(mono);

@@ -40,7 +40,8 @@ int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, st
         err << "peldevice: " << why << "\n" << deviceUsage();
         return kExitUsage;
     };
-    if (args.empty()) return usage("no command");
+    if (args.empty())
+        return usage("no command");
     const std::string& cmd = args[0];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         out << deviceUsage();
@@ -61,7 +62,8 @@ int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, st
         } else {
             return usage("load takes files, or --sample and a name");
         }
-        if (ok) done = "feeder: " + std::to_string(device.feederCount()) + " sheet(s)";
+        if (ok)
+            done = "feeder: " + std::to_string(device.feederCount()) + " sheet(s)";
     } else if (cmd == "empty" && arity(1)) {
         ok = device.empty(&error);
         done = "feeder emptied";
@@ -74,10 +76,12 @@ int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, st
     } else if (cmd == "status" && arity(1)) {
         const std::string report = device.report(&error);
         ok = !report.empty();
-        if (ok) out << report;
+        if (ok)
+            out << report;
     } else if (cmd == "speed" && arity(2)) {
         long ms = 0;
-        if (!parseInt(args[1], &ms)) return usage("speed takes a number of milliseconds");
+        if (!parseInt(args[1], &ms))
+            return usage("speed takes a number of milliseconds");
         ok = device.setPageTime(static_cast<int>(ms), &error);
         done = "a page takes " + args[1] + " ms";
     } else if (cmd == "use" && (arity(2) || arity(3))) {
@@ -87,10 +91,12 @@ int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, st
         const std::string& what = args[1];
         long n = 0;
         if (what == "busy" && arity(3)) {
-            if (!parseInt(args[2], &n)) return usage("fault busy takes a number of seconds");
+            if (!parseInt(args[2], &n))
+                return usage("fault busy takes a number of seconds");
             ok = device.faultBusy(static_cast<int>(n), &error);
         } else if (what == "upload-error" && arity(3)) {
-            if (!parseInt(args[2], &n)) return usage("fault upload-error takes a status, for example -267");
+            if (!parseInt(args[2], &n))
+                return usage("fault upload-error takes a status, for example -267");
             ok = device.faultUploadError(static_cast<LONG>(n), &error);
         } else if (what == "cancel" && arity(2)) {
             ok = device.faultCancel(&error);
@@ -102,7 +108,8 @@ int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, st
             return usage("unknown fault \"" + what + "\"");
         }
         done = "fault " + what + (ok ? " set" : "");
-        if (what == "clear") done = "faults cleared";
+        if (what == "clear")
+            done = "faults cleared";
     } else {
         return usage("unknown command \"" + cmd + "\" or wrong arguments");
     }
@@ -110,7 +117,8 @@ int runDeviceCommand(const std::vector<std::string>& args, std::ostream& out, st
         err << "peldevice: " << error << "\n";
         return kExitFailed;
     }
-    if (!done.empty()) out << done << "\n";
+    if (!done.empty())
+        out << done << "\n";
     return kExitOk;
 }
 

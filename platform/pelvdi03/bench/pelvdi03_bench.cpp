@@ -24,7 +24,8 @@ void renderLetter(benchmark::State& state) {
     const std::string file = (samplesDir() / "letter.png").string();
     for (auto _ : state) {
         RenderedPage page;
-        if (renderSheet(file, 1, s, &page) < 0) state.SkipWithError("no sample page");
+        if (renderSheet(file, 1, s, &page) < 0)
+            state.SkipWithError("no sample page");
         benchmark::DoNotOptimize(page.rows.data());
     }
     state.SetLabel(std::to_string(s.bitsPerPixel) + " bit, A4 at 300 dpi");
@@ -50,7 +51,8 @@ BENCHMARK(convertLine)->Arg(8)->Arg(24);
 
 struct StateFile {
     StateFile() {
-        dir = std::filesystem::temp_directory_path() / ("pelvdi03-bench-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("pelvdi03-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         ::setenv("PELX_ROOT", dir.c_str(), 1);
         ::setenv("PELX_SESSION_DIR", (dir / "session").c_str(), 1);

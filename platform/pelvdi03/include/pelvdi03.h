@@ -26,45 +26,46 @@ using HUPDNSESSION = DWORD;  // an upload, download or copy session; 0 is never 
 // ---- Status codes -----------------------------------------------------------
 constexpr LONG VDI_OK = 0;
 // Calls and arguments.
-constexpr LONG VDI_E_INVALID_CLIENT = -1001;     // not a live client of this process
-constexpr LONG VDI_E_INVALID_ARGUMENT = -1002;   // missing pointer or value out of range
-constexpr LONG VDI_E_BUFFER_TOO_SMALL = -1003;   // the value does not fit the buffer
-constexpr LONG VDI_E_INVALID_SESSION = -1004;    // not a live session of this process
-constexpr LONG VDI_E_NO_DEVICE = -1005;          // no device installed under that number
-constexpr LONG VDI_E_NO_PORT = -1006;            // no device on that port
-constexpr LONG VDI_E_STATE_IO = -1007;           // the device's state file cannot be used
-constexpr LONG VDI_E_SEQUENCE = -1008;           // the call does not fit the session's state
-constexpr LONG VDI_E_RECORD_LENGTH = -1009;      // a record of the wrong length or size field
-constexpr LONG VDI_E_PATH_TOO_LONG = -1010;      // a text does not fit (or is not ended in) its field
-constexpr LONG VDI_E_DOX_NOT_REGISTERED = -1011; // vdiDOXRegister was not called
-constexpr LONG VDI_E_UNKNOWN_OBJECT = -1012;     // the device has no object of that number
-constexpr LONG VDI_E_OBJECT_TYPE = -1013;        // type or length does not suit the object
-constexpr LONG VDI_E_READ_ONLY = -1014;          // the object cannot be written
-constexpr LONG VDI_E_UNKNOWN_PARAMETER = -1015;  // the device has no parameter of that number
-constexpr LONG VDI_E_UNKNOWN_REQUEST = -1016;    // a command request type that is not known
-constexpr LONG VDI_E_LAUNCH_FAILED = -1017;      // the program or document could not be started
-constexpr LONG VDI_E_UNSUPPORTED_FORMAT = -1018; // a page-file format code that is not known
-constexpr LONG VDI_E_FILE_WRITE = -1019;         // the page file could not be written
+constexpr LONG VDI_E_INVALID_CLIENT = -1001;    // not a live client of this process
+constexpr LONG VDI_E_INVALID_ARGUMENT = -1002;  // missing pointer or value out of range
+constexpr LONG VDI_E_BUFFER_TOO_SMALL = -1003;  // the value does not fit the buffer
+constexpr LONG VDI_E_INVALID_SESSION = -1004;   // not a live session of this process
+constexpr LONG VDI_E_NO_DEVICE = -1005;         // no device installed under that number
+constexpr LONG VDI_E_NO_PORT = -1006;           // no device on that port
+constexpr LONG VDI_E_STATE_IO = -1007;          // the device's state file cannot be used
+constexpr LONG VDI_E_SEQUENCE = -1008;          // the call does not fit the session's state
+constexpr LONG VDI_E_RECORD_LENGTH = -1009;     // a record of the wrong length or size field
+constexpr LONG VDI_E_PATH_TOO_LONG = -1010;  // a text does not fit (or is not ended in) its field
+constexpr LONG VDI_E_DOX_NOT_REGISTERED = -1011;  // vdiDOXRegister was not called
+constexpr LONG VDI_E_UNKNOWN_OBJECT = -1012;      // the device has no object of that number
+constexpr LONG VDI_E_OBJECT_TYPE = -1013;         // type or length does not suit the object
+constexpr LONG VDI_E_READ_ONLY = -1014;           // the object cannot be written
+constexpr LONG VDI_E_UNKNOWN_PARAMETER = -1015;   // the device has no parameter of that number
+constexpr LONG VDI_E_UNKNOWN_REQUEST = -1016;     // a command request type that is not known
+constexpr LONG VDI_E_LAUNCH_FAILED = -1017;       // the program or document could not be started
+constexpr LONG VDI_E_UNSUPPORTED_FORMAT = -1018;  // a page-file format code that is not known
+constexpr LONG VDI_E_FILE_WRITE = -1019;          // the page file could not be written
 constexpr LONG VDI_E_NO_MEMORY = -1020;
-constexpr LONG VDI_E_BAD_VALUE = -1021;          // a value the object or parameter does not take
-constexpr LONG VDI_E_NOT_SUPPORTED = -1022;      // an information item the device does not give
-constexpr LONG VDI_E_NO_WINDOW = -1023;          // the session's window does not exist
+constexpr LONG VDI_E_BAD_VALUE = -1021;      // a value the object or parameter does not take
+constexpr LONG VDI_E_NOT_SUPPORTED = -1022;  // an information item the device does not give
+constexpr LONG VDI_E_NO_WINDOW = -1023;      // the session's window does not exist
 // The device.
-constexpr LONG VDI_E_OFFLINE = -1101;            // the device is off-line
-constexpr LONG VDI_E_NOT_CONNECTED = -1102;      // the device is not connected
-constexpr LONG VDI_E_CONNECTION_LOST = -1103;    // the connection broke during the work
-constexpr LONG VDI_E_PORT_TEST = -1104;          // the port test failed
-constexpr LONG VDI_E_SCANNER_OPEN = -1201;       // the scanner could not be opened
-constexpr LONG VDI_E_SCANNER_IO = -1202;         // the scanner reported an error while scanning
-constexpr LONG VDI_E_SCANNER_OPTION = -1203;     // the scanner refused a setting
-constexpr LONG VDI_E_NO_PAPER = -267;            // no paper in the feeder
-constexpr LONG VDI_E_BUSY = -780;                // the device is busy (see object 158)
-constexpr LONG VDI_W_CACHED = -1281;             // off-line: the last known value was given
+constexpr LONG VDI_E_OFFLINE = -1101;          // the device is off-line
+constexpr LONG VDI_E_NOT_CONNECTED = -1102;    // the device is not connected
+constexpr LONG VDI_E_CONNECTION_LOST = -1103;  // the connection broke during the work
+constexpr LONG VDI_E_PORT_TEST = -1104;        // the port test failed
+constexpr LONG VDI_E_SCANNER_OPEN = -1201;     // the scanner could not be opened
+constexpr LONG VDI_E_SCANNER_IO = -1202;       // the scanner reported an error while scanning
+constexpr LONG VDI_E_SCANNER_OPTION = -1203;   // the scanner refused a setting
+constexpr LONG VDI_E_NO_PAPER = -267;          // no paper in the feeder
+constexpr LONG VDI_E_BUSY = -780;              // the device is busy (see object 158)
+constexpr LONG VDI_W_CACHED = -1281;           // off-line: the last known value was given
 // Ends of an upload (the status of UDN_END_OF_DATA).
 constexpr LONG VDI_E_CANCELLED_AT_DEVICE = -1831;  // stopped at the device
 constexpr LONG VDI_E_ABORTED = -1832;              // vdiUpDnAbort
-constexpr LONG VDI_E_CANCELLED_BY_RECEIVER = -1911; // the peek function answered cancel (or failed)
-constexpr LONG VDI_E_SHORT_PAGE = -1935;           // stopped early; the rows received were kept
+constexpr LONG VDI_E_CANCELLED_BY_RECEIVER =
+    -1911;                                // the peek function answered cancel (or failed)
+constexpr LONG VDI_E_SHORT_PAGE = -1935;  // stopped early; the rows received were kept
 // Device errors of copies and prints (-1924 .. -1908).
 constexpr LONG VDI_E_DEVICE_NOT_RESPONDING = -1924;
 constexpr LONG VDI_E_MEMORY_FULL = -1923;
@@ -72,7 +73,7 @@ constexpr LONG VDI_E_TONER_OUT = -1922;
 constexpr LONG VDI_E_PRINTER_JAM = -1921;
 constexpr LONG VDI_E_PRINTER_PAPER_OUT = -1920;
 constexpr LONG VDI_E_COVER_OPEN = -1919;
-constexpr LONG VDI_E_NO_DOCUMENT = -1918;          // a copy was started with an empty feeder
+constexpr LONG VDI_E_NO_DOCUMENT = -1918;  // a copy was started with an empty feeder
 constexpr LONG VDI_E_FEEDER_JAM = -1917;
 constexpr LONG VDI_E_SCAN_FAILED = -1915;
 constexpr LONG VDI_E_SCAN_TIMEOUT = -1914;
@@ -82,16 +83,17 @@ constexpr LONG VDI_E_PRINTER_OFFLINE = -1909;
 constexpr LONG VDI_E_PRINTER_TIMEOUT = -1908;
 
 // ---- Information items (vdiDevGetInfo) ------------------------------------------
-constexpr int VDI_INFO_PORT_ID = 9;          // negative: no port
+constexpr int VDI_INFO_PORT_ID = 9;  // negative: no port
 constexpr int VDI_INFO_DEVICE_ID = 10;
-constexpr int VDI_INFO_NATIVE_RES = 11;      // dots per inch
-constexpr int VDI_INFO_MAX_RES = 12;         // with enlargement
-constexpr int VDI_INFO_CAN_FORWARD = 13;     // 1: faxes can be forwarded
-constexpr int VDI_INFO_PHONE_EDIT = 14;      // 1: access-code edit and forwarding numbers
-constexpr int VDI_INFO_DIAL_PREFIX = 17;     // 1: the dial-prefix switch (object 45)
-constexpr int VDI_INFO_COPY_COUNT = 18;      // default copy count for the copy dialog
-constexpr int VDI_INFO_COPY_EXTRA = 19;      // default extra choice of the copy dialog
-constexpr int VDI_INFO_SCAN_AREA = 20;       // width low word, length high word, in pixels at the maximum resolution
+constexpr int VDI_INFO_NATIVE_RES = 11;   // dots per inch
+constexpr int VDI_INFO_MAX_RES = 12;      // with enlargement
+constexpr int VDI_INFO_CAN_FORWARD = 13;  // 1: faxes can be forwarded
+constexpr int VDI_INFO_PHONE_EDIT = 14;   // 1: access-code edit and forwarding numbers
+constexpr int VDI_INFO_DIAL_PREFIX = 17;  // 1: the dial-prefix switch (object 45)
+constexpr int VDI_INFO_COPY_COUNT = 18;   // default copy count for the copy dialog
+constexpr int VDI_INFO_COPY_EXTRA = 19;   // default extra choice of the copy dialog
+constexpr int VDI_INFO_SCAN_AREA =
+    20;  // width low word, length high word, in pixels at the maximum resolution
 constexpr int VDI_INFO_NO_RECEIVE_SWITCH = 21;  // nonzero: parameter 160 is fixed at 1
 
 // ---- Device objects ---------------------------------------------------------------
@@ -125,24 +127,24 @@ constexpr WORD VDI_OBJ_REDIAL = 61;
 constexpr WORD VDI_OBJ_FAX_CONTRAST = 64;
 constexpr WORD VDI_OBJ_FAX_RESOLUTION = 65;  // 8 bytes: x (16-bit big-endian), 0, 0, y, 0, 0
 constexpr WORD VDI_OBJ_FAX_PHOTO = 66;
-constexpr WORD VDI_OBJ_FORWARD_START = 67;   // 7 bytes: year-1900, month, day, weekday, h, m, s
+constexpr WORD VDI_OBJ_FORWARD_START = 67;  // 7 bytes: year-1900, month, day, weekday, h, m, s
 constexpr WORD VDI_OBJ_FORWARD_STOP = 68;
 constexpr WORD VDI_OBJ_FORWARD_NUMBER = 69;
-constexpr WORD VDI_OBJ_FEEDER_STATUS = 86;   // flag bits VDI_FEEDER_*
-constexpr WORD VDI_OBJ_PAPER_SIZE = 103;     // 2 letter, 3 legal, 26 A4
-constexpr WORD VDI_OBJ_COLOUR_SETTING = 153; // 18 bytes: nine 16-bit big-endian numbers
-constexpr WORD VDI_OBJ_BUSY_STATE = 158;     // flag bits VDI_BUSY_*
-constexpr WORD VDI_OBJ_COPY_TASK = 170;      // 1 while a copy task is set up from the desktop
-constexpr WORD VDI_OBJ_COPY_UI = 171;        // 1 while a copy dialog is open on the desktop
+constexpr WORD VDI_OBJ_FEEDER_STATUS = 86;    // flag bits VDI_FEEDER_*
+constexpr WORD VDI_OBJ_PAPER_SIZE = 103;      // 2 letter, 3 legal, 26 A4
+constexpr WORD VDI_OBJ_COLOUR_SETTING = 153;  // 18 bytes: nine 16-bit big-endian numbers
+constexpr WORD VDI_OBJ_BUSY_STATE = 158;      // flag bits VDI_BUSY_*
+constexpr WORD VDI_OBJ_COPY_TASK = 170;       // 1 while a copy task is set up from the desktop
+constexpr WORD VDI_OBJ_COPY_UI = 171;         // 1 while a copy dialog is open on the desktop
 
 // Object 86.
-constexpr BYTE VDI_FEEDER_LOADED = 0x01;  // paper waits in the feeder
-constexpr BYTE VDI_FEEDER_FEEDING = 0x02; // a sheet is being scanned
+constexpr BYTE VDI_FEEDER_LOADED = 0x01;   // paper waits in the feeder
+constexpr BYTE VDI_FEEDER_FEEDING = 0x02;  // a sheet is being scanned
 constexpr BYTE VDI_FEEDER_EMPTY = 0x04;
 constexpr BYTE VDI_FEEDER_JAMMED = 0x10;
 // Object 158.
-constexpr DWORD VDI_BUSY_SCANNING = 0x20000; // an upload or copy of some program runs
-constexpr DWORD VDI_BUSY_DEVICE = 0x80000;   // the device is busy with a task of its own
+constexpr DWORD VDI_BUSY_SCANNING = 0x20000;  // an upload or copy of some program runs
+constexpr DWORD VDI_BUSY_DEVICE = 0x80000;    // the device is busy with a task of its own
 
 // ---- Sessions -------------------------------------------------------------------------
 constexpr DWORD VDI_SESSION_SCAN_UPLOAD = 13;  // the kind vdiUpDnCreate takes
@@ -211,23 +213,23 @@ static_assert(sizeof(VDIRUNPROGRAMREQUEST) == 904);
 
 // vdiCommandRequest type 4: scan the feeder for a fax, 658 bytes.
 struct VDIFAXSCANREQUEST {
-    DWORD dwReserved0;      //   0 0
-    DWORD dwReserved1;      //   4 0
-    DWORD dwText;           //   8 the caller's text as a vdiTextToken, 0 none
-    WORD wTextLength;       //  12 its length with the terminating zero
-    char szModule[280];     //  14 module whose export is called when the scan is done
-    BYTE reserved[4];       // 294
-    char szExport[46];      // 298 name of that export
-    char szFile[280];       // 344 the fax file to write
-    WORD wValue624;         // 624
-    WORD wValue626;         // 626
-    WORD wFormat;           // 628 VDI_FORMAT_* (11: DCX)
-    DWORD dwValue630;       // 630
-    WORD wValue634;         // 634
-    WORD wBitsPerPixel;     // 636
-    WORD wResolution;       // 638
-    WORD wContrast;         // 640
-    BYTE zero[16];          // 642
+    DWORD dwReserved0;   //   0 0
+    DWORD dwReserved1;   //   4 0
+    DWORD dwText;        //   8 the caller's text as a vdiTextToken, 0 none
+    WORD wTextLength;    //  12 its length with the terminating zero
+    char szModule[280];  //  14 module whose export is called when the scan is done
+    BYTE reserved[4];    // 294
+    char szExport[46];   // 298 name of that export
+    char szFile[280];    // 344 the fax file to write
+    WORD wValue624;      // 624
+    WORD wValue626;      // 626
+    WORD wFormat;        // 628 VDI_FORMAT_* (11: DCX)
+    DWORD dwValue630;    // 630
+    WORD wValue634;      // 634
+    WORD wBitsPerPixel;  // 636
+    WORD wResolution;    // 638
+    WORD wContrast;      // 640
+    BYTE zero[16];       // 642
 };
 static_assert(sizeof(VDIFAXSCANREQUEST) == 658);
 #pragma pack(pop)
@@ -240,12 +242,12 @@ constexpr DWORD VDI_REQUEST_FAX_SCAN = 4;
 // pRowData is valid during the call only.
 struct PEEKROWREC {
     const BYTE* pRowData;
-    DWORD dwLength;        // bytes of the row (no padding)
-    DWORD dwWidth;         // pixels
+    DWORD dwLength;  // bytes of the row (no padding)
+    DWORD dwWidth;   // pixels
     WORD wBitsPerPixel;
     WORD wReserved;
-    DWORD dwRow;           // row number in the page, from 0
-    DWORD dwPage;          // page number, from 1
+    DWORD dwRow;   // row number in the page, from 0
+    DWORD dwPage;  // page number, from 1
 };
 
 // Called for each row. Results: >= 0 go on; VDI_E_CANCELLED_BY_RECEIVER (-1911)
@@ -256,8 +258,8 @@ typedef LONG (*PEEKFUNC)(DWORD value, PEEKROWREC* row, void* data);
 // The export a fax scan request names is called like this when the scan is
 // done: the caller's text, the final status, the pages written, the fax file
 // and 0.
-typedef LONG (*VDIFAXSCANDONEPROC)(const char* text, LONG status, DWORD pages,
-                                   const char* file, DWORD reserved);
+typedef LONG (*VDIFAXSCANDONEPROC)(const char* text, LONG status, DWORD pages, const char* file,
+                                   DWORD reserved);
 
 extern "C" {
 
@@ -304,8 +306,8 @@ LONG vdiDOXReadTrap(HVDICLIENT client, WORD* object, void* value, DWORD size, DW
 // is zeroed), type and length. The length (>= 0), VDI_W_CACHED when the device
 // is off-line, or a negative status. A number read into fewer bytes than its
 // size is given when it fits them.
-LONG vdiDOXGetObjectValue(HVDICLIENT client, DWORD object, void* buffer, DWORD size,
-                          WORD* type, DWORD* length);
+LONG vdiDOXGetObjectValue(HVDICLIENT client, DWORD object, void* buffer, DWORD size, WORD* type,
+                          DWORD* length);
 // Writes an object; the value as the device holds it afterwards is read back
 // into `result` (may be null). The length written (> 0) or a negative status.
 LONG vdiDOXSetObjectValue(HVDICLIENT client, DWORD object, const void* data, WORD type,

@@ -16,7 +16,8 @@ namespace {
 
 std::shared_ptr<Device> openDevice(DWORD id, LONG* status) {
     auto d = Device::open(id, status);
-    if (!d) return nullptr;
+    if (!d)
+        return nullptr;
     DeviceState s;
     if (d->store().read(&s) < 0) {
         *status = VDI_E_STATE_IO;
@@ -30,7 +31,8 @@ void switchDevice(Client& c, std::shared_ptr<Device> device) {
         c.device = std::move(device);
         return;
     }
-    if (c.device) releaseFeederObject(c.device->id());
+    if (c.device)
+        releaseFeederObject(c.device->id());
     DeviceState s;
     device->store().read(&s);
     holdFeederObject(device->id(), !s.feeder.empty());
@@ -50,15 +52,18 @@ HVDICLIENT vdiRegisterClient(const char* name, DWORD flags) {
     }
     auto client = newClient(name ? name : "", flags, nullptr);
     switchDevice(*client, device);
-    qCDebug(lcVdi) << "client" << client->handle << (name ? name : "") << "on device" << device->id();
+    qCDebug(lcVdi) << "client" << client->handle << (name ? name : "") << "on device"
+                   << device->id();
     return client->handle;
 }
 
 LONG vdiUnregisterClient(HVDICLIENT handle) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     destroySessionsOf(handle);
-    if (c->doxRegistered) vdiDOXUnRegister(handle);
+    if (c->doxRegistered)
+        vdiDOXUnRegister(handle);
     c->device->store().update([&](DeviceState& s) {
         bool changed = false;
         auto mine = [&](std::optional<Holder>& h) {
@@ -78,63 +83,77 @@ LONG vdiUnregisterClient(HVDICLIENT handle) {
 
 LONG vdiDevConnectDevID(HVDICLIENT handle, DWORD deviceId) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     LONG status = VDI_OK;
     auto device = openDevice(deviceId, &status);
-    if (!device) return status;
+    if (!device)
+        return status;
     switchDevice(*c, device);
     return VDI_OK;
 }
 
 LONG vdiDevConnectPortID(HVDICLIENT handle, LONG portId) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     const auto id = deviceOnPort(portId);
-    if (!id) return VDI_E_NO_PORT;
+    if (!id)
+        return VDI_E_NO_PORT;
     return vdiDevConnectDevID(handle, *id);
 }
 
 LONG vdiDevOnline(HVDICLIENT handle) {
     auto c = findClient(handle);
-    if (!c) return 0;
+    if (!c)
+        return 0;
     DeviceState s;
-    if (c->device->store().read(&s) < 0) return 0;
+    if (c->device->store().read(&s) < 0)
+        return 0;
     return c->device->reachable(s) == VDI_OK ? 1 : 0;
 }
 
 LONG vdiDevGetInfo(HVDICLIENT handle, int item) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     return c->device->info(item);
 }
 
 LONG vdiGetProdIniFileName(HVDICLIENT handle, char* buffer, int size) {
-    if (!findClient(handle)) return VDI_E_INVALID_CLIENT;
+    if (!findClient(handle))
+        return VDI_E_INVALID_CLIENT;
     const std::string path = productIniPath();
-    if (path.empty()) return VDI_E_NO_DEVICE;
+    if (path.empty())
+        return VDI_E_NO_DEVICE;
     return copyOut(path, buffer, size);
 }
 
 LONG vdiGetDevIniFileName(HVDICLIENT handle, char* buffer, int size) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     // Read again: the installer may have written the record since.
     const auto record = deviceRecord(c->device->id());
-    if (!record || record->iniFile.empty()) return VDI_E_NO_DEVICE;
+    if (!record || record->iniFile.empty())
+        return VDI_E_NO_DEVICE;
     return copyOut(record->iniFile, buffer, size);
 }
 
 LONG vdiDevTestPort(HVDICLIENT handle, DWORD, DWORD, DWORD, DWORD) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     return c->device->testPort();
 }
 
 LONG vdiDevUpdatePCCounter(DWORD deviceId, DWORD counter, LONG increment) {
-    if (counter == 0 || counter > 255) return VDI_E_INVALID_ARGUMENT;
+    if (counter == 0 || counter > 255)
+        return VDI_E_INVALID_ARGUMENT;
     LONG status = VDI_OK;
     auto device = openDevice(deviceId, &status);
-    if (!device) return status;
+    if (!device)
+        return status;
     LONG count = 0;
     const LONG r = device->store().update([&](DeviceState& s) {
         const int64_t next = std::max<int64_t>(0, int64_t(s.counters[counter]) + increment);

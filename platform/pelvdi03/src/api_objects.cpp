@@ -15,14 +15,17 @@ namespace {
 // Copies a value out: numbers may go into fewer bytes when they fit them.
 LONG giveValue(const ObjectSpec& spec, const Bytes& value, void* buffer, DWORD size, WORD* type,
                DWORD* length) {
-    if (!buffer && size > 0) return VDI_E_INVALID_ARGUMENT;
+    if (!buffer && size > 0)
+        return VDI_E_INVALID_ARGUMENT;
     Bytes out = value;
-    if (spec.type == VDI_TYPE_TEXT) out.push_back(0);
+    if (spec.type == VDI_TYPE_TEXT)
+        out.push_back(0);
     if (out.size() > size) {
-        const bool fits = isNumberType(spec.type) &&
-                          std::all_of(out.begin() + size, out.end(), [](uint8_t b) { return b == 0; });
+        const bool fits = isNumberType(spec.type) && std::all_of(out.begin() + size, out.end(),
+                                                                 [](uint8_t b) { return b == 0; });
         if (!fits) {
-            if (length) *length = static_cast<DWORD>(out.size());
+            if (length)
+                *length = static_cast<DWORD>(out.size());
             return VDI_E_BUFFER_TOO_SMALL;
         }
         out.resize(size);
@@ -31,15 +34,19 @@ LONG giveValue(const ObjectSpec& spec, const Bytes& value, void* buffer, DWORD s
         std::memset(buffer, 0, size);
         std::memcpy(buffer, out.data(), out.size());
     }
-    if (type) *type = spec.type;
-    if (length) *length = static_cast<DWORD>(out.size());
+    if (type)
+        *type = spec.type;
+    if (length)
+        *length = static_cast<DWORD>(out.size());
     return static_cast<LONG>(out.size());
 }
 
 LONG checkDox(DWORD handle, std::shared_ptr<Client>* out) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
-    if (!c->doxRegistered) return VDI_E_DOX_NOT_REGISTERED;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
+    if (!c->doxRegistered)
+        return VDI_E_DOX_NOT_REGISTERED;
     *out = std::move(c);
     return VDI_OK;
 }
@@ -50,9 +57,12 @@ extern "C" {
 
 LONG vdiDOXRegister(HVDICLIENT handle, HWND window, UINT message) {
     auto c = findClient(handle);
-    if (!c) return 0;
+    if (!c)
+        return 0;
     const LONG r = c->device->store().update([&](DeviceState& s) {
-        std::erase_if(s.dox, [&](const DoxRegistration& d) { return d.holder.isSelf() && d.holder.client == handle; });
+        std::erase_if(s.dox, [&](const DoxRegistration& d) {
+            return d.holder.isSelf() && d.holder.client == handle;
+        });
         if (window) {
             DoxRegistration d;
             d.holder = Holder::self(handle, 0);
@@ -62,7 +72,8 @@ LONG vdiDOXRegister(HVDICLIENT handle, HWND window, UINT message) {
         }
         return true;
     });
-    if (r < 0) return 0;
+    if (r < 0)
+        return 0;
     c->doxRegistered = true;
     c->doxWindow = window;
     c->doxMessage = message;
@@ -71,8 +82,10 @@ LONG vdiDOXRegister(HVDICLIENT handle, HWND window, UINT message) {
 
 LONG vdiDOXUnRegister(HVDICLIENT handle) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
-    if (!c->doxRegistered) return VDI_OK;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
+    if (!c->doxRegistered)
+        return VDI_OK;
     c->doxRegistered = false;
     c->doxWindow = 0;
     return c->device->store().update([&](DeviceState& s) {
@@ -85,9 +98,12 @@ LONG vdiDOXUnRegister(HVDICLIENT handle) {
 
 LONG vdiDOXEnableNotification(HVDICLIENT handle, DWORD first, DWORD last) {
     std::shared_ptr<Client> c;
-    if (LONG r = checkDox(handle, &c); r < 0) return r;
-    if (first > last) return VDI_E_INVALID_ARGUMENT;
-    if (!c->doxWindow) return VDI_E_NO_WINDOW;
+    if (LONG r = checkDox(handle, &c); r < 0)
+        return r;
+    if (first > last)
+        return VDI_E_INVALID_ARGUMENT;
+    if (!c->doxWindow)
+        return VDI_E_NO_WINDOW;
     bool found = false;
     const LONG r = c->device->store().update([&](DeviceState& s) {
         for (auto& d : s.dox)
@@ -97,14 +113,16 @@ LONG vdiDOXEnableNotification(HVDICLIENT handle, DWORD first, DWORD last) {
             }
         return found;
     });
-    if (r < 0) return r;
+    if (r < 0)
+        return r;
     return found ? VDI_OK : VDI_E_NO_WINDOW;
 }
 
 LONG vdiDOXReadTrap(HVDICLIENT handle, WORD* object, void* value, DWORD size, DWORD* length,
                     WORD* type) {
     std::shared_ptr<Client> c;
-    if (LONG r = checkDox(handle, &c); r < 0) return r;
+    if (LONG r = checkDox(handle, &c); r < 0)
+        return r;
     std::optional<ObjectChange> change;
     const LONG r = c->device->store().update([&](DeviceState& s) {
         for (auto& d : s.dox)
@@ -115,11 +133,15 @@ LONG vdiDOXReadTrap(HVDICLIENT handle, WORD* object, void* value, DWORD size, DW
             }
         return false;
     });
-    if (r < 0) return r;
-    if (!change) return 0;
+    if (r < 0)
+        return r;
+    if (!change)
+        return 0;
     const ObjectSpec* spec = findObject(change->object);
-    if (!spec) return 0;
-    if (object) *object = change->object;
+    if (!spec)
+        return 0;
+    if (object)
+        *object = change->object;
     const LONG given = giveValue(*spec, change->value, value, size, type, length);
     return given < 0 ? given : 1;
 }
@@ -127,50 +149,66 @@ LONG vdiDOXReadTrap(HVDICLIENT handle, WORD* object, void* value, DWORD size, DW
 LONG vdiDOXGetObjectValue(HVDICLIENT handle, DWORD object, void* buffer, DWORD size, WORD* type,
                           DWORD* length) {
     std::shared_ptr<Client> c;
-    if (LONG r = checkDox(handle, &c); r < 0) return r;
+    if (LONG r = checkDox(handle, &c); r < 0)
+        return r;
     const ObjectSpec* spec = findObject(object);
-    if (!spec) return VDI_E_UNKNOWN_OBJECT;
+    if (!spec)
+        return VDI_E_UNKNOWN_OBJECT;
     DeviceState s;
-    if (LONG r = c->device->store().read(&s); r < 0) return r;
+    if (LONG r = c->device->store().read(&s); r < 0)
+        return r;
     const LONG given = giveValue(*spec, objectValue(s, *spec), buffer, size, type, length);
-    if (given < 0) return given;
+    if (given < 0)
+        return given;
     return c->device->reachable(s) == VDI_OK ? given : VDI_W_CACHED;
 }
 
 LONG vdiDOXSetObjectValue(HVDICLIENT handle, DWORD object, const void* data, WORD type,
                           DWORD length, void* result, DWORD resultSize, DWORD* resultLength) {
     std::shared_ptr<Client> c;
-    if (LONG r = checkDox(handle, &c); r < 0) return r;
+    if (LONG r = checkDox(handle, &c); r < 0)
+        return r;
     const ObjectSpec* spec = findObject(object);
-    if (!spec) return VDI_E_UNKNOWN_OBJECT;
-    if (spec->readOnly) return VDI_E_READ_ONLY;
+    if (!spec)
+        return VDI_E_UNKNOWN_OBJECT;
+    if (spec->readOnly)
+        return VDI_E_READ_ONLY;
     Bytes value;
-    if (LONG r = normaliseValue(*spec, static_cast<const uint8_t*>(data), type, length, &value); r < 0)
+    if (LONG r = normaliseValue(*spec, static_cast<const uint8_t*>(data), type, length, &value);
+        r < 0)
         return r;
     LONG refused = VDI_OK;
     const LONG r = c->device->store().update([&](DeviceState& s) {
         refused = c->device->reachable(s);
-        if (refused < 0) return false;
+        if (refused < 0)
+            return false;
         s.objects[spec->number] = value;
         return true;
     });
-    if (r < 0) return r;
-    if (refused < 0) return refused;
+    if (r < 0)
+        return r;
+    if (refused < 0)
+        return refused;
     if (result) {
         const LONG given = giveValue(*spec, value, result, resultSize, nullptr, resultLength);
-        if (given < 0) return given;
+        if (given < 0)
+            return given;
     }
     return std::max<LONG>(1, static_cast<LONG>(value.size()));
 }
 
 LONG vdiParmGetInt(HVDICLIENT handle, DWORD number, LONG* value) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
-    if (!value) return VDI_E_INVALID_ARGUMENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
+    if (!value)
+        return VDI_E_INVALID_ARGUMENT;
     const ParameterSpec* p = findParameter(number);
-    if (!p) return VDI_E_UNKNOWN_PARAMETER;
+    if (!p)
+        return VDI_E_UNKNOWN_PARAMETER;
     DeviceState s;
-    if (LONG r = c->device->store().read(&s); r < 0) return r;
+    if (LONG r = c->device->store().read(&s); r < 0)
+        return r;
     auto it = s.parameters.find(number);
     *value = it == s.parameters.end() ? p->defaultValue : it->second;
     return c->device->reachable(s) == VDI_OK ? VDI_OK : VDI_W_CACHED;
@@ -178,14 +216,18 @@ LONG vdiParmGetInt(HVDICLIENT handle, DWORD number, LONG* value) {
 
 LONG vdiParmSetInt(HVDICLIENT handle, DWORD number, LONG value) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     const ParameterSpec* p = findParameter(number);
-    if (!p) return VDI_E_UNKNOWN_PARAMETER;
-    if (value < p->minimum || value > p->maximum) return VDI_E_BAD_VALUE;
+    if (!p)
+        return VDI_E_UNKNOWN_PARAMETER;
+    if (value < p->minimum || value > p->maximum)
+        return VDI_E_BAD_VALUE;
     LONG refused = VDI_OK;
     const LONG r = c->device->store().update([&](DeviceState& s) {
         refused = c->device->reachable(s);
-        if (refused < 0) return false;
+        if (refused < 0)
+            return false;
         s.parameters[number] = value;
         return true;
     });

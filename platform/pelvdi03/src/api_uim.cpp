@@ -37,14 +37,17 @@ LONG okayTo(bool copy, HVDICLIENT handle, LONG* ownerKind, LONG* busy) {
                 ok = 1;
         }
     }
-    if (ownerKind) *ownerKind = owner;
-    if (busy) *busy = uiBusy;
+    if (ownerKind)
+        *ownerKind = owner;
+    if (busy)
+        *busy = uiBusy;
     return ok;
 }
 
 LONG markHolder(HVDICLIENT handle, bool task, LONG on) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     return c->device->store().update([&](DeviceState& s) {
         std::optional<Holder>& h = task ? s.copyTask : s.copyUi;
         if (on) {
@@ -63,12 +66,14 @@ LONG markHolder(HVDICLIENT handle, bool task, LONG on) {
 LONG writeReported(HVDICLIENT handle, DWORD object, const void* data, WORD type, DWORD length,
                    const char* setting) {
     const LONG r = vdiDOXSetObjectValue(handle, object, data, type, length, nullptr, 0, nullptr);
-    if (r >= 0) return r;
+    if (r >= 0)
+        return r;
     const std::string name = setting && *setting ? setting : "setting " + std::to_string(object);
-    const std::string text = "The device did not take the new value of \"" + name + "\".\n\n" +
-                             describeStatus(r);
+    const std::string text =
+        "The device did not take the new value of \"" + name + "\".\n\n" + describeStatus(r);
     DWORD deviceId = 0;
-    if (auto c = findClient(handle)) deviceId = c->device->id();
+    if (auto c = findClient(handle))
+        deviceId = c->device->id();
     const DWORD code = 0xB0200000u | (static_cast<DWORD>(r) & 0xFFFF);
     VantleMessageBox(0, code, deviceId, 0, 0, text.c_str(), "Device settings", MB_OK);
     return r;
@@ -95,8 +100,12 @@ LONG vdiUIMOkayToCopy(HVDICLIENT handle, LONG* ownerKind, LONG* busy) {
     return okayTo(true, handle, ownerKind, busy);
 }
 
-LONG vdiUIMSetCopyGloamTaskObject(HVDICLIENT handle, LONG on) { return markHolder(handle, true, on); }
-LONG vdiUIMSetCopyGloamUIObject(HVDICLIENT handle, LONG on) { return markHolder(handle, false, on); }
+LONG vdiUIMSetCopyGloamTaskObject(HVDICLIENT handle, LONG on) {
+    return markHolder(handle, true, on);
+}
+LONG vdiUIMSetCopyGloamUIObject(HVDICLIENT handle, LONG on) {
+    return markHolder(handle, false, on);
+}
 
 LONG vdiUIMIsDocumentAvailable(HVDICLIENT handle) {
     auto c = findClient(handle);
@@ -105,9 +114,11 @@ LONG vdiUIMIsDocumentAvailable(HVDICLIENT handle) {
 
 LONG vdiUIMAutoPromptAvailable(HVDICLIENT handle) {
     auto c = findClient(handle);
-    if (!c) return 0;
+    if (!c)
+        return 0;
     c->device->store().update([](DeviceState& s) {
-        if (s.autoPrompt) return false;
+        if (s.autoPrompt)
+            return false;
         s.autoPrompt = true;
         return true;
     });
@@ -126,13 +137,15 @@ LONG vdiUIMSetDOXCollection(HVDICLIENT h, DWORD object, LONG value, const char* 
 
 LONG vdiUIMSetDOXString(HVDICLIENT h, DWORD object, const char* value, const char* setting) {
     const char* v = value ? value : "";
-    return writeReported(h, object, v, VDI_TYPE_TEXT, static_cast<DWORD>(std::strlen(v) + 1), setting);
+    return writeReported(h, object, v, VDI_TYPE_TEXT, static_cast<DWORD>(std::strlen(v) + 1),
+                         setting);
 }
 
 LONG vdiUIMSetDOXBinary(HVDICLIENT h, DWORD object, const void* value, const char* setting) {
     const ObjectSpec* spec = findObject(object);
     const DWORD size = spec ? spec->size : 0;
-    if (!value) return writeReported(h, object, nullptr, VDI_TYPE_BYTES, 1, setting);
+    if (!value)
+        return writeReported(h, object, nullptr, VDI_TYPE_BYTES, 1, setting);
     return writeReported(h, object, value, VDI_TYPE_BYTES, size, setting);
 }
 

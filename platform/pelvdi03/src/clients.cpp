@@ -13,12 +13,18 @@ std::map<DWORD, std::shared_ptr<Client>> g_clients;
 std::atomic<DWORD> g_clientCounter{0};
 std::atomic<DWORD> g_sessionCounter{0};
 
-DWORD processBits() { return (static_cast<DWORD>(::getpid()) & 0x3FF) << 20; }
+DWORD processBits() {
+    return (static_cast<DWORD>(::getpid()) & 0x3FF) << 20;
+}
 
 }  // namespace
 
-DWORD nextClientHandle() { return 0x40000000u | processBits() | ((++g_clientCounter) & 0xFFFFF); }
-DWORD nextSessionHandle() { return 0x20000000u | processBits() | ((++g_sessionCounter) & 0xFFFFF); }
+DWORD nextClientHandle() {
+    return 0x40000000u | processBits() | ((++g_clientCounter) & 0xFFFFF);
+}
+DWORD nextSessionHandle() {
+    return 0x20000000u | processBits() | ((++g_sessionCounter) & 0xFFFFF);
+}
 
 std::shared_ptr<Client> newClient(const std::string& name, DWORD flags,
                                   std::shared_ptr<Device> device) {
@@ -46,7 +52,8 @@ bool removeClient(DWORD handle) {
 std::vector<std::shared_ptr<Client>> allClients() {
     std::lock_guard lk(g_mutex);
     std::vector<std::shared_ptr<Client>> out;
-    for (auto& [h, c] : g_clients) out.push_back(c);
+    for (auto& [h, c] : g_clients)
+        out.push_back(c);
     return out;
 }
 

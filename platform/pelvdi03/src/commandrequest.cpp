@@ -18,17 +18,20 @@ namespace {
 
 LONG runProgram(const VDIRUNPROGRAMREQUEST& r) {
     std::string verb, file, parameters, directory;
-    if (!fieldText(r.szVerb, sizeof r.szVerb, &verb) || !fieldText(r.szFile, sizeof r.szFile, &file) ||
+    if (!fieldText(r.szVerb, sizeof r.szVerb, &verb) ||
+        !fieldText(r.szFile, sizeof r.szFile, &file) ||
         !fieldText(r.szParameters, sizeof r.szParameters, &parameters) ||
         !fieldText(r.szDirectory, sizeof r.szDirectory, &directory))
         return VDI_E_PATH_TOO_LONG;
-    if (file.empty()) return VDI_E_INVALID_ARGUMENT;
+    if (file.empty())
+        return VDI_E_INVALID_ARGUMENT;
     // A program gets its parameters split as Windows splits a command line and
     // is started by argument vector; anything else opens with the desktop.
     const pelx::SpawnResult started = pelx::shellExecute(verb, file, parameters, directory);
     const UINT result = started.toWinExecResult();
     qCDebug(lcVdi) << "run" << verb.c_str() << file.c_str() << "->" << result;
-    if (r.hwndAnswer) PostMessage(r.hwndAnswer, r.msgAnswer, 0, static_cast<LPARAM>(result));
+    if (r.hwndAnswer)
+        PostMessage(r.hwndAnswer, r.msgAnswer, 0, static_cast<LPARAM>(result));
     return result >= 32 ? 1 : VDI_E_LAUNCH_FAILED;
 }
 
@@ -50,31 +53,37 @@ std::string textOfToken(DWORD token) {
 extern "C" {
 
 DWORD vdiTextToken(const char* text) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     std::lock_guard lk(g_textMutex);
     for (const auto& [k, v] : g_texts)
-        if (v == text) return k;
+        if (v == text)
+            return k;
     const DWORD token = 0x10000000u + static_cast<DWORD>(g_texts.size()) + 1;
     g_texts[token] = text;
     return token;
 }
 
 LONG vdiCommandRequest(DWORD type, const void* record, DWORD length) {
-    if (!record) return VDI_E_INVALID_ARGUMENT;
+    if (!record)
+        return VDI_E_INVALID_ARGUMENT;
     switch (type) {
         case VDI_REQUEST_RUN_PROGRAM: {
-            if (length != sizeof(VDIRUNPROGRAMREQUEST)) return VDI_E_RECORD_LENGTH;
+            if (length != sizeof(VDIRUNPROGRAMREQUEST))
+                return VDI_E_RECORD_LENGTH;
             VDIRUNPROGRAMREQUEST r;
             std::memcpy(&r, record, sizeof r);
             return runProgram(r);
         }
         case VDI_REQUEST_FAX_SCAN: {
-            if (length != sizeof(VDIFAXSCANREQUEST)) return VDI_E_RECORD_LENGTH;
+            if (length != sizeof(VDIFAXSCANREQUEST))
+                return VDI_E_RECORD_LENGTH;
             VDIFAXSCANREQUEST r;
             std::memcpy(&r, record, sizeof r);
             return queueFaxScan(r);
         }
-        default: return VDI_E_UNKNOWN_REQUEST;
+        default:
+            return VDI_E_UNKNOWN_REQUEST;
     }
 }
 

@@ -56,7 +56,8 @@ LONG storeCopyPages(const Device& device, const std::vector<imaging::ImageRecord
         const fs::path f = dir / ("page" + std::to_string(i + 1) + ".png");
         imaging::SaveOptions o;
         o.format = imaging::kFormatPng;
-        if (imaging::saveFile(f, pages[i], o) != imaging::kSuccess) return VDI_E_MEMORY_FULL;
+        if (imaging::saveFile(f, pages[i], o) != imaging::kSuccess)
+            return VDI_E_MEMORY_FULL;
         files.push_back(f.string());
     }
     return device.store().update([&](DeviceState& s) {
@@ -69,13 +70,19 @@ class CopyDownload : public Session {
 public:
     CopyDownload(DWORD handle, DWORD client, std::shared_ptr<Device> device, HWND window,
                  UINT message, WPARAM word, CopyOptions options)
-        : Session(handle, client), device_(std::move(device)), window_(window), message_(message),
-          word_(word), options_(options) {}
+        : Session(handle, client),
+          device_(std::move(device)),
+          window_(window),
+          message_(message),
+          word_(word),
+          options_(options) {}
 
     LONG start() {
         DeviceState s;
-        if (LONG r = device_->store().read(&s); r < 0) return r;
-        if (LONG r = device_->reachable(s); r < 0) return r;
+        if (LONG r = device_->store().read(&s); r < 0)
+            return r;
+        if (LONG r = device_->reachable(s); r < 0)
+            return r;
         pages_ = s.copyPages;
         pageMs_ = std::max(10, s.pageMilliseconds / 2);
         job_ = s.nextJob;
@@ -87,16 +94,23 @@ public:
     }
 
     void tick() override {
-        if (done_) return;
-        if (pages_.empty()) return end(VDI_E_NO_DOCUMENT);
-        if (!device_->simulated()) return end(printOnDesktop());
+        if (done_)
+            return;
+        if (pages_.empty())
+            return end(VDI_E_NO_DOCUMENT);
+        if (!device_->simulated())
+            return end(printOnDesktop());
         // One printed sheet per tick, as the device's printer would.
         const int total = options_.count * static_cast<int>(pages_.size());
-        if (printed_ >= total) return end(VDI_OK);
-        const LONG r = printSheet(printed_ % static_cast<int>(pages_.size()), printed_ / static_cast<int>(pages_.size()) + 1);
-        if (r < 0) return end(r);
+        if (printed_ >= total)
+            return end(VDI_OK);
+        const LONG r = printSheet(printed_ % static_cast<int>(pages_.size()),
+                                  printed_ / static_cast<int>(pages_.size()) + 1);
+        if (r < 0)
+            return end(r);
         ++printed_;
-        if (printed_ >= total) end(VDI_OK);
+        if (printed_ >= total)
+            end(VDI_OK);
     }
 
     void destroy() override {
@@ -107,22 +121,26 @@ public:
 private:
     QImage scaledPage(size_t index) {
         imaging::ImageRecord page;
-        if (imaging::loadFile(pages_[index], page) != imaging::kSuccess) return {};
+        if (imaging::loadFile(pages_[index], page) != imaging::kSuccess)
+            return {};
         const QImage image = imaging::toQImage(page);
-        if (options_.size == 100) return image;
+        if (options_.size == 100)
+            return image;
         return image.scaled(image.size() * options_.size / 100, Qt::IgnoreAspectRatio,
                             Qt::SmoothTransformation);
     }
 
     LONG printSheet(int page, int copy) {
         const QImage image = scaledPage(static_cast<size_t>(page));
-        if (image.isNull()) return VDI_E_PRINT_FAILED;
+        if (image.isNull())
+            return VDI_E_PRINT_FAILED;
         const fs::path dir = device_->store().folder() / "output";
         std::error_code ec;
         fs::create_directories(dir, ec);
         const fs::path f = dir / ("copy" + std::to_string(job_) + "-" + std::to_string(copy) + "-" +
                                   std::to_string(page + 1) + ".png");
-        if (!image.save(QString::fromStdString(f.string()), "PNG")) return VDI_E_PRINT_FAILED;
+        if (!image.save(QString::fromStdString(f.string()), "PNG"))
+            return VDI_E_PRINT_FAILED;
         device_->store().update([](DeviceState& s) {
             ++s.pagesPrinted;
             return true;
@@ -141,14 +159,18 @@ private:
         }
         printer.setCopyCount(options_.count);
         QPainter painter;
-        if (!painter.begin(&printer)) return VDI_E_PRINTER_OFFLINE;
+        if (!painter.begin(&printer))
+            return VDI_E_PRINTER_OFFLINE;
         for (int copy = 0; copy < options_.count; ++copy)
             for (size_t p = 0; p < pages_.size(); ++p) {
-                if (copy || p) printer.newPage();
+                if (copy || p)
+                    printer.newPage();
                 const QImage image = scaledPage(p);
-                if (image.isNull()) return VDI_E_PRINT_FAILED;
+                if (image.isNull())
+                    return VDI_E_PRINT_FAILED;
                 const QRect area = painter.viewport();
-                const double dpi = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 300.0;
+                const double dpi =
+                    image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 300.0;
                 const double scale = printer.resolution() / dpi;
                 const QSize size = (image.size() * scale).boundedTo(area.size());
                 painter.drawImage(QRect(area.topLeft(), size), image);
@@ -162,10 +184,12 @@ private:
     }
 
     void end(LONG status) {
-        if (done_) return;
+        if (done_)
+            return;
         done_ = true;
         stopTimer();
-        if (window_) PostMessage(window_, message_, word_, status);
+        if (window_)
+            PostMessage(window_, message_, word_, status);
     }
 
     std::shared_ptr<Device> device_;
@@ -190,13 +214,18 @@ extern "C" {
 LONG vdiUpDnUploadCopy(HVDICLIENT handle, HWND window, UINT message, DWORD word, WORD count,
                        WORD layout, WORD level, WORD size, DWORD extra, DWORD first, DWORD list,
                        DWORD, HUPDNSESSION* session) {
-    if (session) *session = 0;
+    if (session)
+        *session = 0;
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
-    if (!session) return VDI_E_INVALID_ARGUMENT;
-    if (window && !IsWindow(window)) return VDI_E_NO_WINDOW;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
+    if (!session)
+        return VDI_E_INVALID_ARGUMENT;
+    if (window && !IsWindow(window))
+        return VDI_E_NO_WINDOW;
     const CopyOptions o{count, layout, level, size, extra, first, list};
-    if (LONG r = checkOptions(o); r < 0) return r;
+    if (LONG r = checkOptions(o); r < 0)
+        return r;
 
     auto s = std::make_shared<UploadSession>(nextSessionHandle(), handle, c->device, 0, 0, 0);
     ScanSettings settings;
@@ -204,18 +233,22 @@ LONG vdiUpDnUploadCopy(HVDICLIENT handle, HWND window, UINT message, DWORD word,
     settings.resolution = 300;
     settings.contrast = level;
     settings.maxPages = 99;
-    if (LONG r = s->setScanSettings(settings); r < 0) return r;
+    if (LONG r = s->setScanSettings(settings); r < 0)
+        return r;
     s->keepPages(true);
     std::weak_ptr<UploadSession> weak = s;
     auto device = c->device;
     s->onEnd([weak, device, window, message, word](LONG status) {
         auto self = weak.lock();
-        if (status == VDI_E_NO_PAPER) status = VDI_E_NO_DOCUMENT;
+        if (status == VDI_E_NO_PAPER)
+            status = VDI_E_NO_DOCUMENT;
         if (self && (status >= 0 || status == VDI_E_SHORT_PAGE)) {
             const LONG stored = storeCopyPages(*device, self->keptPages());
-            if (stored < 0) status = stored;
+            if (stored < 0)
+                status = stored;
         }
-        if (window) PostMessage(window, message, word, status);
+        if (window)
+            PostMessage(window, message, word, status);
     });
     addSession(s);
     if (LONG r = s->trigger(); r < 0) {
@@ -229,14 +262,20 @@ LONG vdiUpDnUploadCopy(HVDICLIENT handle, HWND window, UINT message, DWORD word,
 LONG vdiUpDnDownloadCopy(HVDICLIENT handle, HWND window, UINT message, DWORD word, WORD count,
                          WORD layout, WORD level, WORD size, DWORD extra, DWORD first, DWORD list,
                          HUPDNSESSION* session) {
-    if (session) *session = 0;
+    if (session)
+        *session = 0;
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
-    if (!session) return VDI_E_INVALID_ARGUMENT;
-    if (window && !IsWindow(window)) return VDI_E_NO_WINDOW;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
+    if (!session)
+        return VDI_E_INVALID_ARGUMENT;
+    if (window && !IsWindow(window))
+        return VDI_E_NO_WINDOW;
     const CopyOptions o{count, layout, level, size, extra, first, list};
-    if (LONG r = checkOptions(o); r < 0) return r;
-    auto s = std::make_shared<CopyDownload>(nextSessionHandle(), handle, c->device, window, message, word, o);
+    if (LONG r = checkOptions(o); r < 0)
+        return r;
+    auto s = std::make_shared<CopyDownload>(nextSessionHandle(), handle, c->device, window, message,
+                                            word, o);
     addSession(s);
     if (LONG r = s->start(); r < 0) {
         dropSession(s->handle());

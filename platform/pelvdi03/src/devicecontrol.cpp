@@ -26,22 +26,28 @@ namespace {
 std::shared_ptr<Device> openOrSay(DWORD id, std::string* error) {
     LONG status = VDI_OK;
     auto d = Device::open(id, &status);
-    if (!d && error) *error = describeStatus(status);
+    if (!d && error)
+        *error = describeStatus(status);
     return d;
 }
 
 bool failed(LONG r, std::string* error) {
-    if (r >= 0) return false;
-    if (error) *error = describeStatus(r);
+    if (r >= 0)
+        return false;
+    if (error)
+        *error = describeStatus(r);
     return true;
 }
 
 bool change(DWORD id, std::string* error, const std::function<bool(DeviceState&)>& fn,
             std::shared_ptr<Device>* used = nullptr) {
     auto d = openOrSay(id, error);
-    if (!d) return false;
-    if (failed(d->store().update(fn), error)) return false;
-    if (used) *used = d;
+    if (!d)
+        return false;
+    if (failed(d->store().update(fn), error))
+        return false;
+    if (used)
+        *used = d;
     return true;
 }
 
@@ -51,7 +57,8 @@ DeviceControl::DeviceControl(DWORD deviceId) : deviceId_(deviceId ? deviceId : d
 
 bool DeviceControl::load(const std::vector<fs::path>& files, std::string* error) {
     auto d = openOrSay(deviceId_, error);
-    if (!d) return false;
+    if (!d)
+        return false;
     struct Item {
         fs::path source;
         int pages;
@@ -60,7 +67,8 @@ bool DeviceControl::load(const std::vector<fs::path>& files, std::string* error)
     for (const auto& f : files) {
         int32_t pages = 0;
         if (imaging::pageCount(f, pages) != imaging::kSuccess || pages < 1) {
-            if (error) *error = "not a picture the device can take: " + f.string();
+            if (error)
+                *error = "not a picture the device can take: " + f.string();
             return false;
         }
         items.push_back({f, pages});
@@ -77,7 +85,8 @@ bool DeviceControl::load(const std::vector<fs::path>& files, std::string* error)
     std::vector<Sheet> sheets;
     auto discard = [&] {
         std::error_code rec;
-        for (const auto& sh : sheets) fs::remove(sh.file, rec);
+        for (const auto& sh : sheets)
+            fs::remove(sh.file, rec);
     };
     for (const auto& item : items) {
         for (int p = 1; p <= item.pages; ++p) {
@@ -85,42 +94,57 @@ bool DeviceControl::load(const std::vector<fs::path>& files, std::string* error)
             imaging::LoadOptions lo;
             lo.page = p;
             QImage image;
-            if (imaging::loadFile(item.source, page, lo) == imaging::kSuccess) image = imaging::toQImage(page);
+            if (imaging::loadFile(item.source, page, lo) == imaging::kSuccess)
+                image = imaging::toQImage(page);
             if (image.isNull()) {
-                if (error) *error = "cannot read page " + std::to_string(p) + " of " + item.source.string();
+                if (error)
+                    *error =
+                        "cannot read page " + std::to_string(p) + " of " + item.source.string();
                 discard();
                 return false;
             }
-            if (page.xResolution > 0) image.setDotsPerMeterX(static_cast<int>(std::lround(page.xResolution / 0.0254)));
-            if (page.yResolution > 0) image.setDotsPerMeterY(static_cast<int>(std::lround(page.yResolution / 0.0254)));
-            const fs::path file = dir / ("sheet-" + std::to_string(::getpid()) + "-" + std::to_string(sheets.size() + 1) +
-                                         "-" + std::to_string(nowMs()) + ".png");
+            if (page.xResolution > 0)
+                image.setDotsPerMeterX(static_cast<int>(std::lround(page.xResolution / 0.0254)));
+            if (page.yResolution > 0)
+                image.setDotsPerMeterY(static_cast<int>(std::lround(page.yResolution / 0.0254)));
+            const fs::path file =
+                dir / ("sheet-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(sheets.size() + 1) + "-" + std::to_string(nowMs()) + ".png");
             if (!image.save(QString::fromStdString(file.string()), "PNG")) {
-                if (error) *error = "cannot keep a copy of " + item.source.string() + " in " + dir.string();
+                if (error)
+                    *error =
+                        "cannot keep a copy of " + item.source.string() + " in " + dir.string();
                 discard();
                 return false;
             }
             std::string label = item.source.filename().string();
-            if (item.pages > 1) label += " page " + std::to_string(p);
+            if (item.pages > 1)
+                label += " page " + std::to_string(p);
             sheets.push_back({file, label});
         }
     }
     const LONG r = d->store().update([&](DeviceState& s) {
-        for (const auto& sh : sheets) s.feeder.push_back(FeederSheet{sh.file.string(), 1, sh.label});
+        for (const auto& sh : sheets)
+            s.feeder.push_back(FeederSheet{sh.file.string(), 1, sh.label});
         return true;
     });
-    if (r < 0) discard();
-    if (failed(r, error)) return false;
-    if (!sheets.empty()) announcePaperLoaded(d->id(), true);
+    if (r < 0)
+        discard();
+    if (failed(r, error))
+        return false;
+    if (!sheets.empty())
+        announcePaperLoaded(d->id(), true);
     return true;
 }
 
 bool DeviceControl::loadSample(const std::string& name, std::string* error) {
     for (const auto& n : sampleNames())
-        if (n == name) return load({samplesDir() / (name + ".png")}, error);
+        if (n == name)
+            return load({samplesDir() / (name + ".png")}, error);
     if (error) {
         std::string known;
-        for (const auto& n : sampleNames()) known += (known.empty() ? "" : ", ") + n;
+        for (const auto& n : sampleNames())
+            known += (known.empty() ? "" : ", ") + n;
         *error = "no sample page \"" + name + "\" (there are: " + known + ")";
     }
     return false;
@@ -129,18 +153,21 @@ bool DeviceControl::loadSample(const std::string& name, std::string* error) {
 bool DeviceControl::empty(std::string* error) {
     std::vector<std::string> files;
     std::shared_ptr<Device> d;
-    if (!change(deviceId_, error,
-                [&](DeviceState& s) {
-                    for (const auto& f : s.feeder) files.push_back(f.file);
-                    s.feeder.clear();
-                    return true;
-                },
-                &d))
+    if (!change(
+            deviceId_, error,
+            [&](DeviceState& s) {
+                for (const auto& f : s.feeder)
+                    files.push_back(f.file);
+                s.feeder.clear();
+                return true;
+            },
+            &d))
         return false;
     std::error_code ec;
     const fs::path dir = d->store().folder() / "feeder";
     for (const auto& f : files)
-        if (fs::path(f).parent_path() == dir) fs::remove(f, ec);
+        if (fs::path(f).parent_path() == dir)
+            fs::remove(f, ec);
     announcePaperRemoved(d->id());
     return true;
 }
@@ -155,24 +182,28 @@ bool DeviceControl::setOnline(bool online, std::string* error) {
 bool DeviceControl::setConnected(bool connected, std::string* error) {
     std::shared_ptr<Device> d;
     std::vector<DoxRegistration> told;
-    if (!change(deviceId_, error,
-                [&](DeviceState& s) {
-                    if (s.connected && !connected) told = s.dox;
-                    s.connected = connected;
-                    return true;
-                },
-                &d))
+    if (!change(
+            deviceId_, error,
+            [&](DeviceState& s) {
+                if (s.connected && !connected)
+                    told = s.dox;
+                s.connected = connected;
+                return true;
+            },
+            &d))
         return false;
     // Windows with device-object access hear that it ends (low word 1).
     for (const auto& r : told)
-        if (r.window) PostMessage(r.window, r.message, r.holder.client, 1);
+        if (r.window)
+            PostMessage(r.window, r.message, r.holder.client, 1);
     announceConnection(d->id(), connected);
     return true;
 }
 
 bool DeviceControl::faultBusy(int seconds, std::string* error) {
     if (seconds < 0 || seconds > 24 * 3600) {
-        if (error) *error = "the busy time is 0 to 86400 seconds";
+        if (error)
+            *error = "the busy time is 0 to 86400 seconds";
         return false;
     }
     return change(deviceId_, error, [&](DeviceState& s) {
@@ -183,7 +214,8 @@ bool DeviceControl::faultBusy(int seconds, std::string* error) {
 
 bool DeviceControl::faultUploadError(LONG status, std::string* error) {
     if (status >= 0) {
-        if (error) *error = "an upload error is a negative status";
+        if (error)
+            *error = "an upload error is a negative status";
         return false;
     }
     return change(deviceId_, error, [&](DeviceState& s) {
@@ -199,27 +231,32 @@ bool DeviceControl::faultCancel(std::string* error) {
     });
 }
 
-bool DeviceControl::faultLoseConnection(std::string* error) { return setConnected(false, error); }
+bool DeviceControl::faultLoseConnection(std::string* error) {
+    return setConnected(false, error);
+}
 
 bool DeviceControl::clearFaults(std::string* error) {
     bool wasDisconnected = false;
     std::shared_ptr<Device> d;
-    if (!change(deviceId_, error,
-                [&](DeviceState& s) {
-                    wasDisconnected = !s.connected;
-                    s.faults = Faults{};
-                    s.connected = true;
-                    return true;
-                },
-                &d))
+    if (!change(
+            deviceId_, error,
+            [&](DeviceState& s) {
+                wasDisconnected = !s.connected;
+                s.faults = Faults{};
+                s.connected = true;
+                return true;
+            },
+            &d))
         return false;
-    if (wasDisconnected) announceConnection(d->id(), true);
+    if (wasDisconnected)
+        announceConnection(d->id(), true);
     return true;
 }
 
 bool DeviceControl::setPageTime(int ms, std::string* error) {
     if (ms < 10 || ms > 60000) {
-        if (error) *error = "a page takes 10 to 60000 milliseconds";
+        if (error)
+            *error = "a page takes 10 to 60000 milliseconds";
         return false;
     }
     return change(deviceId_, error, [&](DeviceState& s) {
@@ -231,23 +268,27 @@ bool DeviceControl::setPageTime(int ms, std::string* error) {
 int DeviceControl::feederCount() const {
     auto d = openOrSay(deviceId_, nullptr);
     DeviceState s;
-    if (!d || d->store().read(&s) < 0) return -1;
+    if (!d || d->store().read(&s) < 0)
+        return -1;
     return static_cast<int>(s.feeder.size());
 }
 
 std::string DeviceControl::report(std::string* error) const {
     auto d = openOrSay(deviceId_, error);
     DeviceState s;
-    if (!d || failed(d->store().read(&s), error)) return {};
+    if (!d || failed(d->store().read(&s), error))
+        return {};
     std::ostringstream o;
     const auto& r = d->record();
     o << "device " << d->id() << ": " << (r.kind == DeviceKind::Sane ? "sane:" + r.saneName : "sim")
       << ", port " << r.portId << "\n";
-    if (r.kind == DeviceKind::Sane && !r.saneOptions.empty()) o << "scanner options: " << r.saneOptions << "\n";
+    if (r.kind == DeviceKind::Sane && !r.saneOptions.empty())
+        o << "scanner options: " << r.saneOptions << "\n";
     o << "state: " << (s.connected ? "connected" : "disconnected") << ", "
       << (s.online ? "on-line" : "off-line") << "\n";
     o << "feeder: " << s.feeder.size() << (s.feeder.size() == 1 ? " sheet" : " sheets");
-    for (const auto& f : s.feeder) o << "\n  " << f.label << (f.page > 1 ? " page " + std::to_string(f.page) : "");
+    for (const auto& f : s.feeder)
+        o << "\n  " << f.label << (f.page > 1 ? " page " + std::to_string(f.page) : "");
     o << "\n";
     o << "scanner: ";
     if (s.scanner)
@@ -257,15 +298,19 @@ std::string DeviceControl::report(std::string* error) const {
     o << "\n";
     std::string faults;
     if (s.faults.busyUntilMs > nowMs())
-        faults += " busy for " + std::to_string((s.faults.busyUntilMs - nowMs() + 999) / 1000) + " s;";
-    if (s.faults.uploadError) faults += " upload error " + std::to_string(s.faults.uploadError) + ";";
-    if (s.faults.cancel) faults += " uploads cancelled;";
+        faults +=
+            " busy for " + std::to_string((s.faults.busyUntilMs - nowMs() + 999) / 1000) + " s;";
+    if (s.faults.uploadError)
+        faults += " upload error " + std::to_string(s.faults.uploadError) + ";";
+    if (s.faults.cancel)
+        faults += " uploads cancelled;";
     o << "faults:" << (faults.empty() ? " none" : faults) << "\n";
     o << "page time: " << s.pageMilliseconds << " ms\n";
     o << "pages scanned: " << s.pagesScanned << ", pages printed: " << s.pagesPrinted << "\n";
     if (!s.counters.empty()) {
         o << "counters:";
-        for (const auto& [k, v] : s.counters) o << " " << k << "=" << v;
+        for (const auto& [k, v] : s.counters)
+            o << " " << k << "=" << v;
         o << "\n";
     }
     o << "fax queue: " << s.faxQueue.size() << (s.faxQueue.size() == 1 ? " job" : " jobs") << "\n";
@@ -273,7 +318,8 @@ std::string DeviceControl::report(std::string* error) const {
         o << "  job " << j.id << " " << j.state << ", " << j.pages << " pages, " << j.file << "\n";
     o << "objects:\n";
     for (const auto& spec : objectCatalogue())
-        o << "  " << spec.number << " " << spec.name << " = " << formatValue(spec, objectValue(s, spec)) << "\n";
+        o << "  " << spec.number << " " << spec.name << " = "
+          << formatValue(spec, objectValue(s, spec)) << "\n";
     return o.str();
 }
 
@@ -282,11 +328,14 @@ bool useDevice(const std::string& spec, std::string* error, const std::string& o
 }
 
 fs::path samplesDir() {
-    if (const char* env = std::getenv("PELX_SAMPLES_DIR"); env && *env) return env;
+    if (const char* env = std::getenv("PELX_SAMPLES_DIR"); env && *env)
+        return env;
     const auto self = modulePathOf(reinterpret_cast<const void*>(&samplesDir));
     return self ? self->parent_path() / "samples" : fs::path("samples");
 }
 
-std::vector<std::string> sampleNames() { return {"letter", "form", "photo"}; }
+std::vector<std::string> sampleNames() {
+    return {"letter", "form", "photo"};
+}
 
 }  // namespace pelx::vdi

@@ -18,7 +18,7 @@ struct DeviceRecord {
     std::string saneName;     // "test", "airscan:e0:Office"
     std::string saneOptions;  // "name=value;name=value", applied after ours
     LONG portId = 0;
-    std::string iniFile;      // "DevIniFile", empty when not installed
+    std::string iniFile;  // "DevIniFile", empty when not installed
 };
 
 // The default device ID; the simulated device's ID when none is installed.

@@ -43,37 +43,48 @@ bool Holder::alive() const {
 
 bool DoxRegistration::covers(DWORD object) const {
     for (const auto& [a, b] : ranges)
-        if (object >= a && object <= b) return true;
+        if (object >= a && object <= b)
+            return true;
     return false;
 }
 
 BYTE feederStatus(const DeviceState& s) {
     BYTE v = s.feeder.empty() ? VDI_FEEDER_EMPTY : VDI_FEEDER_LOADED;
-    if (s.scanner) v |= VDI_FEEDER_FEEDING;
+    if (s.scanner)
+        v |= VDI_FEEDER_FEEDING;
     return v;
 }
 
 DWORD busyState(const DeviceState& s) {
     DWORD v = 0;
-    if (s.faults.busyUntilMs > nowMs()) v |= VDI_BUSY_DEVICE;
-    if (s.scanner) v |= VDI_BUSY_SCANNING;
+    if (s.faults.busyUntilMs > nowMs())
+        v |= VDI_BUSY_DEVICE;
+    if (s.scanner)
+        v |= VDI_BUSY_SCANNING;
     return v;
 }
 
 Bytes objectValue(const DeviceState& s, const ObjectSpec& spec) {
-    if (spec.number == VDI_OBJ_FEEDER_STATUS) return numberBytes(feederStatus(s), spec.size);
-    if (spec.number == VDI_OBJ_BUSY_STATE) return numberBytes(static_cast<LONG>(busyState(s)), spec.size);
-    if (spec.number == VDI_OBJ_COPY_TASK) return numberBytes(s.copyTask ? 1 : 0, spec.size);
-    if (spec.number == VDI_OBJ_COPY_UI) return numberBytes(s.copyUi ? 1 : 0, spec.size);
-    if (auto it = s.objects.find(spec.number); it != s.objects.end()) return it->second;
+    if (spec.number == VDI_OBJ_FEEDER_STATUS)
+        return numberBytes(feederStatus(s), spec.size);
+    if (spec.number == VDI_OBJ_BUSY_STATE)
+        return numberBytes(static_cast<LONG>(busyState(s)), spec.size);
+    if (spec.number == VDI_OBJ_COPY_TASK)
+        return numberBytes(s.copyTask ? 1 : 0, spec.size);
+    if (spec.number == VDI_OBJ_COPY_UI)
+        return numberBytes(s.copyUi ? 1 : 0, spec.size);
+    if (auto it = s.objects.find(spec.number); it != s.objects.end())
+        return it->second;
     return spec.defaults;
 }
 
 DeviceState freshState() {
     DeviceState s;
     for (const auto& spec : objectCatalogue())
-        if (!spec.computed) s.objects[spec.number] = spec.defaults;
-    for (const auto& p : parameterCatalogue()) s.parameters[p.number] = p.defaultValue;
+        if (!spec.computed)
+            s.objects[spec.number] = spec.defaults;
+    for (const auto& p : parameterCatalogue())
+        s.parameters[p.number] = p.defaultValue;
     return s;
 }
 
@@ -82,17 +93,20 @@ DeviceState freshState() {
 namespace {
 
 QString hex(const Bytes& b) {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()),
-                                          static_cast<qsizetype>(b.size()))
-                                   .toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()))
+            .toHex());
 }
 
 bool unhex(const QJsonValue& v, Bytes* out) {
-    if (!v.isString()) return false;
+    if (!v.isString())
+        return false;
     const QByteArray text = v.toString().toLatin1();
-    if (text.size() % 2) return false;
+    if (text.size() % 2)
+        return false;
     const QByteArray raw = QByteArray::fromHex(text);
-    if (raw.size() * 2 != text.size()) return false;
+    if (raw.size() * 2 != text.size())
+        return false;
     out->assign(raw.begin(), raw.end());
     return true;
 }
@@ -120,14 +134,16 @@ QJsonValue optionalHolder(const std::optional<Holder>& h) {
 }
 
 std::optional<Holder> optionalHolderOf(const QJsonValue& v) {
-    if (!v.isObject()) return std::nullopt;
+    if (!v.isObject())
+        return std::nullopt;
     return holderOf(v.toObject());
 }
 
 template <typename Map>
 QJsonObject numberMap(const Map& m) {
     QJsonObject o;
-    for (const auto& [k, v] : m) o[QString::number(k)] = static_cast<qint64>(v);
+    for (const auto& [k, v] : m)
+        o[QString::number(k)] = static_cast<qint64>(v);
     return o;
 }
 
@@ -139,7 +155,8 @@ std::string encodeState(const DeviceState& s) {
     root["online"] = s.online;
     root["connected"] = s.connected;
     QJsonObject objects;
-    for (const auto& [n, v] : s.objects) objects[QString::number(n)] = hex(v);
+    for (const auto& [n, v] : s.objects)
+        objects[QString::number(n)] = hex(v);
     root["objects"] = objects;
     root["parameters"] = numberMap(s.parameters);
     root["counters"] = numberMap(s.counters);
@@ -150,7 +167,8 @@ std::string encodeState(const DeviceState& s) {
                                   {"label", QString::fromStdString(f.label)}});
     root["feeder"] = feeder;
     QJsonArray copyPages;
-    for (const auto& p : s.copyPages) copyPages.append(QString::fromStdString(p));
+    for (const auto& p : s.copyPages)
+        copyPages.append(QString::fromStdString(p));
     root["copyPages"] = copyPages;
     QJsonArray fax;
     for (const auto& j : s.faxQueue)
@@ -174,7 +192,8 @@ std::string encodeState(const DeviceState& s) {
             ranges.append(QJsonArray{static_cast<qint64>(a), static_cast<qint64>(b)});
         QJsonArray queue;
         for (const auto& c : d.queue)
-            queue.append(QJsonObject{{"object", c.object}, {"type", c.type}, {"value", hex(c.value)}});
+            queue.append(
+                QJsonObject{{"object", c.object}, {"type", c.type}, {"value", hex(c.value)}});
         dox.append(QJsonObject{{"holder", holderJson(d.holder)},
                                {"window", static_cast<qint64>(d.window)},
                                {"message", static_cast<qint64>(d.message)},
@@ -193,9 +212,11 @@ std::string encodeState(const DeviceState& s) {
 bool decodeState(const std::string& text, DeviceState* out) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) return false;
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
     const QJsonObject root = doc.object();
-    if (root["version"].toInt() != 1) return false;
+    if (root["version"].toInt() != 1)
+        return false;
     DeviceState s = freshState();
     s.online = root["online"].toBool(true);
     s.connected = root["connected"].toBool(true);
@@ -206,9 +227,12 @@ bool decodeState(const std::string& text, DeviceState* out) {
         const ObjectSpec* spec = ok ? findObject(n) : nullptr;
         Bytes v;
         // Unknown or damaged entries fall back to the default.
-        if (!spec || spec->computed || !unhex(it.value(), &v)) continue;
-        if (spec->type != VDI_TYPE_TEXT && v.size() != spec->size) continue;
-        if (spec->type == VDI_TYPE_TEXT && v.size() > spec->size) continue;
+        if (!spec || spec->computed || !unhex(it.value(), &v))
+            continue;
+        if (spec->type != VDI_TYPE_TEXT && v.size() != spec->size)
+            continue;
+        if (spec->type == VDI_TYPE_TEXT && v.size() > spec->size)
+            continue;
         s.objects[spec->number] = v;
     }
     const QJsonObject params = root["parameters"].toObject();
@@ -222,14 +246,17 @@ bool decodeState(const std::string& text, DeviceState* out) {
         const QJsonObject o = v.toObject();
         FeederSheet f{o["file"].toString().toStdString(), o["page"].toInt(1),
                       o["label"].toString().toStdString()};
-        if (!f.file.empty() && f.page >= 1) s.feeder.push_back(f);
+        if (!f.file.empty() && f.page >= 1)
+            s.feeder.push_back(f);
     }
-    for (const auto& v : root["copyPages"].toArray()) s.copyPages.push_back(v.toString().toStdString());
+    for (const auto& v : root["copyPages"].toArray())
+        s.copyPages.push_back(v.toString().toStdString());
     for (const auto& v : root["faxQueue"].toArray()) {
         const QJsonObject o = v.toObject();
         s.faxQueue.push_back(FaxJob{o["id"].toInteger(), o["file"].toString().toStdString(),
                                     o["state"].toString().toStdString(), o["pages"].toInt(),
-                                    static_cast<LONG>(o["status"].toInteger()), o["time"].toInteger()});
+                                    static_cast<LONG>(o["status"].toInteger()),
+                                    o["time"].toInteger()});
     }
     const QJsonObject faults = root["faults"].toObject();
     s.faults.busyUntilMs = faults["busyUntil"].toInteger();
@@ -252,8 +279,10 @@ bool decodeState(const std::string& text, DeviceState* out) {
         }
         for (const auto& q : o["queue"].toArray()) {
             const QJsonObject c = q.toObject();
-            ObjectChange change{static_cast<WORD>(c["object"].toInt()), static_cast<WORD>(c["type"].toInt()), {}};
-            if (unhex(c["value"], &change.value)) d.queue.push_back(std::move(change));
+            ObjectChange change{
+                static_cast<WORD>(c["object"].toInt()), static_cast<WORD>(c["type"].toInt()), {}};
+            if (unhex(c["value"], &change.value))
+                d.queue.push_back(std::move(change));
         }
         s.dox.push_back(std::move(d));
     }
@@ -289,7 +318,8 @@ bool sameFile(const struct stat& st, const CacheEntry& e) {
 LONG loadFile(const fs::path& file, DeviceState* out) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        if (errno != ENOENT) return VDI_E_STATE_IO;
+        if (errno != ENOENT)
+            return VDI_E_STATE_IO;
         *out = freshState();
         return VDI_OK;
     }
@@ -328,17 +358,22 @@ void queueChanges(DeviceState& s, const std::map<WORD, Bytes>& before, std::vect
     for (auto& reg : s.dox) {
         bool added = false;
         for (const auto& spec : objectCatalogue()) {
-            if (!reg.covers(spec.number)) continue;
+            if (!reg.covers(spec.number))
+                continue;
             const Bytes now = objectValue(s, spec);
             auto it = before.find(spec.number);
-            if (it != before.end() && it->second == now) continue;
+            if (it != before.end() && it->second == now)
+                continue;
             // The latest value of an object replaces one still waiting.
-            std::erase_if(reg.queue, [&](const ObjectChange& c) { return c.object == spec.number; });
+            std::erase_if(reg.queue,
+                          [&](const ObjectChange& c) { return c.object == spec.number; });
             reg.queue.push_back(ObjectChange{spec.number, spec.type, now});
-            while (reg.queue.size() > 256) reg.queue.pop_front();
+            while (reg.queue.size() > 256)
+                reg.queue.pop_front();
             added = true;
         }
-        if (added && reg.window) posts->push_back(Post{reg.window, reg.message, reg.holder.client});
+        if (added && reg.window)
+            posts->push_back(Post{reg.window, reg.message, reg.holder.client});
     }
 }
 
@@ -353,9 +388,13 @@ fs::path StateStore::folder() const {
     return dir;
 }
 
-fs::path StateStore::file() const { return folder() / "state.json"; }
+fs::path StateStore::file() const {
+    return folder() / "state.json";
+}
 
-LONG StateStore::read(DeviceState* out) const { return loadFile(file(), out); }
+LONG StateStore::read(DeviceState* out) const {
+    return loadFile(file(), out);
+}
 
 LONG StateStore::update(const std::function<bool(DeviceState&)>& change) const {
     const fs::path path = file();
@@ -366,20 +405,26 @@ LONG StateStore::update(const std::function<bool(DeviceState&)>& change) const {
         return VDI_E_STATE_IO;
     }
     DeviceState s;
-    if (LONG r = loadFile(path, &s); r < 0) return r;
+    if (LONG r = loadFile(path, &s); r < 0)
+        return r;
 
     // Holds of programs that ended are dropped: the device is usable again.
     auto dead = [](const std::optional<Holder>& h) { return h && !h->alive(); };
-    if (dead(s.scanner)) s.scanner.reset();
-    if (dead(s.copyTask)) s.copyTask.reset();
-    if (dead(s.copyUi)) s.copyUi.reset();
+    if (dead(s.scanner))
+        s.scanner.reset();
+    if (dead(s.copyTask))
+        s.copyTask.reset();
+    if (dead(s.copyUi))
+        s.copyUi.reset();
     std::erase_if(s.dox, [](const DoxRegistration& d) {
         return !d.holder.alive() || (d.window && !IsWindow(d.window));
     });
 
     std::map<WORD, Bytes> before;
-    for (const auto& spec : objectCatalogue()) before[spec.number] = objectValue(s, spec);
-    if (!change(s)) return VDI_OK;
+    for (const auto& spec : objectCatalogue())
+        before[spec.number] = objectValue(s, spec);
+    if (!change(s))
+        return VDI_OK;
     std::vector<Post> posts;
     queueChanges(s, before, &posts);
 
@@ -388,7 +433,8 @@ LONG StateStore::update(const std::function<bool(DeviceState&)>& change) const {
         return VDI_E_STATE_IO;
     }
     lock->release();
-    for (const Post& p : posts) PostMessage(p.window, p.message, p.client, 0);
+    for (const Post& p : posts)
+        PostMessage(p.window, p.message, p.client, 0);
     return VDI_OK;
 }
 

@@ -62,26 +62,26 @@ struct FaxJob {
 };
 
 struct Faults {
-    int64_t busyUntilMs = 0;   // object 158 reads VDI_BUSY_DEVICE until then
-    LONG uploadError = 0;      // uploads end with this status
-    bool cancel = false;       // uploads are stopped at the device
+    int64_t busyUntilMs = 0;  // object 158 reads VDI_BUSY_DEVICE until then
+    LONG uploadError = 0;     // uploads end with this status
+    bool cancel = false;      // uploads are stopped at the device
 };
 
 struct DeviceState {
     bool online = true;
     bool connected = true;
-    std::map<WORD, Bytes> objects;      // stored objects (computed ones are not)
+    std::map<WORD, Bytes> objects;  // stored objects (computed ones are not)
     std::map<DWORD, LONG> parameters;
     std::map<DWORD, LONG> counters;
     std::vector<FeederSheet> feeder;
-    std::vector<std::string> copyPages; // pages a copy upload left in the device's memory
+    std::vector<std::string> copyPages;  // pages a copy upload left in the device's memory
     std::vector<FaxJob> faxQueue;
     Faults faults;
-    std::optional<Holder> scanner;      // the upload or copy that uses the scanner
+    std::optional<Holder> scanner;  // the upload or copy that uses the scanner
     std::optional<Holder> copyTask;
     std::optional<Holder> copyUi;
     std::vector<DoxRegistration> dox;
-    int32_t pageMilliseconds = 800;     // how long the simulated device takes for a page
+    int32_t pageMilliseconds = 800;  // how long the simulated device takes for a page
     bool autoPrompt = false;
     int64_t nextJob = 1;
     int64_t pagesScanned = 0;

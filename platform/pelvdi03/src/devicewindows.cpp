@@ -23,7 +23,8 @@ namespace {
 std::string productName() {
     LoadGlobalStrings(GetConfigModule());
     char buf[128] = {};
-    if (GetGlobalString("ProdFullName", buf, sizeof buf) > 0) return buf;
+    if (GetGlobalString("ProdFullName", buf, sizeof buf) > 0)
+        return buf;
     return "Multifunction device";
 }
 
@@ -33,8 +34,10 @@ std::string deviceKind(const Device& d) {
 
 std::string stateLine(const DeviceState& s) {
     std::string line = s.connected ? (s.online ? "Ready" : "Off-line") : "Not connected";
-    if (busyState(s) & VDI_BUSY_DEVICE) line += ", busy";
-    if (s.scanner) line += ", scanning";
+    if (busyState(s) & VDI_BUSY_DEVICE)
+        line += ", busy";
+    if (s.scanner)
+        line += ", scanning";
     return line;
 }
 
@@ -47,9 +50,10 @@ public:
             *l = new QLabel(this);
             (*l)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
-        form->addRow("Device:", new QLabel(QString::fromStdString(deviceKind(*device_) + ", number " +
-                                                                 std::to_string(device_->id())),
-                                           this));
+        form->addRow("Device:",
+                     new QLabel(QString::fromStdString(deviceKind(*device_) + ", number " +
+                                                       std::to_string(device_->id())),
+                                this));
         form->addRow("State:", state_);
         form->addRow("Feeder:", feeder_);
         form->addRow("Pages scanned:", scanned_);
@@ -73,13 +77,16 @@ public:
             return;
         }
         state_->setText(QString::fromStdString(stateLine(s)));
-        QString feeder = s.feeder.empty() ? QString("empty") : QString("%1 sheet(s)").arg(s.feeder.size());
-        if (!s.feeder.empty()) feeder += QString(", next: %1").arg(QString::fromStdString(s.feeder.front().label));
+        QString feeder =
+            s.feeder.empty() ? QString("empty") : QString("%1 sheet(s)").arg(s.feeder.size());
+        if (!s.feeder.empty())
+            feeder += QString(", next: %1").arg(QString::fromStdString(s.feeder.front().label));
         feeder_->setText(feeder);
         scanned_->setText(QString::number(s.pagesScanned));
         printed_->setText(QString::number(s.pagesPrinted));
         int waiting = 0;
-        for (const auto& j : s.faxQueue) waiting += j.state == "scanning";
+        for (const auto& j : s.faxQueue)
+            waiting += j.state == "scanning";
         fax_->setText(QString("%1 (%2 under way)").arg(s.faxQueue.size()).arg(waiting));
     }
 
@@ -106,11 +113,13 @@ std::string aboutText(Device& d) {
     std::ostringstream o;
     o << productName() << "\n\n";
     o << "Device " << d.id() << ": " << deviceKind(d) << "\n";
-    if (const LONG port = d.record().portId; port >= 0) o << "Port " << port << "\n";
+    if (const LONG port = d.record().portId; port >= 0)
+        o << "Port " << port << "\n";
     DeviceState s;
-    if (d.store().read(&s) == VDI_OK) o << "State: " << stateLine(s) << "\n";
-    o << "Native resolution " << d.info(VDI_INFO_NATIVE_RES) << " dpi, up to " << d.info(VDI_INFO_MAX_RES)
-      << " dpi\n";
+    if (d.store().read(&s) == VDI_OK)
+        o << "State: " << stateLine(s) << "\n";
+    o << "Native resolution " << d.info(VDI_INFO_NATIVE_RES) << " dpi, up to "
+      << d.info(VDI_INFO_MAX_RES) << " dpi\n";
     o << "Device interface 3.0";
     return o.str();
 }
@@ -140,7 +149,8 @@ extern "C" {
 
 LONG vdiUIMAboutBox(HWND, HVDICLIENT handle) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
     if (!windowsMayOpen()) {
         qCInfo(lcVdi) << "about box not shown:" << aboutText(*c->device).c_str();
         return VDI_OK;
@@ -152,8 +162,10 @@ LONG vdiUIMAboutBox(HWND, HVDICLIENT handle) {
 
 LONG vdiStatDisplayStatus(HVDICLIENT handle) {
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
-    if (!windowsMayOpen()) return VDI_OK;
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
+    if (!windowsMayOpen())
+        return VDI_OK;
     if (!g_statusWindow) {
         g_statusWindow = makeStatusWindow(c->device).release();
         g_statusWindow->setAttribute(Qt::WA_DeleteOnClose);

@@ -25,7 +25,8 @@ struct Done {
 // "_Name@20" is how the export was decorated where it came from; here it may
 // also be exported plainly.
 void callDone(const Done& d, LONG status, DWORD pages) {
-    if (d.module.empty() || d.exportName.empty()) return;
+    if (d.module.empty() || d.exportName.empty())
+        return;
     std::string error;
     auto module = Module::load(d.module, &error);
     if (!module) {
@@ -38,7 +39,8 @@ void callDone(const Done& d, LONG status, DWORD pages) {
     if (!fn && std::regex_match(d.exportName, m, decorated))
         fn = module->function<VDIFAXSCANDONEPROC>(m[1].str().c_str());
     if (!fn) {
-        qCWarning(lcVdi) << "fax scan: no export" << d.exportName.c_str() << "in" << d.module.c_str();
+        qCWarning(lcVdi) << "fax scan: no export" << d.exportName.c_str() << "in"
+                         << d.module.c_str();
         return;
     }
     fn(d.text.c_str(), status, pages, d.file.c_str(), 0);
@@ -53,7 +55,8 @@ void recordJob(const Device& device, int64_t id, const char* state, int pages, L
                 j.status = status;
             }
         // The queue keeps the last jobs only.
-        while (s.faxQueue.size() > 20) s.faxQueue.erase(s.faxQueue.begin());
+        while (s.faxQueue.size() > 20)
+            s.faxQueue.erase(s.faxQueue.begin());
         return true;
     });
 }
@@ -66,21 +69,26 @@ LONG queueFaxScan(const VDIFAXSCANREQUEST& r) {
         !fieldText(r.szExport, sizeof r.szExport, &done.exportName) ||
         !fieldText(r.szFile, sizeof r.szFile, &done.file))
         return VDI_E_PATH_TOO_LONG;
-    if (done.file.empty() || !fs::path(done.file).is_absolute()) return VDI_E_INVALID_ARGUMENT;
+    if (done.file.empty() || !fs::path(done.file).is_absolute())
+        return VDI_E_INVALID_ARGUMENT;
     done.text = textOfToken(r.dwText);
 
     LONG status = VDI_OK;
     auto device = Device::open(0, &status);
-    if (!device) return status;
+    if (!device)
+        return status;
     ScanSettings settings;
     settings.bitsPerPixel = r.wBitsPerPixel == 8 || r.wBitsPerPixel == 24 ? r.wBitsPerPixel : 1;
     settings.resolution = r.wResolution >= 50 && r.wResolution <= 300 ? r.wResolution : 200;
     settings.contrast = r.wContrast <= 100 ? r.wContrast : 50;
     PageFileSpec spec{done.file, 500, r.wFormat ? r.wFormat : WORD(VDI_FORMAT_DCX), 0};
 
-    auto session = std::make_shared<UploadSession>(nextSessionHandle(), 0, device, 0, 0, UDM_WRITE_FILE);
-    if (LONG e = session->setScanSettings(settings); e < 0) return e;
-    if (LONG e = session->setPageFile(spec); e < 0) return e;
+    auto session =
+        std::make_shared<UploadSession>(nextSessionHandle(), 0, device, 0, 0, UDM_WRITE_FILE);
+    if (LONG e = session->setScanSettings(settings); e < 0)
+        return e;
+    if (LONG e = session->setPageFile(spec); e < 0)
+        return e;
 
     int64_t jobId = 0;
     if (LONG e = device->store().update([&](DeviceState& s) {

@@ -75,29 +75,35 @@ const std::vector<ObjectSpec>& catalogue() {
 }
 
 constexpr ParameterSpec kParameters[] = {
-    {143, 3, 0, 0xFFFF},  {154, 1, 0, 1},     {160, 1, 0, 1},     {183, 0, 0, 255},
-    {184, 0, 0, 255},     {270, 46, 0, 255},  {271, 49, 0, 255},  {272, 55, 0, 255},
-    {273, 76, 0, 255},    {274, 83, 0, 255},  {275, 100, 0, 255}, {276, 65, 0, 255},
-    {277, 70, 0, 255},    {278, 79, 0, 255},  {279, 115, 0, 255}, {280, 120, 0, 255},
-    {281, 145, 0, 255},   {282, 65, 0, 255},  {283, 70, 0, 255},  {284, 79, 0, 255},
-    {285, 110, 0, 255},   {286, 121, 0, 255}, {287, 147, 0, 255},
+    {143, 3, 0, 0xFFFF}, {154, 1, 0, 1},     {160, 1, 0, 1},     {183, 0, 0, 255},
+    {184, 0, 0, 255},    {270, 46, 0, 255},  {271, 49, 0, 255},  {272, 55, 0, 255},
+    {273, 76, 0, 255},   {274, 83, 0, 255},  {275, 100, 0, 255}, {276, 65, 0, 255},
+    {277, 70, 0, 255},   {278, 79, 0, 255},  {279, 115, 0, 255}, {280, 120, 0, 255},
+    {281, 145, 0, 255},  {282, 65, 0, 255},  {283, 70, 0, 255},  {284, 79, 0, 255},
+    {285, 110, 0, 255},  {286, 121, 0, 255}, {287, 147, 0, 255},
 };
 
 }  // namespace
 
-std::span<const ObjectSpec> objectCatalogue() { return catalogue(); }
+std::span<const ObjectSpec> objectCatalogue() {
+    return catalogue();
+}
 
 const ObjectSpec* findObject(DWORD n) {
     for (const auto& s : catalogue())
-        if (s.number == n) return &s;
+        if (s.number == n)
+            return &s;
     return nullptr;
 }
 
-std::span<const ParameterSpec> parameterCatalogue() { return kParameters; }
+std::span<const ParameterSpec> parameterCatalogue() {
+    return kParameters;
+}
 
 const ParameterSpec* findParameter(DWORD n) {
     for (const auto& p : kParameters)
-        if (p.number == n) return &p;
+        if (p.number == n)
+            return &p;
     return nullptr;
 }
 
@@ -107,7 +113,8 @@ bool isNumberType(WORD type) {
 }
 
 bool typesCompatible(WORD objectType, WORD given) {
-    if (objectType == given) return true;
+    if (objectType == given)
+        return true;
     auto two = [](WORD t) { return t == VDI_TYPE_ENUM || t == VDI_TYPE_COLLECTION; };
     auto four = [](WORD t) { return t == VDI_TYPE_INTEGER || t == VDI_TYPE_VALUE32; };
     return (two(objectType) && two(given)) || (four(objectType) && four(given));
@@ -116,39 +123,49 @@ bool typesCompatible(WORD objectType, WORD given) {
 Bytes numberBytes(LONG value, DWORD size) {
     Bytes out(size, 0);
     const auto u = static_cast<uint32_t>(value);
-    for (DWORD i = 0; i < size && i < 4; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
+    for (DWORD i = 0; i < size && i < 4; ++i)
+        out[i] = static_cast<uint8_t>(u >> (8 * i));
     return out;
 }
 
 LONG bytesNumber(const Bytes& b, WORD type) {
     uint32_t u = 0;
-    for (size_t i = 0; i < b.size() && i < 4; ++i) u |= uint32_t(b[i]) << (8 * i);
-    if (b.size() == 2 && type == VDI_TYPE_ENUM) return static_cast<int16_t>(u);
-    if (b.size() == 2) return static_cast<LONG>(u & 0xFFFF);
+    for (size_t i = 0; i < b.size() && i < 4; ++i)
+        u |= uint32_t(b[i]) << (8 * i);
+    if (b.size() == 2 && type == VDI_TYPE_ENUM)
+        return static_cast<int16_t>(u);
+    if (b.size() == 2)
+        return static_cast<LONG>(u & 0xFFFF);
     return static_cast<LONG>(u);
 }
 
 LONG normaliseValue(const ObjectSpec& spec, const uint8_t* data, WORD type, DWORD length,
                     Bytes* out) {
-    if (!data && length > 0) return VDI_E_INVALID_ARGUMENT;
-    if (!typesCompatible(spec.type, type)) return VDI_E_OBJECT_TYPE;
+    if (!data && length > 0)
+        return VDI_E_INVALID_ARGUMENT;
+    if (!typesCompatible(spec.type, type))
+        return VDI_E_OBJECT_TYPE;
     if (isNumberType(spec.type)) {
         // A number comes in its own size; a 2-byte number may also come as 4.
-        if (length != spec.size && !(spec.size == 2 && length == 4)) return VDI_E_OBJECT_TYPE;
+        if (length != spec.size && !(spec.size == 2 && length == 4))
+            return VDI_E_OBJECT_TYPE;
         Bytes given(data, data + length);
         const LONG v = bytesNumber(given, length == 2 ? spec.type : VDI_TYPE_INTEGER);
-        if (v < spec.minimum || v > spec.maximum) return VDI_E_BAD_VALUE;
+        if (v < spec.minimum || v > spec.maximum)
+            return VDI_E_BAD_VALUE;
         *out = numberBytes(v, spec.size);
         return VDI_OK;
     }
     if (spec.type == VDI_TYPE_TEXT) {
         const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, length));
         const size_t n = end ? static_cast<size_t>(end - data) : length;
-        if (n > spec.size) return VDI_E_PATH_TOO_LONG;
+        if (n > spec.size)
+            return VDI_E_PATH_TOO_LONG;
         out->assign(data, data + n);
         return VDI_OK;
     }
-    if (length != spec.size) return VDI_E_OBJECT_TYPE;
+    if (length != spec.size)
+        return VDI_E_OBJECT_TYPE;
     out->assign(data, data + length);
     return VDI_OK;
 }
@@ -163,10 +180,12 @@ std::string formatValue(const ObjectSpec& spec, const Bytes& value) {
         }
         return std::to_string(v);
     }
-    if (spec.type == VDI_TYPE_TEXT) return "\"" + std::string(value.begin(), value.end()) + "\"";
+    if (spec.type == VDI_TYPE_TEXT)
+        return "\"" + std::string(value.begin(), value.end()) + "\"";
     std::ostringstream s;
     s << std::hex << std::uppercase << std::setfill('0');
-    for (size_t i = 0; i < value.size(); ++i) s << (i ? " " : "") << std::setw(2) << int(value[i]);
+    for (size_t i = 0; i < value.size(); ++i)
+        s << (i ? " " : "") << std::setw(2) << int(value[i]);
     return s.str();
 }
 

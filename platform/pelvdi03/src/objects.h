@@ -15,9 +15,9 @@ using Bytes = std::vector<uint8_t>;
 
 struct ObjectSpec {
     WORD number;
-    WORD type;         // VDI_TYPE_*
-    DWORD size;        // bytes of a number or of a byte string; most characters of a text
-    LONG minimum;      // numbers only
+    WORD type;     // VDI_TYPE_*
+    DWORD size;    // bytes of a number or of a byte string; most characters of a text
+    LONG minimum;  // numbers only
     LONG maximum;
     bool readOnly;
     bool computed;     // the device works it out (feeder, busy state); never stored

@@ -14,18 +14,26 @@ namespace pelx::vdi {
 using namespace pelx::imaging;
 
 bool knownFormat(WORD f) {
-    return f == VDI_FORMAT_JPEG || f == VDI_FORMAT_DCX || f == VDI_FORMAT_TIFF || f == VDI_FORMAT_BMP;
+    return f == VDI_FORMAT_JPEG || f == VDI_FORMAT_DCX || f == VDI_FORMAT_TIFF ||
+           f == VDI_FORMAT_BMP;
 }
 
-bool multiPageFormat(WORD f) { return f == VDI_FORMAT_DCX || f == VDI_FORMAT_TIFF; }
+bool multiPageFormat(WORD f) {
+    return f == VDI_FORMAT_DCX || f == VDI_FORMAT_TIFF;
+}
 
 int32_t kitFormat(WORD f, int bpp) {
     switch (f) {
-        case VDI_FORMAT_JPEG: return kFormatJpeg;
-        case VDI_FORMAT_DCX: return kFormatDcx;
-        case VDI_FORMAT_TIFF: return bpp == 1 ? kFormatTiffG4 : kFormatTiffLzw;
-        case VDI_FORMAT_BMP: return kFormatBmp;
-        default: return kFormatUnknown;
+        case VDI_FORMAT_JPEG:
+            return kFormatJpeg;
+        case VDI_FORMAT_DCX:
+            return kFormatDcx;
+        case VDI_FORMAT_TIFF:
+            return bpp == 1 ? kFormatTiffG4 : kFormatTiffLzw;
+        case VDI_FORMAT_BMP:
+            return kFormatBmp;
+        default:
+            return kFormatUnknown;
     }
 }
 
@@ -57,11 +65,13 @@ int savePage(const PageFileSpec& spec, const ImageRecord& image, int page) {
 
 int cropImage(const ImageRecord& src, const QRect& want, ImageRecord& out) {
     const QRect r = want.intersected(QRect(0, 0, src.width, src.height));
-    if (r.isEmpty()) return kErrInvalidImageSize;
+    if (r.isEmpty())
+        return kErrInvalidImageSize;
     const int bpp = src.bitsPerPixel;
-    int rc = allocateImage(out, r.width(), r.height(), bpp, src.colors ? src.palette.data() : nullptr,
-                           src.colors);
-    if (rc != kSuccess) return rc;
+    int rc = allocateImage(out, r.width(), r.height(), bpp,
+                           src.colors ? src.palette.data() : nullptr, src.colors);
+    if (rc != kSuccess)
+        return rc;
     out.xResolution = src.xResolution;
     out.yResolution = src.yResolution;
     for (int y = 0; y < r.height(); ++y) {
@@ -70,7 +80,8 @@ int cropImage(const ImageRecord& src, const QRect& want, ImageRecord& out) {
         if (bpp == 1) {
             for (int x = 0; x < r.width(); ++x) {
                 const int sx = r.left() + x;
-                if (from[sx >> 3] & (0x80 >> (sx & 7))) to[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+                if (from[sx >> 3] & (0x80 >> (sx & 7)))
+                    to[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
             }
         } else {
             const int bytes = bpp / 8;
@@ -94,7 +105,8 @@ bool isBlank(const ImageRecord& image) {
                 isDark = row[x] < 200;
             else
                 isDark = std::min({row[3 * x], row[3 * x + 1], row[3 * x + 2]}) < 200;
-            if (isDark && ++dark >= enough) return false;
+            if (isDark && ++dark >= enough)
+                return false;
         }
     }
     return true;
@@ -102,7 +114,8 @@ bool isBlank(const ImageRecord& image) {
 
 bool memoryImage(const ImageRecord& image, bool withFileHeader, std::vector<uint8_t>* out) {
     std::vector<uint8_t> dib;
-    if (toPackedDib(image, dib) != kSuccess || dib.size() < 40) return false;
+    if (toPackedDib(image, dib) != kSuccess || dib.size() < 40)
+        return false;
     if (!withFileHeader) {
         *out = std::move(dib);
         return true;

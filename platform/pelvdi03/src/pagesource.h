@@ -16,22 +16,22 @@ struct ScanSettings {
     int resolution = 300;  // what the device scans at
     int contrast = 50;
     int compression = 0;
-    int enlarge = 1;       // 1, 2 or 4
-    int crop = 0;          // 0 none, 1 crop, 2 crop and straighten
+    int enlarge = 1;  // 1, 2 or 4
+    int crop = 0;     // 0 none, 1 crop, 2 crop and straighten
     bool ocr = false;
     int scanMode = 0;
-    int maxPages = 1;      // pages one upload may take from the feeder
+    int maxPages = 1;  // pages one upload may take from the feeder
     int outputResolution() const { return resolution * enlarge; }
 };
 
 struct PageInfo {
-    int width = 0;         // pixels of a row
-    int height = 0;        // rows expected; 0 when the device does not know
+    int width = 0;   // pixels of a row
+    int height = 0;  // rows expected; 0 when the device does not know
     int bitsPerPixel = 8;
     int xResolution = 0;
     int yResolution = 0;
-    QRect sheet;           // the paper within the page; null: all of it
-    std::string label;     // what the page was loaded from
+    QRect sheet;        // the paper within the page; null: all of it
+    std::string label;  // what the page was loaded from
 };
 
 inline size_t rowBytesFor(int width, int bitsPerPixel) {

@@ -2,11 +2,11 @@
 
 #include <sane/saneopts.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "device.h"
 #include "internal.h"
@@ -18,13 +18,15 @@ namespace {
 
 std::string trim(const std::string& s) {
     const auto a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
+    if (a == std::string::npos)
+        return {};
     const auto b = s.find_last_not_of(" \t");
     return s.substr(a, b - a + 1);
 }
 
 bool contains(const std::vector<std::string>& list, const char* word) {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return strcasecmp(s.c_str(), word) == 0; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& s) { return strcasecmp(s.c_str(), word) == 0; });
 }
 
 std::string number(double v) {
@@ -37,16 +39,21 @@ std::string number(double v) {
 // what the scanner's range allows.
 LONG setGeometry(Scanner& s, int resolution) {
     auto put = [&](const char* name, double inches) -> LONG {
-        if (!s.has(name)) return VDI_OK;
+        if (!s.has(name))
+            return VDI_OK;
         double lo = 0, hi = 0;
         const bool pixels = s.unit(name) == OptionUnit::Pixel;
         double v = pixels ? inches * resolution : inches * 25.4;
-        if (s.range(name, &lo, &hi)) v = std::clamp(v, lo, hi);
+        if (s.range(name, &lo, &hi))
+            v = std::clamp(v, lo, hi);
         return s.set(name, number(v));
     };
-    if (s.has(SANE_NAME_SCAN_TL_X)) s.set(SANE_NAME_SCAN_TL_X, "0");
-    if (s.has(SANE_NAME_SCAN_TL_Y)) s.set(SANE_NAME_SCAN_TL_Y, "0");
-    if (LONG r = put(SANE_NAME_SCAN_BR_X, kSensorWidthInches); r < 0) return r;
+    if (s.has(SANE_NAME_SCAN_TL_X))
+        s.set(SANE_NAME_SCAN_TL_X, "0");
+    if (s.has(SANE_NAME_SCAN_TL_Y))
+        s.set(SANE_NAME_SCAN_TL_Y, "0");
+    if (LONG r = put(SANE_NAME_SCAN_BR_X, kSensorWidthInches); r < 0)
+        return r;
     return put(SANE_NAME_SCAN_BR_Y, kMaxSheetLengthInches);
 }
 
@@ -66,7 +73,8 @@ std::vector<std::pair<std::string, std::string>> parseOptionList(const std::stri
     return out;
 }
 
-LONG configureScanner(Scanner& s, const ScanSettings& settings, const std::string& extra, ScanPlan* plan) {
+LONG configureScanner(Scanner& s, const ScanSettings& settings, const std::string& extra,
+                      ScanPlan* plan) {
     // Mode: the scanner's own words when it offers them.
     if (s.has(SANE_NAME_SCAN_MODE)) {
         const auto modes = s.choices(SANE_NAME_SCAN_MODE);
@@ -78,7 +86,8 @@ LONG configureScanner(Scanner& s, const ScanSettings& settings, const std::strin
         else
             mode = contains(modes, SANE_VALUE_SCAN_MODE_GRAY) ? SANE_VALUE_SCAN_MODE_GRAY : "";
         if (!mode.empty()) {
-            if (LONG r = s.set(SANE_NAME_SCAN_MODE, mode); r < 0) return r;
+            if (LONG r = s.set(SANE_NAME_SCAN_MODE, mode); r < 0)
+                return r;
         } else if (settings.bitsPerPixel == 24) {
             return VDI_E_SCANNER_OPTION;  // a grey-only scanner cannot scan colour
         }
@@ -86,7 +95,8 @@ LONG configureScanner(Scanner& s, const ScanSettings& settings, const std::strin
     // Depth: line art where the scanner offers it as a depth of its grey mode.
     if (s.has(SANE_NAME_BIT_DEPTH)) {
         double lo = 8, hi = 8;
-        const bool oneBit = settings.bitsPerPixel == 1 && s.range(SANE_NAME_BIT_DEPTH, &lo, &hi) && lo <= 1;
+        const bool oneBit =
+            settings.bitsPerPixel == 1 && s.range(SANE_NAME_BIT_DEPTH, &lo, &hi) && lo <= 1;
         s.set(SANE_NAME_BIT_DEPTH, oneBit ? "1" : "8");
     }
     // Resolution: the enlarged resolution when the scanner has it, else the
@@ -101,20 +111,26 @@ LONG configureScanner(Scanner& s, const ScanSettings& settings, const std::strin
             plan->scanResolution = full;
             plan->enlarge = 1;
         }
-        if (known && (plan->scanResolution < lo || plan->scanResolution > hi)) return VDI_E_SCANNER_OPTION;
-        if (LONG r = s.set(SANE_NAME_SCAN_RESOLUTION, std::to_string(plan->scanResolution)); r < 0) return r;
-        if (const auto got = s.number(SANE_NAME_SCAN_RESOLUTION); got && std::lround(*got) != plan->scanResolution)
+        if (known && (plan->scanResolution < lo || plan->scanResolution > hi))
+            return VDI_E_SCANNER_OPTION;
+        if (LONG r = s.set(SANE_NAME_SCAN_RESOLUTION, std::to_string(plan->scanResolution)); r < 0)
+            return r;
+        if (const auto got = s.number(SANE_NAME_SCAN_RESOLUTION);
+            got && std::lround(*got) != plan->scanResolution)
             return VDI_E_SCANNER_OPTION;
     }
-    if (LONG r = setGeometry(s, plan->scanResolution); r < 0) return r;
+    if (LONG r = setGeometry(s, plan->scanResolution); r < 0)
+        return r;
     // Several pages come from the document feeder when the scanner has one.
     plan->feeder = false;
     if (settings.maxPages > 1 && s.has(SANE_NAME_SCAN_SOURCE)) {
         for (const auto& c : s.choices(SANE_NAME_SCAN_SOURCE)) {
             std::string lower(c);
             std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            if (lower.find("feeder") != std::string::npos || lower.find("adf") != std::string::npos) {
-                if (s.set(SANE_NAME_SCAN_SOURCE, c) == VDI_OK) plan->feeder = true;
+            if (lower.find("feeder") != std::string::npos ||
+                lower.find("adf") != std::string::npos) {
+                if (s.set(SANE_NAME_SCAN_SOURCE, c) == VDI_OK)
+                    plan->feeder = true;
                 break;
             }
         }
@@ -129,11 +145,16 @@ LONG configureScanner(Scanner& s, const ScanSettings& settings, const std::strin
 
 LineConverter::LineConverter(const FrameParameters& f, const ScanSettings& s, int enlarge)
     : frame_(f), bits_(s.bitsPerPixel), contrast_(s.contrast), enlarge_(std::max(1, enlarge)) {
-    for (int i = 0; i < 256; ++i) curve_[i] = applyContrast(static_cast<uint8_t>(i), contrast_);
+    for (int i = 0; i < 256; ++i)
+        curve_[i] = applyContrast(static_cast<uint8_t>(i), contrast_);
 }
 
-int LineConverter::outputWidth() const { return frame_.pixelsPerLine * enlarge_; }
-size_t LineConverter::outputRowBytes() const { return rowBytesFor(outputWidth(), bits_); }
+int LineConverter::outputWidth() const {
+    return frame_.pixelsPerLine * enlarge_;
+}
+size_t LineConverter::outputRowBytes() const {
+    return rowBytesFor(outputWidth(), bits_);
+}
 
 void LineConverter::convert(const uint8_t* line, std::vector<uint8_t>* out) const {
     const int w = frame_.pixelsPerLine;
@@ -141,7 +162,8 @@ void LineConverter::convert(const uint8_t* line, std::vector<uint8_t>* out) cons
     // One sample of pixel x, channel c, as 8 bits.
     auto sample = [&](int x, int c) -> uint8_t {
         const int i = x * samples + c;
-        if (frame_.depth == 1) return (line[i >> 3] & (0x80 >> (i & 7))) ? 0 : 255;  // 1 is black
+        if (frame_.depth == 1)
+            return (line[i >> 3] & (0x80 >> (i & 7))) ? 0 : 255;  // 1 is black
         if (frame_.depth == 16) {
             uint16_t v;
             std::memcpy(&v, line + 2 * i, 2);
@@ -153,7 +175,8 @@ void LineConverter::convert(const uint8_t* line, std::vector<uint8_t>* out) cons
     const size_t first = out->size();
     out->resize(first + rb, 0);
     uint8_t* row = out->data() + first;
-    const bool plainBits = bits_ == 1 && frame_.depth == 1 && !frame_.rgb && contrast_ == 50 && enlarge_ == 1;
+    const bool plainBits =
+        bits_ == 1 && frame_.depth == 1 && !frame_.rgb && contrast_ == 50 && enlarge_ == 1;
     if (plainBits) {
         std::memcpy(row, line, std::min(rb, static_cast<size_t>(frame_.bytesPerLine)));
     } else {
@@ -168,7 +191,10 @@ void LineConverter::convert(const uint8_t* line, std::vector<uint8_t>* out) cons
                     row[3 * ox + 1] = g;
                     row[3 * ox + 2] = r;
                 } else {
-                    const uint8_t grey = frame_.rgb ? static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000) : r;
+                    const uint8_t grey =
+                        frame_.rgb
+                            ? static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000)
+                            : r;
                     if (bits_ == 8)
                         row[ox] = grey;
                     else if (grey < 128)

@@ -41,15 +41,19 @@ public:
 
     ~SanePageSource() override {
         stop();
-        if (worker_.joinable()) worker_.join();
+        if (worker_.joinable())
+            worker_.join();
     }
 
     LONG beginPage(PageInfo* info) override {
         std::lock_guard lk(mutex_);
-        if (events_.empty()) return kPageNotReady;
+        if (events_.empty())
+            return kPageNotReady;
         Event& e = events_.front();
-        if (e.kind == Event::Error) return e.status;
-        if (e.kind == Event::Finished) return 0;
+        if (e.kind == Event::Error)
+            return e.status;
+        if (e.kind == Event::Finished)
+            return 0;
         if (e.kind != Event::Page) {
             events_.pop_front();
             return kPageNotReady;
@@ -66,13 +70,15 @@ public:
         int given = 0;
         while (given < maxRows && !events_.empty()) {
             Event& e = events_.front();
-            if (e.kind == Event::Error) return e.status;
+            if (e.kind == Event::Error)
+                return e.status;
             if (e.kind == Event::PageEnd) {
                 events_.pop_front();
                 *pageDone = true;
                 break;
             }
-            if (e.kind != Event::Rows) break;
+            if (e.kind != Event::Rows)
+                break;
             const int n = std::min(maxRows - given, e.count - rowOffset_);
             const auto* from = e.rows.data() + rowBytes_ * static_cast<size_t>(rowOffset_);
             out->insert(out->end(), from, from + rowBytes_ * static_cast<size_t>(n));
@@ -91,7 +97,8 @@ public:
     void stop() override {
         stopping_ = true;
         std::lock_guard lk(scannerMutex_);
-        if (scanner_) scanner_->cancel();
+        if (scanner_)
+            scanner_->cancel();
     }
 
     bool paperWaits() override { return paperWaits_; }
@@ -105,7 +112,8 @@ private:
     void run() {
         LONG status = VDI_OK;
         auto scanner = scannerBackend().open(device_, &status);
-        if (!scanner) return push(Event{Event::Error, {}, {}, 0, status});
+        if (!scanner)
+            return push(Event{Event::Error, {}, {}, 0, status});
         {
             std::lock_guard lk(scannerMutex_);
             scanner_ = scanner.get();
@@ -115,28 +123,33 @@ private:
         int page = 0;
         while (status == VDI_OK && !stopping_ && page < settings_.maxPages) {
             const LONG started = scanner->start();
-            if (started == VDI_E_NO_PAPER && page > 0) break;
+            if (started == VDI_E_NO_PAPER && page > 0)
+                break;
             if (started < 0) {
                 status = started;
                 break;
             }
             status = scanPage(*scanner, plan);
             ++page;
-            if (!plan.feeder) break;
+            if (!plan.feeder)
+                break;
         }
         scanner->cancel();
-        if (status == VDI_OK && stopping_) status = VDI_E_ABORTED;
+        if (status == VDI_OK && stopping_)
+            status = VDI_E_ABORTED;
         {
             std::lock_guard lk(scannerMutex_);
             scanner_ = nullptr;
         }
         scanner.reset();
-        push(status < 0 ? Event{Event::Error, {}, {}, 0, status} : Event{Event::Finished, {}, {}, 0, 0});
+        push(status < 0 ? Event{Event::Error, {}, {}, 0, status}
+                        : Event{Event::Finished, {}, {}, 0, 0});
     }
 
     LONG scanPage(Scanner& scanner, const ScanPlan& plan) {
         FrameParameters frame;
-        if (LONG r = scanner.parameters(&frame); r < 0) return r;
+        if (LONG r = scanner.parameters(&frame); r < 0)
+            return r;
         const LineConverter convert(frame, settings_, plan.enlarge);
         PageInfo info;
         info.width = convert.outputWidth();
@@ -151,12 +164,14 @@ private:
         int count = 0;
         std::vector<uint8_t> buffer(64 * 1024);
         auto flush = [&] {
-            if (count) push(Event{Event::Rows, {}, std::move(rows), count, 0});
+            if (count)
+                push(Event{Event::Rows, {}, std::move(rows), count, 0});
             rows.clear();
             count = 0;
         };
         for (;;) {
-            if (stopping_) return VDI_E_ABORTED;
+            if (stopping_)
+                return VDI_E_ABORTED;
             int got = 0;
             const LONG r = scanner.read(buffer.data(), static_cast<int>(buffer.size()), &got);
             for (int i = 0; i < got; ++i) {
@@ -167,9 +182,12 @@ private:
                     line.clear();
                 }
             }
-            if (count >= 64) flush();
-            if (r == 1) break;
-            if (r < 0) return r;
+            if (count >= 64)
+                flush();
+            if (r == 1)
+                break;
+            if (r < 0)
+                return r;
         }
         flush();
         push(Event{Event::PageEnd, {}, {}, 0, 0});
@@ -198,22 +216,30 @@ public:
 
     LONG info(int item) override {
         switch (item) {
-            case VDI_INFO_PORT_ID: return record_.portId;
-            case VDI_INFO_DEVICE_ID: return static_cast<LONG>(record_.id);
-            case VDI_INFO_NATIVE_RES: return 300;
-            case VDI_INFO_MAX_RES: return limits().maxResolution;
+            case VDI_INFO_PORT_ID:
+                return record_.portId;
+            case VDI_INFO_DEVICE_ID:
+                return static_cast<LONG>(record_.id);
+            case VDI_INFO_NATIVE_RES:
+                return 300;
+            case VDI_INFO_MAX_RES:
+                return limits().maxResolution;
             case VDI_INFO_CAN_FORWARD:
             case VDI_INFO_PHONE_EDIT:
             case VDI_INFO_DIAL_PREFIX:
-            case VDI_INFO_COPY_COUNT: return 1;
+            case VDI_INFO_COPY_COUNT:
+                return 1;
             case VDI_INFO_COPY_EXTRA:
-            case VDI_INFO_NO_RECEIVE_SWITCH: return 0;
+            case VDI_INFO_NO_RECEIVE_SWITCH:
+                return 0;
             case VDI_INFO_SCAN_AREA: {
                 const Limits& l = limits();
-                return MAKELONG(static_cast<WORD>(std::min(65535.0, l.widthInches * l.maxResolution)),
-                                static_cast<WORD>(std::min(65535.0, l.lengthInches * l.maxResolution)));
+                return MAKELONG(
+                    static_cast<WORD>(std::min(65535.0, l.widthInches * l.maxResolution)),
+                    static_cast<WORD>(std::min(65535.0, l.lengthInches * l.maxResolution)));
             }
-            default: return VDI_E_NOT_SUPPORTED;
+            default:
+                return VDI_E_NOT_SUPPORTED;
         }
     }
 
@@ -221,9 +247,11 @@ public:
     bool documentAvailable() override {
         LONG status = VDI_OK;
         auto s = scannerBackend().open(record_.saneName, &status);
-        if (!s) return false;
+        if (!s)
+            return false;
         for (const char* sensor : {"page-loaded", "document-loaded", "adf-loaded", "paper-in"})
-            if (auto v = s->number(sensor)) return *v != 0;
+            if (auto v = s->number(sensor))
+                return *v != 0;
         return false;
     }
 
@@ -247,11 +275,13 @@ private:
     };
 
     const Limits& limits() {
-        if (limitsRead_) return limits_;
+        if (limitsRead_)
+            return limits_;
         limitsRead_ = true;
         LONG status = VDI_OK;
         auto s = scannerBackend().open(record_.saneName, &status);
-        if (!s) return limits_;
+        if (!s)
+            return limits_;
         double lo = 0, hi = 0;
         if (s->range(SANE_NAME_SCAN_RESOLUTION, &lo, &hi) && hi > 0)
             limits_.maxResolution = static_cast<int>(std::min(1200.0, hi));

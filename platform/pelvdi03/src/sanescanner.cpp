@@ -3,13 +3,13 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 #include "internal.h"
 #include "pelvdi03.h"
@@ -19,18 +19,29 @@ namespace pelx::vdi {
 
 LONG fromSaneStatus(int status) {
     switch (status) {
-        case SANE_STATUS_GOOD: return VDI_OK;
-        case SANE_STATUS_EOF: return 1;
-        case SANE_STATUS_NO_DOCS: return VDI_E_NO_PAPER;
-        case SANE_STATUS_JAMMED: return VDI_E_FEEDER_JAM;
-        case SANE_STATUS_COVER_OPEN: return VDI_E_COVER_OPEN;
-        case SANE_STATUS_DEVICE_BUSY: return VDI_E_BUSY;
-        case SANE_STATUS_CANCELLED: return VDI_E_CANCELLED_AT_DEVICE;
-        case SANE_STATUS_NO_MEM: return VDI_E_NO_MEMORY;
-        case SANE_STATUS_ACCESS_DENIED: return VDI_E_SCANNER_OPEN;
+        case SANE_STATUS_GOOD:
+            return VDI_OK;
+        case SANE_STATUS_EOF:
+            return 1;
+        case SANE_STATUS_NO_DOCS:
+            return VDI_E_NO_PAPER;
+        case SANE_STATUS_JAMMED:
+            return VDI_E_FEEDER_JAM;
+        case SANE_STATUS_COVER_OPEN:
+            return VDI_E_COVER_OPEN;
+        case SANE_STATUS_DEVICE_BUSY:
+            return VDI_E_BUSY;
+        case SANE_STATUS_CANCELLED:
+            return VDI_E_CANCELLED_AT_DEVICE;
+        case SANE_STATUS_NO_MEM:
+            return VDI_E_NO_MEMORY;
+        case SANE_STATUS_ACCESS_DENIED:
+            return VDI_E_SCANNER_OPEN;
         case SANE_STATUS_UNSUPPORTED:
-        case SANE_STATUS_INVAL: return VDI_E_SCANNER_OPTION;
-        default: return VDI_E_SCANNER_IO;
+        case SANE_STATUS_INVAL:
+            return VDI_E_SCANNER_OPTION;
+        default:
+            return VDI_E_SCANNER_IO;
     }
 }
 
@@ -53,7 +64,8 @@ bool saneUp() {
     }
     if (!g_saneUp) {
         SANE_Int version = 0;
-        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
+        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
+            return false;
         g_saneUp = true;
         g_saneConfig = config;
     }
@@ -77,23 +89,28 @@ public:
 
     LONG set(const std::string& name, const std::string& value) override {
         const int index = find(name);
-        if (index < 0) return VDI_E_SCANNER_OPTION;
+        if (index < 0)
+            return VDI_E_SCANNER_OPTION;
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, index);
-        if (!SANE_OPTION_IS_SETTABLE(d->cap) || !SANE_OPTION_IS_ACTIVE(d->cap)) return VDI_E_SCANNER_OPTION;
+        if (!SANE_OPTION_IS_SETTABLE(d->cap) || !SANE_OPTION_IS_ACTIVE(d->cap))
+            return VDI_E_SCANNER_OPTION;
         SANE_Int info = 0;
         SANE_Status status = SANE_STATUS_INVAL;
         switch (d->type) {
             case SANE_TYPE_BOOL: {
-                SANE_Bool b = (value == "yes" || value == "true" || value == "1") ? SANE_TRUE : SANE_FALSE;
+                SANE_Bool b =
+                    (value == "yes" || value == "true" || value == "1") ? SANE_TRUE : SANE_FALSE;
                 status = sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, &b, &info);
                 break;
             }
             case SANE_TYPE_INT:
             case SANE_TYPE_FIXED: {
-                if (d->size != static_cast<SANE_Int>(sizeof(SANE_Word))) return VDI_E_SCANNER_OPTION;
+                if (d->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
+                    return VDI_E_SCANNER_OPTION;
                 char* end = nullptr;
                 double v = std::strtod(value.c_str(), &end);
-                if (end == value.c_str()) return VDI_E_SCANNER_OPTION;
+                if (end == value.c_str())
+                    return VDI_E_SCANNER_OPTION;
                 const bool fixed = d->type == SANE_TYPE_FIXED;
                 SANE_Word w = constrain(d, v, fixed);
                 status = sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, &w, &info);
@@ -103,17 +120,21 @@ public:
                 std::string chosen = value;
                 if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
                     for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s)
-                        if (strcasecmp(*s, value.c_str()) == 0) chosen = *s;
+                        if (strcasecmp(*s, value.c_str()) == 0)
+                            chosen = *s;
                 std::vector<char> buf(static_cast<size_t>(std::max<SANE_Int>(d->size, 1)), 0);
-                if (chosen.size() + 1 > buf.size()) return VDI_E_SCANNER_OPTION;
+                if (chosen.size() + 1 > buf.size())
+                    return VDI_E_SCANNER_OPTION;
                 std::memcpy(buf.data(), chosen.c_str(), chosen.size());
-                status = sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, buf.data(), &info);
+                status =
+                    sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, buf.data(), &info);
                 break;
             }
             case SANE_TYPE_BUTTON:
                 status = sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, nullptr, &info);
                 break;
-            default: return VDI_E_SCANNER_OPTION;
+            default:
+                return VDI_E_SCANNER_OPTION;
         }
         if (status != SANE_STATUS_GOOD) {
             qCWarning(lcVdi) << "scanner refused" << name.c_str() << "=" << value.c_str() << ":"
@@ -131,18 +152,23 @@ public:
     std::vector<std::string> choices(const std::string& name) override {
         std::vector<std::string> out;
         const int index = find(name);
-        if (index < 0) return out;
+        if (index < 0)
+            return out;
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, index);
         if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
-            for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s) out.emplace_back(*s);
+            for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s)
+                out.emplace_back(*s);
         return out;
     }
 
     bool range(const std::string& name, double* lo, double* hi) override {
         const int index = find(name);
-        if (index < 0) return false;
+        if (index < 0)
+            return false;
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, index);
-        auto value = [&](SANE_Word w) { return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w); };
+        auto value = [&](SANE_Word w) {
+            return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w);
+        };
         if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
             *lo = value(d->constraint.range->min);
             *hi = value(d->constraint.range->max);
@@ -161,26 +187,34 @@ public:
 
     OptionUnit unit(const std::string& name) override {
         const int index = find(name);
-        if (index < 0) return OptionUnit::None;
+        if (index < 0)
+            return OptionUnit::None;
         switch (sane_get_option_descriptor(handle_, index)->unit) {
-            case SANE_UNIT_NONE: return OptionUnit::None;
-            case SANE_UNIT_PIXEL: return OptionUnit::Pixel;
-            case SANE_UNIT_MM: return OptionUnit::Millimetre;
-            case SANE_UNIT_DPI: return OptionUnit::Dpi;
-            default: return OptionUnit::Other;
+            case SANE_UNIT_NONE:
+                return OptionUnit::None;
+            case SANE_UNIT_PIXEL:
+                return OptionUnit::Pixel;
+            case SANE_UNIT_MM:
+                return OptionUnit::Millimetre;
+            case SANE_UNIT_DPI:
+                return OptionUnit::Dpi;
+            default:
+                return OptionUnit::Other;
         }
     }
 
     std::optional<double> number(const std::string& name) override {
         const int index = find(name);
-        if (index < 0) return std::nullopt;
+        if (index < 0)
+            return std::nullopt;
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, index);
         if (!SANE_OPTION_IS_ACTIVE(d->cap) || d->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
             return std::nullopt;
         if (d->type != SANE_TYPE_BOOL && d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED)
             return std::nullopt;
         SANE_Word w = 0;
-        if (sane_control_option(handle_, index, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD)
+        if (sane_control_option(handle_, index, SANE_ACTION_GET_VALUE, &w, nullptr) !=
+            SANE_STATUS_GOOD)
             return std::nullopt;
         return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w);
     }
@@ -190,9 +224,12 @@ public:
     LONG parameters(FrameParameters* out) override {
         SANE_Parameters p{};
         const SANE_Status s = sane_get_parameters(handle_, &p);
-        if (s != SANE_STATUS_GOOD) return fromSaneStatus(s);
-        if (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB) return VDI_E_SCANNER_OPTION;
-        if (p.depth != 1 && p.depth != 8 && p.depth != 16) return VDI_E_SCANNER_OPTION;
+        if (s != SANE_STATUS_GOOD)
+            return fromSaneStatus(s);
+        if (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB)
+            return VDI_E_SCANNER_OPTION;
+        if (p.depth != 1 && p.depth != 8 && p.depth != 16)
+            return VDI_E_SCANNER_OPTION;
         out->rgb = p.format == SANE_FRAME_RGB;
         out->depth = p.depth;
         out->bytesPerLine = p.bytes_per_line;
@@ -213,29 +250,35 @@ public:
 private:
     int find(const std::string& name) {
         SANE_Int count = 0;
-        if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
+            SANE_STATUS_GOOD)
             return -1;
         for (SANE_Int i = 1; i < count; ++i) {
             const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, i);
-            if (d && d->name && name == d->name) return i;
+            if (d && d->name && name == d->name)
+                return i;
         }
         return -1;
     }
 
     static SANE_Word constrain(const SANE_Option_Descriptor* d, double v, bool fixed) {
-        auto toWord = [&](double x) { return fixed ? SANE_FIX(x) : static_cast<SANE_Word>(std::lround(x)); };
+        auto toWord = [&](double x) {
+            return fixed ? SANE_FIX(x) : static_cast<SANE_Word>(std::lround(x));
+        };
         auto fromWord = [&](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
         if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
             const SANE_Range* r = d->constraint.range;
             const double lo = fromWord(r->min), hi = fromWord(r->max), q = fromWord(r->quant);
             v = std::clamp(v, lo, hi);
-            if (q > 0) v = std::clamp(lo + std::round((v - lo) / q) * q, lo, hi);
+            if (q > 0)
+                v = std::clamp(lo + std::round((v - lo) / q) * q, lo, hi);
             return toWord(v);
         }
         if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list[0] > 0) {
             SANE_Word best = d->constraint.word_list[1];
             for (SANE_Int i = 1; i <= d->constraint.word_list[0]; ++i)
-                if (std::fabs(fromWord(d->constraint.word_list[i]) - v) < std::fabs(fromWord(best) - v))
+                if (std::fabs(fromWord(d->constraint.word_list[i]) - v) <
+                    std::fabs(fromWord(best) - v))
                     best = d->constraint.word_list[i];
             return best;
         }
@@ -275,6 +318,8 @@ ScannerBackend& scannerBackend() {
     return b ? *b : sane;
 }
 
-ScannerBackend* setScannerBackend(ScannerBackend* backend) { return g_backend.exchange(backend); }
+ScannerBackend* setScannerBackend(ScannerBackend* backend) {
+    return g_backend.exchange(backend);
+}
 
 }  // namespace pelx::vdi

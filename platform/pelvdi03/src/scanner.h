@@ -13,11 +13,11 @@
 namespace pelx::vdi {
 
 struct FrameParameters {
-    bool rgb = false;        // three samples per pixel, else one
-    int depth = 8;           // bits per sample: 1, 8 or 16
+    bool rgb = false;  // three samples per pixel, else one
+    int depth = 8;     // bits per sample: 1, 8 or 16
     int bytesPerLine = 0;
     int pixelsPerLine = 0;
-    int lines = -1;          // -1 when the scanner does not know before the end
+    int lines = -1;  // -1 when the scanner does not know before the end
 };
 
 enum class OptionUnit { None, Pixel, Millimetre, Dpi, Other };

@@ -60,9 +60,11 @@ void holdFeederObject(DWORD deviceId, bool paperWaits) {
 void releaseFeederObject(DWORD deviceId) {
     std::lock_guard lk(g_mutex);
     auto it = g_holds.find(deviceId);
-    if (it == g_holds.end()) return;
+    if (it == g_holds.end())
+        return;
     if (--it->second.users <= 0) {
-        if (it->second.object) ObjUnregisterObject(it->second.object);
+        if (it->second.object)
+            ObjUnregisterObject(it->second.object);
         g_holds.erase(it);
     }
 }

@@ -40,7 +40,8 @@ void dropSession(DWORD handle) {
     {
         std::lock_guard lk(g_mutex);
         auto it = g_sessions.find(handle);
-        if (it == g_sessions.end()) return;
+        if (it == g_sessions.end())
+            return;
         s = it->second;
         g_sessions.erase(it);
     }
@@ -52,9 +53,11 @@ void destroySessionsOf(DWORD client) {
     {
         std::lock_guard lk(g_mutex);
         for (const auto& [h, s] : g_sessions)
-            if (s->client() == client) handles.push_back(h);
+            if (s->client() == client)
+                handles.push_back(h);
     }
-    for (DWORD h : handles) dropSession(h);
+    for (DWORD h : handles)
+        dropSession(h);
 }
 
 }  // namespace pelx::vdi
@@ -65,13 +68,19 @@ extern "C" {
 
 LONG vdiUpDnCreate(HVDICLIENT handle, DWORD kind, HWND window, UINT message, DWORD mode,
                    HUPDNSESSION* session) {
-    if (session) *session = 0;
+    if (session)
+        *session = 0;
     auto c = findClient(handle);
-    if (!c) return VDI_E_INVALID_CLIENT;
-    if (!session) return VDI_E_INVALID_ARGUMENT;
-    if (kind != VDI_SESSION_SCAN_UPLOAD) return VDI_E_INVALID_ARGUMENT;
-    if (window && !IsWindow(window)) return VDI_E_NO_WINDOW;
-    auto s = std::make_shared<UploadSession>(nextSessionHandle(), handle, c->device, window, message, mode);
+    if (!c)
+        return VDI_E_INVALID_CLIENT;
+    if (!session)
+        return VDI_E_INVALID_ARGUMENT;
+    if (kind != VDI_SESSION_SCAN_UPLOAD)
+        return VDI_E_INVALID_ARGUMENT;
+    if (window && !IsWindow(window))
+        return VDI_E_NO_WINDOW;
+    auto s = std::make_shared<UploadSession>(nextSessionHandle(), handle, c->device, window,
+                                             message, mode);
     addSession(s);
     *session = s->handle();
     return VDI_OK;
@@ -79,17 +88,22 @@ LONG vdiUpDnCreate(HVDICLIENT handle, DWORD kind, HWND window, UINT message, DWO
 
 LONG vdiUpDnSetScanParms(HUPDNSESSION session, const VDISCANPARMS* parms) {
     auto s = findUpload(session);
-    if (!s) return VDI_E_INVALID_SESSION;
-    if (!parms) return VDI_E_INVALID_ARGUMENT;
+    if (!s)
+        return VDI_E_INVALID_SESSION;
+    if (!parms)
+        return VDI_E_INVALID_ARGUMENT;
     return s->setScanParms(*parms);
 }
 
 LONG vdiUpDnCfgUpload(HUPDNSESSION session, const VDIUPLOADCFG* config) {
     auto s = findUpload(session);
-    if (!s) return VDI_E_INVALID_SESSION;
-    if (!config) return VDI_E_INVALID_ARGUMENT;
+    if (!s)
+        return VDI_E_INVALID_SESSION;
+    if (!config)
+        return VDI_E_INVALID_ARGUMENT;
     PageFileSpec spec;
-    if (!fieldText(config->szPath, sizeof config->szPath, &spec.path)) return VDI_E_PATH_TOO_LONG;
+    if (!fieldText(config->szPath, sizeof config->szPath, &spec.path))
+        return VDI_E_PATH_TOO_LONG;
     spec.maxPages = config->wPageCount;
     spec.format = config->wFormat;
     return s->setPageFile(spec);
@@ -97,33 +111,40 @@ LONG vdiUpDnCfgUpload(HUPDNSESSION session, const VDIUPLOADCFG* config) {
 
 LONG vdiUpDnSetPeekFunc(HUPDNSESSION session, PEEKFUNC function, void* data, DWORD value) {
     auto s = findUpload(session);
-    if (!s) return VDI_E_INVALID_SESSION;
-    if (s->state() != UploadSession::State::Created) return VDI_E_SEQUENCE;
+    if (!s)
+        return VDI_E_INVALID_SESSION;
+    if (s->state() != UploadSession::State::Created)
+        return VDI_E_SEQUENCE;
     s->setPeek(function, data, value);
     return VDI_OK;
 }
 
 LONG vdiUpDnTrigger(HUPDNSESSION session) {
     auto s = findUpload(session);
-    if (!s) return VDI_E_INVALID_SESSION;
+    if (!s)
+        return VDI_E_INVALID_SESSION;
     return s->trigger();
 }
 
 LONG vdiUpDnPostProcess(HUPDNSESSION session, DWORD, DWORD, void** memoryImage, DWORD) {
     auto s = findUpload(session);
-    if (memoryImage) *memoryImage = nullptr;
-    if (!s) return VDI_E_INVALID_SESSION;
+    if (memoryImage)
+        *memoryImage = nullptr;
+    if (!s)
+        return VDI_E_INVALID_SESSION;
     return s->postProcess(memoryImage);
 }
 
 LONG vdiUpDnAbort(HUPDNSESSION session) {
     auto s = findUpload(session);
-    if (!s) return VDI_E_INVALID_SESSION;
+    if (!s)
+        return VDI_E_INVALID_SESSION;
     return s->abort();
 }
 
 LONG vdiUpDnDestroy(HUPDNSESSION session) {
-    if (!findSession(session)) return VDI_E_INVALID_SESSION;
+    if (!findSession(session))
+        return VDI_E_INVALID_SESSION;
     dropSession(session);
     return VDI_OK;
 }

@@ -5,14 +5,15 @@
 #include <array>
 #include <cmath>
 
+#include <QImageReader>
 #include "device.h"
 #include "pelvdi03.h"
-#include <QImageReader>
 
 namespace pelx::vdi {
 
 uint8_t applyContrast(uint8_t value, int contrast) {
-    if (contrast == 50) return value;
+    if (contrast == 50)
+        return value;
     const double k = std::pow(2.0, (std::clamp(contrast, 0, 100) - 50) / 50.0);
     const double v = (value - 127.5) * k + 127.5;
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
@@ -20,7 +21,8 @@ uint8_t applyContrast(uint8_t value, int contrast) {
 
 void packRows(const QImage& image, int bpp, int contrast, std::vector<uint8_t>* out) {
     std::array<uint8_t, 256> curve{};
-    for (int i = 0; i < 256; ++i) curve[i] = applyContrast(static_cast<uint8_t>(i), contrast);
+    for (int i = 0; i < 256; ++i)
+        curve[i] = applyContrast(static_cast<uint8_t>(i), contrast);
     const int w = image.width();
     const size_t rowBytes = rowBytesFor(w, bpp);
     out->assign(rowBytes * static_cast<size_t>(image.height()), 0);
@@ -34,10 +36,12 @@ void packRows(const QImage& image, int bpp, int contrast, std::vector<uint8_t>* 
                 dst[3 * x + 2] = curve[src[3 * x + 0]];
             }
         } else if (bpp == 8) {  // image is Grayscale8
-            for (int x = 0; x < w; ++x) dst[x] = curve[src[x]];
+            for (int x = 0; x < w; ++x)
+                dst[x] = curve[src[x]];
         } else {
             for (int x = 0; x < w; ++x)
-                if (curve[src[x]] < 128) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+                if (curve[src[x]] < 128)
+                    dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
         }
     }
 }
@@ -53,7 +57,8 @@ QImage greyOf(const QImage& rgb32) {
         uchar* dst = grey.scanLine(y);
         for (int x = 0; x < rgb32.width(); ++x) {
             const QRgb p = src[x];
-            dst[x] = static_cast<uchar>((qRed(p) * 77 + qGreen(p) * 150 + qBlue(p) * 29 + 128) >> 8);
+            dst[x] =
+                static_cast<uchar>((qRed(p) * 77 + qGreen(p) * 150 + qBlue(p) * 29 + 128) >> 8);
         }
     }
     return grey;
@@ -63,7 +68,8 @@ QImage greyOf(const QImage& rgb32) {
 
 LONG renderSheetImage(const QImage& sheet, double dpiX, double dpiY, const ScanSettings& s,
                       RenderedPage* out) {
-    if (sheet.isNull() || dpiX <= 0 || dpiY <= 0) return VDI_E_SCAN_FAILED;
+    if (sheet.isNull() || dpiX <= 0 || dpiY <= 0)
+        return VDI_E_SCAN_FAILED;
     const int res = s.outputResolution();
     double sheetW = sheet.width() / dpiX;
     double sheetH = sheet.height() / dpiY;
@@ -85,8 +91,8 @@ LONG renderSheetImage(const QImage& sheet, double dpiX, double dpiY, const ScanS
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.drawImage(QRect(left, 0, paperW, paperH), sheet);
     }
-    const QImage packed = s.bitsPerPixel == 24 ? canvas.convertToFormat(QImage::Format_RGB888)
-                                               : greyOf(canvas);
+    const QImage packed =
+        s.bitsPerPixel == 24 ? canvas.convertToFormat(QImage::Format_RGB888) : greyOf(canvas);
     out->info.width = width;
     out->info.height = height;
     out->info.bitsPerPixel = s.bitsPerPixel;
@@ -101,11 +107,14 @@ LONG renderSheet(const std::string& file, int page, const ScanSettings& s, Rende
     // Qt's reader, not the imaging kit: this runs away from the user-interface
     // thread, and the device keeps its sheets as pictures Qt reads.
     QImageReader reader(QString::fromStdString(file));
-    if (page > 1 && !reader.jumpToImage(page - 1)) return VDI_E_FEEDER_JAM;
+    if (page > 1 && !reader.jumpToImage(page - 1))
+        return VDI_E_FEEDER_JAM;
     QImage sheet;
-    if (!reader.read(&sheet)) return VDI_E_FEEDER_JAM;
+    if (!reader.read(&sheet))
+        return VDI_E_FEEDER_JAM;
     // A picture without a resolution is taken as an A4-wide page.
-    const double dpiX = sheet.dotsPerMeterX() > 0 ? sheet.dotsPerMeterX() * 0.0254 : sheet.width() / 8.27;
+    const double dpiX =
+        sheet.dotsPerMeterX() > 0 ? sheet.dotsPerMeterX() * 0.0254 : sheet.width() / 8.27;
     const double dpiY = sheet.dotsPerMeterY() > 0 ? sheet.dotsPerMeterY() * 0.0254 : dpiX;
     return renderSheetImage(sheet, dpiX, dpiY, s, out);
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <optional>
-#include <filesystem>
 #include <system_error>
 
 #include "device.h"
@@ -21,9 +21,11 @@ namespace {
 // Drops the device's copy of a sheet file once no sheet in the feeder uses it.
 void forgetSheetFile(const DeviceState& s, const std::string& file, const fs::path& feederDir) {
     for (const auto& f : s.feeder)
-        if (f.file == file) return;
+        if (f.file == file)
+            return;
     std::error_code ec;
-    if (fs::path(file).parent_path() == feederDir) fs::remove(file, ec);
+    if (fs::path(file).parent_path() == feederDir)
+        fs::remove(file, ec);
 }
 
 // Sheets are rendered on a thread of their own (Qt only, no imaging kit), so
@@ -34,11 +36,14 @@ public:
         : device_(std::move(device)), settings_(settings) {}
 
     LONG beginPage(PageInfo* info) override {
-        if (stopped_) return 0;
+        if (stopped_)
+            return 0;
         if (!rendering_.valid()) {
-            if (begun_ >= settings_.maxPages) return 0;
+            if (begun_ >= settings_.maxPages)
+                return 0;
             const LONG taken = takeSheet();
-            if (taken <= 0) return taken;
+            if (taken <= 0)
+                return taken;
             rendering_ = std::async(std::launch::async, [file = sheet_.file, s = settings_] {
                 auto page = std::make_unique<RenderedPage>();
                 page->info.height = 0;
@@ -46,12 +51,14 @@ public:
                 return std::make_pair(r, std::move(page));
             });
         }
-        if (rendering_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return kPageNotReady;
+        if (rendering_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return kPageNotReady;
         auto [r, page] = rendering_.get();
         DeviceState after;
         if (device_->store().read(&after) == VDI_OK)
             forgetSheetFile(after, sheet_.file, device_->store().folder() / "feeder");
-        if (r < 0) return r;
+        if (r < 0)
+            return r;
         page_ = std::move(*page);
         page_.info.label = sheet_.label;
         *info = page_.info;
@@ -82,15 +89,18 @@ private:
         std::optional<FeederSheet> sheet;
         bool more = false;
         const LONG r = device_->store().update([&](DeviceState& s) {
-            if (s.feeder.empty()) return false;
+            if (s.feeder.empty())
+                return false;
             sheet = s.feeder.front();
             s.feeder.erase(s.feeder.begin());
             more = !s.feeder.empty();
             ++s.pagesScanned;
             return true;
         });
-        if (r < 0) return r;
-        if (!sheet) return begun_ == 0 ? VDI_E_NO_PAPER : 0;
+        if (r < 0)
+            return r;
+        if (!sheet)
+            return begun_ == 0 ? VDI_E_NO_PAPER : 0;
         announceFeeder(device_->id(), more);
         more_ = more;
         sheet_ = *sheet;
@@ -116,20 +126,31 @@ public:
 
     LONG info(int item) override {
         switch (item) {
-            case VDI_INFO_PORT_ID: return record_.portId;
-            case VDI_INFO_DEVICE_ID: return static_cast<LONG>(record_.id);
-            case VDI_INFO_NATIVE_RES: return 300;
-            case VDI_INFO_MAX_RES: return 1200;
-            case VDI_INFO_CAN_FORWARD: return 1;
-            case VDI_INFO_PHONE_EDIT: return 1;
-            case VDI_INFO_DIAL_PREFIX: return 1;
-            case VDI_INFO_COPY_COUNT: return 1;
-            case VDI_INFO_COPY_EXTRA: return 0;
+            case VDI_INFO_PORT_ID:
+                return record_.portId;
+            case VDI_INFO_DEVICE_ID:
+                return static_cast<LONG>(record_.id);
+            case VDI_INFO_NATIVE_RES:
+                return 300;
+            case VDI_INFO_MAX_RES:
+                return 1200;
+            case VDI_INFO_CAN_FORWARD:
+                return 1;
+            case VDI_INFO_PHONE_EDIT:
+                return 1;
+            case VDI_INFO_DIAL_PREFIX:
+                return 1;
+            case VDI_INFO_COPY_COUNT:
+                return 1;
+            case VDI_INFO_COPY_EXTRA:
+                return 0;
             case VDI_INFO_SCAN_AREA:
                 return MAKELONG(static_cast<WORD>(kSensorWidthInches * 1200),
                                 static_cast<WORD>(kMaxSheetLengthInches * 1200));
-            case VDI_INFO_NO_RECEIVE_SWITCH: return 0;
-            default: return VDI_E_NOT_SUPPORTED;
+            case VDI_INFO_NO_RECEIVE_SWITCH:
+                return 0;
+            default:
+                return VDI_E_NOT_SUPPORTED;
         }
     }
 
@@ -140,7 +161,8 @@ public:
 
     LONG testPort() override {
         DeviceState s;
-        if (store_.read(&s) != VDI_OK) return VDI_E_PORT_TEST;
+        if (store_.read(&s) != VDI_OK)
+            return VDI_E_PORT_TEST;
         return reachable(s) == VDI_OK ? VDI_OK : VDI_E_PORT_TEST;
     }
 
@@ -159,8 +181,10 @@ std::shared_ptr<Device> makeSimulatedDevice(DeviceRecord record) {
 }
 
 LONG Device::reachable(const DeviceState& s) const {
-    if (!s.connected) return VDI_E_NOT_CONNECTED;
-    if (!s.online) return VDI_E_OFFLINE;
+    if (!s.connected)
+        return VDI_E_NOT_CONNECTED;
+    if (!s.online)
+        return VDI_E_OFFLINE;
     return VDI_OK;
 }
 
@@ -171,7 +195,8 @@ std::shared_ptr<Device> Device::open(DWORD id, LONG* status) {
         return nullptr;
     }
     *status = VDI_OK;
-    if (record->kind == DeviceKind::Sane) return makeSaneDevice(std::move(*record));
+    if (record->kind == DeviceKind::Sane)
+        return makeSaneDevice(std::move(*record));
     return makeSimulatedDevice(std::move(*record));
 }
 

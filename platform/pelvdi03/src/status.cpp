@@ -76,12 +76,14 @@ constexpr StatusText kTexts[] = {
 
 const char* statusText(LONG status) {
     for (const auto& t : kTexts)
-        if (t.status == status) return t.text;
+        if (t.status == status)
+            return t.text;
     return nullptr;
 }
 
 std::string describeStatus(LONG status) {
-    if (const char* t = statusText(status)) return t;
+    if (const char* t = statusText(status))
+        return t;
     return "Unknown device status " + std::to_string(status) + ".";
 }
 
@@ -89,7 +91,8 @@ std::string describeStatus(LONG status) {
 
 extern "C" LONG vdiGetErrorString(LONG status, char* buffer, int size) {
     const std::string text = pelx::vdi::describeStatus(status);
-    if (!buffer || size <= 0) return VDI_E_INVALID_ARGUMENT;
+    if (!buffer || size <= 0)
+        return VDI_E_INVALID_ARGUMENT;
     const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';

@@ -26,9 +26,11 @@ LRESULT timerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         {
             std::lock_guard lk(g_mutex);
             auto it = g_windows.find(hwnd);
-            if (it != g_windows.end()) s = it->second.session.lock();
+            if (it != g_windows.end())
+                s = it->second.session.lock();
         }
-        if (s) s->tick();
+        if (s)
+            s->tick();
         return 0;
     }
     if (message == WM_DESTROY) {
@@ -41,7 +43,8 @@ LRESULT timerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 bool ensureClass() {
     // Looked up each time: the window layer may have been started afresh.
     WNDCLASS existing{};
-    if (GetClassInfo(0, kClassName, &existing)) return true;
+    if (GetClassInfo(0, kClassName, &existing))
+        return true;
     WNDCLASS wc{};
     wc.lpfnWndProc = timerProc;
     wc.lpszClassName = kClassName;
@@ -51,9 +54,11 @@ bool ensureClass() {
 }  // namespace
 
 HWND createTimerWindow(const std::shared_ptr<Session>& session, unsigned intervalMs) {
-    if (!ensureClass()) return 0;
+    if (!ensureClass())
+        return 0;
     const HWND w = CreateWindowEx(0, kClassName, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     {
         std::lock_guard lk(g_mutex);
         g_windows[w] = Entry{session, std::this_thread::get_id()};
@@ -90,7 +95,8 @@ bool Session::startTimer(unsigned intervalMs) {
 }
 
 void Session::stopTimer() {
-    if (!timerWindow_) return;
+    if (!timerWindow_)
+        return;
     const HWND w = timerWindow_;
     timerWindow_ = 0;
     destroyTimerWindow(w);

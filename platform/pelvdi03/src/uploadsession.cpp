@@ -22,13 +22,19 @@ constexpr int kPacedRowsPerTick = 512;
 
 UploadSession::UploadSession(DWORD handle, DWORD client, std::shared_ptr<Device> device,
                              HWND window, UINT message, DWORD mode)
-    : Session(handle, client), device_(std::move(device)), window_(window),
-      message_(message), mode_(mode) {}
+    : Session(handle, client),
+      device_(std::move(device)),
+      window_(window),
+      message_(message),
+      mode_(mode) {}
 
-UploadSession::~UploadSession() { stopTimer(); }
+UploadSession::~UploadSession() {
+    stopTimer();
+}
 
 LONG UploadSession::setScanParms(const VDISCANPARMS& p) {
-    if (p.wSize != sizeof(VDISCANPARMS)) return VDI_E_RECORD_LENGTH;
+    if (p.wSize != sizeof(VDISCANPARMS))
+        return VDI_E_RECORD_LENGTH;
     ScanSettings s;
     s.bitsPerPixel = p.wBitsPerPixel;
     s.resolution = p.wResolution;
@@ -42,24 +48,34 @@ LONG UploadSession::setScanParms(const VDISCANPARMS& p) {
 }
 
 LONG UploadSession::setScanSettings(const ScanSettings& s) {
-    if (state_ != State::Created) return VDI_E_SEQUENCE;
-    if (s.bitsPerPixel != 1 && s.bitsPerPixel != 8 && s.bitsPerPixel != 24) return VDI_E_BAD_VALUE;
-    if (s.resolution < 50 || s.resolution > device_->nativeResolution()) return VDI_E_BAD_VALUE;
-    if (s.enlarge != 1 && s.enlarge != 2 && s.enlarge != 4) return VDI_E_BAD_VALUE;
-    if (s.contrast < 0 || s.contrast > 100 || s.crop < 0 || s.crop > 2) return VDI_E_BAD_VALUE;
+    if (state_ != State::Created)
+        return VDI_E_SEQUENCE;
+    if (s.bitsPerPixel != 1 && s.bitsPerPixel != 8 && s.bitsPerPixel != 24)
+        return VDI_E_BAD_VALUE;
+    if (s.resolution < 50 || s.resolution > device_->nativeResolution())
+        return VDI_E_BAD_VALUE;
+    if (s.enlarge != 1 && s.enlarge != 2 && s.enlarge != 4)
+        return VDI_E_BAD_VALUE;
+    if (s.contrast < 0 || s.contrast > 100 || s.crop < 0 || s.crop > 2)
+        return VDI_E_BAD_VALUE;
     settings_ = s;
-    if (file_) settings_->maxPages = file_->maxPages;
+    if (file_)
+        settings_->maxPages = file_->maxPages;
     return VDI_OK;
 }
 
 LONG UploadSession::setPageFile(const PageFileSpec& spec) {
-    if (state_ != State::Created) return VDI_E_SEQUENCE;
-    if (!knownFormat(spec.format)) return VDI_E_UNSUPPORTED_FORMAT;
+    if (state_ != State::Created)
+        return VDI_E_SEQUENCE;
+    if (!knownFormat(spec.format))
+        return VDI_E_UNSUPPORTED_FORMAT;
     const fs::path path(spec.path);
-    if (spec.path.empty() || !path.is_absolute() || !path.has_filename()) return VDI_E_INVALID_ARGUMENT;
+    if (spec.path.empty() || !path.is_absolute() || !path.has_filename())
+        return VDI_E_INVALID_ARGUMENT;
     file_ = spec;
     file_->maxPages = multiPageFormat(spec.format) ? std::clamp(spec.maxPages, 1, 500) : 1;
-    if (settings_) settings_->maxPages = file_->maxPages;
+    if (settings_)
+        settings_->maxPages = file_->maxPages;
     return VDI_OK;
 }
 
@@ -73,8 +89,10 @@ LONG UploadSession::claimDevice() {
     LONG refused = VDI_OK;
     const LONG r = device_->store().update([&](DeviceState& s) {
         refused = device_->reachable(s);
-        if (refused == VDI_OK && ((busyState(s) & VDI_BUSY_DEVICE) || s.scanner)) refused = VDI_E_BUSY;
-        if (refused < 0) return false;
+        if (refused == VDI_OK && ((busyState(s) & VDI_BUSY_DEVICE) || s.scanner))
+            refused = VDI_E_BUSY;
+        if (refused < 0)
+            return false;
         s.scanner = Holder::self(client(), handle());
         pageMs_ = s.pageMilliseconds;
         return true;
@@ -84,17 +102,22 @@ LONG UploadSession::claimDevice() {
 
 void UploadSession::releaseDevice() {
     device_->store().update([&](DeviceState& s) {
-        if (!s.scanner || !s.scanner->isSelf() || s.scanner->session != handle()) return false;
+        if (!s.scanner || !s.scanner->isSelf() || s.scanner->session != handle())
+            return false;
         s.scanner.reset();
         return true;
     });
 }
 
 LONG UploadSession::trigger() {
-    if (state_ != State::Created) return VDI_E_SEQUENCE;
-    if (!settings_ || ((mode_ & UDM_WRITE_FILE) && !file_)) return VDI_E_SEQUENCE;
-    if (window_ && !IsWindow(window_)) return VDI_E_NO_WINDOW;
-    if (const LONG r = claimDevice(); r < 0) return r;
+    if (state_ != State::Created)
+        return VDI_E_SEQUENCE;
+    if (!settings_ || ((mode_ & UDM_WRITE_FILE) && !file_))
+        return VDI_E_SEQUENCE;
+    if (window_ && !IsWindow(window_))
+        return VDI_E_NO_WINDOW;
+    if (const LONG r = claimDevice(); r < 0)
+        return r;
     LONG status = VDI_OK;
     source_ = device_->pages(*settings_, &status);
     if (!source_) {
@@ -113,7 +136,8 @@ LONG UploadSession::trigger() {
 }
 
 void UploadSession::tick() {
-    if (state_ != State::Running || inTick_) return;
+    if (state_ != State::Running || inTick_)
+        return;
     inTick_ = true;
     auto self = shared_from_this();
     auto done = [&] { inTick_ = false; };
@@ -135,28 +159,37 @@ void UploadSession::tick() {
         }
     }
     if (!inPage_) {
-        if (Clock::now() < nextPageAt_) return done();
+        if (Clock::now() < nextPageAt_)
+            return done();
         const LONG r = beginPage(state);
-        if (r == kPageNotReady) return done();
+        if (r == kPageNotReady)
+            return done();
         if (r <= 0 || destroyed_ || state_ != State::Running) {
-            if (r < 0 && state_ == State::Running) finish(r, true);
-            if (r == 0 && state_ == State::Running) finish(VDI_OK, true);
+            if (r < 0 && state_ == State::Running)
+                finish(r, true);
+            if (r == 0 && state_ == State::Running)
+                finish(VDI_OK, true);
             return done();
         }
         // Rows start on the next tick, after the page notice has been handled.
-        if (noticePending_) return done();
+        if (noticePending_)
+            return done();
     }
     const LONG r = deliverRows();
-    if (r < 0 && state_ == State::Running) finish(r, true);
+    if (r < 0 && state_ == State::Running)
+        finish(r, true);
     done();
 }
 
 LONG UploadSession::beginPage(const DeviceState& state) {
-    if (pageNumber_ >= settings_->maxPages) return 0;
-    if (pageNumber_ == 0 && state.faults.uploadError == VDI_E_NO_PAPER) return VDI_E_NO_PAPER;
+    if (pageNumber_ >= settings_->maxPages)
+        return 0;
+    if (pageNumber_ == 0 && state.faults.uploadError == VDI_E_NO_PAPER)
+        return VDI_E_NO_PAPER;
     PageInfo info;
     const LONG r = source_->beginPage(&info);
-    if (r != 1) return r;
+    if (r != 1)
+        return r;
     info_ = info;
     rows_ = 0;
     ++pageNumber_;
@@ -184,33 +217,43 @@ LONG UploadSession::deliverRows() {
     noticePending_ = false;
     int want = kPacedRowsPerTick;
     if (!source_->paced() && info_.height > 0) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pageStart_);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pageStart_);
         const int64_t due = int64_t(info_.height) * elapsed.count() / std::max(1, pageMs_);
         want = static_cast<int>(std::clamp<int64_t>(due - rows_, 1, info_.height));
     }
-    if (faultAtRow_ >= 0) want = std::min(want, faultAtRow_ - rows_);
+    if (faultAtRow_ >= 0)
+        want = std::min(want, faultAtRow_ - rows_);
     buffer_.clear();
     bool pageDone = false;
     const LONG got = want > 0 ? source_->takeRows(want, &buffer_, &pageDone) : 0;
-    if (got < 0) return got;
+    if (got < 0)
+        return got;
     const size_t rb = rowBytesFor(info_.width, info_.bitsPerPixel);
     for (LONG i = 0; i < got; ++i) {
         if (rows_ >= page_.height) {
             const int grown = page_.height + std::max(64, page_.height / 2);
-            if (imaging::setImageHeight(page_, grown) != imaging::kSuccess) return VDI_E_NO_MEMORY;
+            if (imaging::setImageHeight(page_, grown) != imaging::kSuccess)
+                return VDI_E_NO_MEMORY;
         }
         const uint8_t* row = buffer_.data() + rb * static_cast<size_t>(i);
         std::copy(row, row + rb, page_.scanLine(rows_));
         if (peek_ && (mode_ & UDM_PEEK_ROWS)) {
-            PEEKROWREC rec{row, static_cast<DWORD>(rb), static_cast<DWORD>(info_.width),
-                           static_cast<WORD>(info_.bitsPerPixel), 0, static_cast<DWORD>(rows_),
+            PEEKROWREC rec{row,
+                           static_cast<DWORD>(rb),
+                           static_cast<DWORD>(info_.width),
+                           static_cast<WORD>(info_.bitsPerPixel),
+                           0,
+                           static_cast<DWORD>(rows_),
                            static_cast<DWORD>(pageNumber_)};
             const LONG answer = peek_(peekValue_, &rec, peekData_);
-            if (destroyed_ || state_ != State::Running) return VDI_OK;
+            if (destroyed_ || state_ != State::Running)
+                return VDI_OK;
             if (answer == VDI_E_SHORT_PAGE) {
                 // The row that was answered so was not taken.
                 const LONG saved = finishPage(rows_);
-                if (state_ == State::Running) finish(saved < 0 ? saved : VDI_E_SHORT_PAGE, true);
+                if (state_ == State::Running)
+                    finish(saved < 0 ? saved : VDI_E_SHORT_PAGE, true);
                 return VDI_OK;
             }
             if (answer < 0) {
@@ -220,37 +263,46 @@ LONG UploadSession::deliverRows() {
         }
         ++rows_;
     }
-    if (faultAtRow_ >= 0 && rows_ >= faultAtRow_) return faultStatus_;
-    if (!pageDone) return VDI_OK;
-    if (const LONG saved = finishPage(rows_); saved < 0) return saved;
+    if (faultAtRow_ >= 0 && rows_ >= faultAtRow_)
+        return faultStatus_;
+    if (!pageDone)
+        return VDI_OK;
+    if (const LONG saved = finishPage(rows_); saved < 0)
+        return saved;
     inPage_ = false;
     nextPageAt_ = Clock::now() + std::chrono::milliseconds(std::max(10, pageMs_ / 8));
-    if (pageNumber_ >= settings_->maxPages) finish(VDI_OK, true);
+    if (pageNumber_ >= settings_->maxPages)
+        finish(VDI_OK, true);
     return VDI_OK;
 }
 
 LONG UploadSession::finishPage(int rows) {
     inPage_ = false;
-    if (rows <= 0) return VDI_OK;
+    if (rows <= 0)
+        return VDI_OK;
     if (rows != page_.height && imaging::setImageHeight(page_, rows) != imaging::kSuccess)
         return VDI_E_NO_MEMORY;
-    sheets_.push_back(info_.sheet.isNull() ? QRect(0, 0, page_.width, rows)
-                                           : info_.sheet.intersected(QRect(0, 0, page_.width, rows)));
+    sheets_.push_back(info_.sheet.isNull()
+                          ? QRect(0, 0, page_.width, rows)
+                          : info_.sheet.intersected(QRect(0, 0, page_.width, rows)));
     if ((mode_ & UDM_WRITE_FILE) && file_) {
         if (savePage(*file_, page_, pagesWritten_ + 1) != imaging::kSuccess) {
-            qCWarning(lcVdi) << "cannot write page" << pagesWritten_ + 1 << "of" << file_->path.c_str();
+            qCWarning(lcVdi) << "cannot write page" << pagesWritten_ + 1 << "of"
+                             << file_->path.c_str();
             return VDI_E_FILE_WRITE;
         }
     }
     ++pagesWritten_;
-    if (keepPages_) kept_.push_back(page_);
+    if (keepPages_)
+        kept_.push_back(page_);
     lastPage_ = std::move(page_);
     page_ = imaging::ImageRecord{};
     return VDI_OK;
 }
 
 void UploadSession::finish(LONG status, bool notify) {
-    if (state_ != State::Running) return;
+    if (state_ != State::Running)
+        return;
     state_ = State::Finished;
     finalStatus_ = status;
     stopTimer();
@@ -267,18 +319,22 @@ void UploadSession::finish(LONG status, bool notify) {
         pagesWritten_ = 0;
     }
     qCDebug(lcVdi) << "upload" << handle() << "ended with" << status;
-    if (notify && (mode_ & UDM_NOTIFY_END) && window_) PostMessage(window_, message_, UDN_END_OF_DATA, status);
-    if (notify && onEnd_) onEnd_(status);
+    if (notify && (mode_ & UDM_NOTIFY_END) && window_)
+        PostMessage(window_, message_, UDN_END_OF_DATA, status);
+    if (notify && onEnd_)
+        onEnd_(status);
 }
 
 LONG UploadSession::abort() {
-    if (state_ == State::Running) finish(VDI_E_ABORTED, true);
+    if (state_ == State::Running)
+        finish(VDI_E_ABORTED, true);
     return VDI_OK;
 }
 
 void UploadSession::destroy() {
     destroyed_ = true;
-    if (state_ == State::Running) finish(VDI_E_ABORTED, false);
+    if (state_ == State::Running)
+        finish(VDI_E_ABORTED, false);
     stopTimer();
     memory_.clear();
     kept_.clear();
@@ -287,10 +343,14 @@ void UploadSession::destroy() {
 }
 
 LONG UploadSession::postProcess(void** memory) {
-    if (memory) *memory = nullptr;
-    if (state_ != State::Finished) return VDI_E_SEQUENCE;
-    if (finalStatus_ < 0 && finalStatus_ != VDI_E_SHORT_PAGE) return VDI_E_SEQUENCE;
-    if (pagesWritten_ == 0) return VDI_OK;
+    if (memory)
+        *memory = nullptr;
+    if (state_ != State::Finished)
+        return VDI_E_SEQUENCE;
+    if (finalStatus_ < 0 && finalStatus_ != VDI_E_SHORT_PAGE)
+        return VDI_E_SEQUENCE;
+    if (pagesWritten_ == 0)
+        return VDI_OK;
     const bool crop = settings_->crop != 0;
     const bool wantMemory = pagesWritten_ == 1 && (crop || (mode_ & UDM_MEMORY_IMAGE));
     if (crop && (mode_ & UDM_WRITE_FILE) && file_) {
@@ -310,17 +370,22 @@ LONG UploadSession::postProcess(void** memory) {
                 return VDI_E_FILE_WRITE;
         }
     }
-    if (!wantMemory) return VDI_OK;
+    if (!wantMemory)
+        return VDI_OK;
     imaging::ImageRecord result;
     if (crop) {
-        if (cropImage(lastPage_, sheets_.back(), result) != imaging::kSuccess) return VDI_E_NO_MEMORY;
-        if (isBlank(result)) return VDI_OK;  // nothing on the paper: no image
+        if (cropImage(lastPage_, sheets_.back(), result) != imaging::kSuccess)
+            return VDI_E_NO_MEMORY;
+        if (isBlank(result))
+            return VDI_OK;  // nothing on the paper: no image
     } else if (imaging::copyImage(result, lastPage_) != imaging::kSuccess) {
         return VDI_E_NO_MEMORY;
     }
     const bool fileLayout = (mode_ & UDM_LAYOUT_MASK) == UDM_LAYOUT_BMPFILE;
-    if (!memoryImage(result, fileLayout, &memory_)) return VDI_E_NO_MEMORY;
-    if (memory) *memory = memory_.data();
+    if (!memoryImage(result, fileLayout, &memory_))
+        return VDI_E_NO_MEMORY;
+    if (memory)
+        *memory = memory_.data();
     return VDI_OK;
 }
 

@@ -90,7 +90,7 @@ private:
     std::vector<uint8_t> buffer_;
 
     int pagesWritten_ = 0;
-    std::vector<QRect> sheets_;           // where the paper lay on each page
+    std::vector<QRect> sheets_;  // where the paper lay on each page
     imaging::ImageRecord lastPage_;
     std::vector<imaging::ImageRecord> kept_;
     std::vector<uint8_t> memory_;

@@ -9,13 +9,15 @@ namespace pelx::vdi {
 
 bool fieldText(const char* field, size_t size, std::string* out) {
     const void* end = std::memchr(field, '\0', size);
-    if (!end) return false;
+    if (!end)
+        return false;
     out->assign(field, static_cast<const char*>(end));
     return true;
 }
 
 LONG copyOut(std::string_view text, char* buffer, int size) {
-    if (!buffer || size <= 0) return VDI_E_INVALID_ARGUMENT;
+    if (!buffer || size <= 0)
+        return VDI_E_INVALID_ARGUMENT;
     if (text.size() + 1 > static_cast<size_t>(size)) {
         buffer[0] = '\0';
         return VDI_E_BUFFER_TOO_SMALL;

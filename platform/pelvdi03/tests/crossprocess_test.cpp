@@ -80,7 +80,8 @@ TEST_F(CrossProcess, AProgramKilledDuringAnUploadLeavesTheDeviceUsable) {
     ASSERT_EQ(vdiUpDnTrigger(s), VDI_OK);
     ASSERT_TRUE(pumpUntil([&] {
         for (const auto& m : messages())
-            if (m.wParam == UDN_END_OF_DATA) return true;
+            if (m.wParam == UDN_END_OF_DATA)
+                return true;
         return false;
     }));
     EXPECT_EQ(messages().back().lParam, 0);

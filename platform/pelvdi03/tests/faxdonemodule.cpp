@@ -6,10 +6,13 @@
 
 #include "pelvdi03.h"
 
-extern "C" __attribute__((visibility("default"))) LONG PROP_FinishFaxScan(const char* text, LONG status,
-                                                                          DWORD pages, const char* file,
-                                                                          DWORD) {
+extern "C" __attribute__((visibility("default"))) LONG PROP_FinishFaxScan(const char* text,
+                                                                          LONG status, DWORD pages,
+                                                                          const char* file, DWORD) {
     if (const char* record = std::getenv("PELX_FAXDONE_RECORD"))
-        std::ofstream(record) << (text ? text : "") << "\n" << status << "\n" << pages << "\n" << (file ? file : "") << "\n";
+        std::ofstream(record) << (text ? text : "") << "\n"
+                              << status << "\n"
+                              << pages << "\n"
+                              << (file ? file : "") << "\n";
     return 1;
 }

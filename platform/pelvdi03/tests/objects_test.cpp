@@ -22,7 +22,8 @@ protected:
         WORD type = 0;
         DWORD len = 0;
         const LONG r = vdiDOXGetObjectValue(c, object, &v, sizeof v, &type, &len);
-        if (status) *status = r;
+        if (status)
+            *status = r;
         return v;
     }
     std::string transcript() {
@@ -41,7 +42,8 @@ TEST_F(Objects, NewDeviceHasItsDefaults) {
     BYTE colour[18];
     WORD type = 0;
     DWORD len = 0;
-    ASSERT_EQ(vdiDOXGetObjectValue(c, VDI_OBJ_COLOUR_SETTING, colour, sizeof colour, &type, &len), 18);
+    ASSERT_EQ(vdiDOXGetObjectValue(c, VDI_OBJ_COLOUR_SETTING, colour, sizeof colour, &type, &len),
+              18);
     EXPECT_EQ(type, VDI_TYPE_BYTES);
     EXPECT_EQ(colour[0] << 8 | colour[1], 320);
     char header[64];
@@ -71,7 +73,9 @@ TEST_F(Objects, WrittenValuesReadBackInTheObjectsOwnType) {
     EXPECT_EQ(wide, 2);
     // The colour setting write is answered with a positive count.
     BYTE colour[18] = {};
-    EXPECT_EQ(vdiDOXSetObjectValue(c, VDI_OBJ_COLOUR_SETTING, colour, VDI_TYPE_BYTES, 18, nullptr, 0, nullptr), 18);
+    EXPECT_EQ(vdiDOXSetObjectValue(c, VDI_OBJ_COLOUR_SETTING, colour, VDI_TYPE_BYTES, 18, nullptr,
+                                   0, nullptr),
+              18);
 }
 
 struct BadCall {
@@ -86,14 +90,17 @@ LONG unknownObject(HVDICLIENT c) {
 }
 LONG wrongLength(HVDICLIENT c) {
     const BYTE b[3] = {1, 2, 3};
-    return vdiDOXSetObjectValue(c, VDI_OBJ_FAX_RESOLUTION, b, VDI_TYPE_BYTES, 3, nullptr, 0, nullptr);
+    return vdiDOXSetObjectValue(c, VDI_OBJ_FAX_RESOLUTION, b, VDI_TYPE_BYTES, 3, nullptr, 0,
+                                nullptr);
 }
 LONG wrongType(HVDICLIENT c) {
-    return vdiDOXSetObjectValue(c, VDI_OBJ_FAX_HEADER, "x", VDI_TYPE_INTEGER, 4, nullptr, 0, nullptr);
+    return vdiDOXSetObjectValue(c, VDI_OBJ_FAX_HEADER, "x", VDI_TYPE_INTEGER, 4, nullptr, 0,
+                                nullptr);
 }
 LONG readOnly(HVDICLIENT c) {
     const WORD v = 1;
-    return vdiDOXSetObjectValue(c, VDI_OBJ_FEEDER_STATUS, &v, VDI_TYPE_ENUM, 2, nullptr, 0, nullptr);
+    return vdiDOXSetObjectValue(c, VDI_OBJ_FEEDER_STATUS, &v, VDI_TYPE_ENUM, 2, nullptr, 0,
+                                nullptr);
 }
 LONG outOfRange(HVDICLIENT c) {
     const LONG v = 101;
@@ -101,21 +108,32 @@ LONG outOfRange(HVDICLIENT c) {
 }
 LONG textTooLong(HVDICLIENT c) {
     const std::string s(30, 'x');  // the header takes 25 characters
-    return vdiDOXSetObjectValue(c, VDI_OBJ_FAX_HEADER, s.c_str(), VDI_TYPE_TEXT, 31, nullptr, 0, nullptr);
+    return vdiDOXSetObjectValue(c, VDI_OBJ_FAX_HEADER, s.c_str(), VDI_TYPE_TEXT, 31, nullptr, 0,
+                                nullptr);
 }
 LONG smallBuffer(HVDICLIENT c) {
     BYTE b[4];
     return vdiDOXGetObjectValue(c, VDI_OBJ_COLOUR_SETTING, b, sizeof b, nullptr, nullptr);
 }
-LONG foreignClient(HVDICLIENT c) { return vdiDevGetInfo(c ^ 0x00100000, VDI_INFO_DEVICE_ID); }
-LONG foreignSession(HVDICLIENT) { return vdiUpDnTrigger(0x20000000 | 0x00055555); }
-LONG clientAsSession(HVDICLIENT c) { return vdiUpDnTrigger(c); }
-LONG unknownItem(HVDICLIENT c) { return vdiDevGetInfo(c, 99); }
+LONG foreignClient(HVDICLIENT c) {
+    return vdiDevGetInfo(c ^ 0x00100000, VDI_INFO_DEVICE_ID);
+}
+LONG foreignSession(HVDICLIENT) {
+    return vdiUpDnTrigger(0x20000000 | 0x00055555);
+}
+LONG clientAsSession(HVDICLIENT c) {
+    return vdiUpDnTrigger(c);
+}
+LONG unknownItem(HVDICLIENT c) {
+    return vdiDevGetInfo(c, 99);
+}
 LONG unknownParameter(HVDICLIENT c) {
     LONG v;
     return vdiParmGetInt(c, 999, &v);
 }
-LONG parameterOutOfRange(HVDICLIENT c) { return vdiParmSetInt(c, 154, 7); }
+LONG parameterOutOfRange(HVDICLIENT c) {
+    return vdiParmSetInt(c, 154, 7);
+}
 LONG recordTooShort(HVDICLIENT) {
     VDIRUNPROGRAMREQUEST r{};
     return vdiCommandRequest(VDI_REQUEST_RUN_PROGRAM, &r, sizeof r - 1);
@@ -212,7 +230,8 @@ TEST_F(Objects, AccessBeforeRegistrationIsRefused) {
     const HVDICLIENT c = vdiRegisterClient("plain", 0);
     clients_.push_back(c);
     LONG v;
-    EXPECT_EQ(vdiDOXGetObjectValue(c, VDI_OBJ_PAPER_SIZE, &v, 4, nullptr, nullptr), VDI_E_DOX_NOT_REGISTERED);
+    EXPECT_EQ(vdiDOXGetObjectValue(c, VDI_OBJ_PAPER_SIZE, &v, 4, nullptr, nullptr),
+              VDI_E_DOX_NOT_REGISTERED);
     EXPECT_EQ(vdiUnregisterClient(c), VDI_OK);
     EXPECT_EQ(vdiUnregisterClient(c), VDI_E_INVALID_CLIENT);
     clients_.clear();
@@ -224,7 +243,8 @@ TEST_F(Objects, AChangeReachesTheRegisteredWindowAndReadTrapGivesIt) {
     const HWND w = recorder();
     ASSERT_NE(vdiDOXRegister(watcher, w, kDoxMessage), 0);
     ASSERT_EQ(vdiDOXEnableNotification(watcher, VDI_OBJ_VOLUME, VDI_OBJ_VOLUME), VDI_OK);
-    ASSERT_EQ(vdiDOXEnableNotification(watcher, VDI_OBJ_FEEDER_STATUS, VDI_OBJ_FEEDER_STATUS), VDI_OK);
+    ASSERT_EQ(vdiDOXEnableNotification(watcher, VDI_OBJ_FEEDER_STATUS, VDI_OBJ_FEEDER_STATUS),
+              VDI_OK);
     const HVDICLIENT writer = client("writer");
     EXPECT_GT(vdiUIMSetDOXInteger(writer, VDI_OBJ_VOLUME, 33, "volume"), 0);
     EXPECT_GT(vdiUIMSetDOXEnum(writer, VDI_OBJ_PAPER_SIZE, 3, "paper"), 0);  // not watched
@@ -253,7 +273,8 @@ TEST_F(Objects, AChangeReachesTheRegisteredWindowAndReadTrapGivesIt) {
     ASSERT_TRUE(DeviceControl().faultLoseConnection(&error)) << error;
     EXPECT_TRUE(pumpUntil([&] {
         for (const auto& m : messages())
-            if (m.message == kDoxMessage && LOWORD(m.lParam) == 1) return true;
+            if (m.message == kDoxMessage && LOWORD(m.lParam) == 1)
+                return true;
         return false;
     }));
 }

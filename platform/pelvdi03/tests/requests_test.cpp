@@ -23,7 +23,8 @@ namespace {
 std::vector<std::string> readLines(const fs::path& f) {
     std::ifstream in(f);
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -39,13 +40,15 @@ protected:
     }
     std::optional<Message> reply(UINT message) const {
         for (const auto& m : messages())
-            if (m.message == message) return m;
+            if (m.message == message)
+                return m;
         return std::nullopt;
     }
     bool waitFor(UINT message) {
         return pumpUntil([&] { return reply(message).has_value(); });
     }
-    static VDIRUNPROGRAMREQUEST run(const std::string& file, const std::string& params, HWND answer) {
+    static VDIRUNPROGRAMREQUEST run(const std::string& file, const std::string& params,
+                                    HWND answer) {
         VDIRUNPROGRAMREQUEST r{};
         std::strcpy(r.szVerb, "open");
         std::strncpy(r.szFile, file.c_str(), sizeof r.szFile - 1);
@@ -79,7 +82,8 @@ TEST_F(Requests, CopyScansTheFeederThenPrintsTheCopies) {
     // Two copies of two pages at half size in the device's output tray.
     std::vector<fs::path> printed;
     for (const auto& e : fs::recursive_directory_iterator(rootPath()))
-        if (e.path().parent_path().filename() == "output") printed.push_back(e.path());
+        if (e.path().parent_path().filename() == "output")
+            printed.push_back(e.path());
     ASSERT_EQ(printed.size(), 4u);
     img::FileInfo info;
     ASSERT_EQ(img::fileInfo(printed[0], info), img::kSuccess);
@@ -94,21 +98,24 @@ TEST_F(Requests, CopyWithAnEmptyFeederEndsWithNoDocument) {
     ASSERT_TRUE(waitFor(2030));
     EXPECT_EQ(reply(2030)->lParam, VDI_E_NO_DOCUMENT);
     HUPDNSESSION bad = 0;
-    EXPECT_EQ(vdiUpDnUploadCopy(c, w, 2030, 1024, 0, 2, 50, 100, 0, 2, 0, 0, &bad), VDI_E_BAD_VALUE);
+    EXPECT_EQ(vdiUpDnUploadCopy(c, w, 2030, 1024, 0, 2, 50, 100, 0, 2, 0, 0, &bad),
+              VDI_E_BAD_VALUE);
     EXPECT_EQ(vdiUpDnDownloadCopy(c, w, 2031, 1024, 1, 2, 50, 300, 0, 2, 0, &bad), VDI_E_BAD_VALUE);
     EXPECT_EQ(bad, 0u);
 }
 
 TEST_F(Requests, AProgramGetsItsParametersSplitAsWindowsDoesWithoutAShell) {
     const fs::path out = tempDir() / "args.txt";
-    const fs::path program = script("recorder", "for a in \"$@\"; do echo \"$a\"; done > " + out.string() + "\n");
+    const fs::path program =
+        script("recorder", "for a in \"$@\"; do echo \"$a\"; done > " + out.string() + "\n");
     const HWND w = recorder();
     const auto r = run(program.string(), R"(one "two words" three\"quote ;rm $HOME `x`)", w);
     EXPECT_EQ(vdiCommandRequest(VDI_REQUEST_RUN_PROGRAM, &r, sizeof r), 1);
     ASSERT_TRUE(waitFor(0x40F));
     EXPECT_GE(reply(0x40F)->lParam, 32);
     ASSERT_TRUE(pumpUntil([&] { return readLines(out).size() == 6; }));
-    EXPECT_EQ(readLines(out), (std::vector<std::string>{"one", "two words", "three\"quote", ";rm", "$HOME", "`x`"}));
+    EXPECT_EQ(readLines(out), (std::vector<std::string>{"one", "two words", "three\"quote", ";rm",
+                                                        "$HOME", "`x`"}));
 }
 
 TEST_F(Requests, ADocumentOpensWithTheDesktopsHandler) {
@@ -134,7 +141,8 @@ TEST_F(Requests, AMissingProgramIsAFailureAnsweredBelow32) {
     EXPECT_LT(reply(0x40F)->lParam, 32);
     VDIRUNPROGRAMREQUEST unterminated = r;
     std::memset(unterminated.szParameters, 'x', sizeof unterminated.szParameters);
-    EXPECT_EQ(vdiCommandRequest(VDI_REQUEST_RUN_PROGRAM, &unterminated, sizeof unterminated), VDI_E_PATH_TOO_LONG);
+    EXPECT_EQ(vdiCommandRequest(VDI_REQUEST_RUN_PROGRAM, &unterminated, sizeof unterminated),
+              VDI_E_PATH_TOO_LONG);
 }
 
 TEST_F(Requests, AFaxScanWritesTheFeederIntoTheFaxFileAndCallsTheNamedExport) {

@@ -38,7 +38,8 @@ bool readPnm(const fs::path& file, Pnm* out) {
     in >> magic;
     auto number = [&] {
         int v = 0;
-        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+        while (in >> std::ws && in.peek() == '#')
+            in.ignore(1 << 20, '\n');
         in >> v;
         return v;
     };
@@ -46,14 +47,16 @@ bool readPnm(const fs::path& file, Pnm* out) {
     out->height = number();
     const int maxval = magic == "P4" ? 1 : number();
     in.get();
-    if (maxval > 255 || out->width <= 0 || out->height <= 0) return false;
+    if (maxval > 255 || out->width <= 0 || out->height <= 0)
+        return false;
     out->pixels.resize(size_t(out->width) * out->height);
     for (int y = 0; y < out->height; ++y) {
         if (magic == "P4") {
             std::vector<unsigned char> row((out->width + 7) / 8);
             in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size()));
             for (int x = 0; x < out->width; ++x)
-                out->pixels[size_t(y) * out->width + x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 0 : 0xFFFFFF;
+                out->pixels[size_t(y) * out->width + x] =
+                    (row[x >> 3] & (0x80 >> (x & 7))) ? 0 : 0xFFFFFF;
         } else {
             const int n = magic == "P6" ? 3 : 1;
             std::vector<unsigned char> row(size_t(out->width) * n);
@@ -61,7 +64,8 @@ bool readPnm(const fs::path& file, Pnm* out) {
             for (int x = 0; x < out->width; ++x) {
                 const unsigned char* p = &row[size_t(x) * n];
                 out->pixels[size_t(y) * out->width + x] =
-                    n == 3 ? (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) : (uint32_t(p[0]) * 0x010101u);
+                    n == 3 ? (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2])
+                           : (uint32_t(p[0]) * 0x010101u);
             }
         }
     }
@@ -104,7 +108,8 @@ protected:
     LONG upload(WORD bits, WORD res, const fs::path& file, WORD format, WORD pages = 1) {
         const HVDICLIENT c = client();
         HUPDNSESSION s = 0;
-        EXPECT_EQ(vdiUpDnCreate(c, VDI_SESSION_SCAN_UPLOAD, recorder(), kNotice, 6 | 0x1508, &s), VDI_OK);
+        EXPECT_EQ(vdiUpDnCreate(c, VDI_SESSION_SCAN_UPLOAD, recorder(), kNotice, 6 | 0x1508, &s),
+                  VDI_OK);
         const VDISCANPARMS p{24, bits, res, 50, 0, 0, 0, 0, 0};
         EXPECT_EQ(vdiUpDnSetScanParms(s, &p), VDI_OK);
         VDIUPLOADCFG cfg{};
@@ -118,7 +123,8 @@ protected:
         std::optional<LONG> end;
         EXPECT_TRUE(pumpUntil([&] {
             for (const auto& m : messages())
-                if (m.message == kNotice && m.wParam == UDN_END_OF_DATA) end = static_cast<LONG>(m.lParam);
+                if (m.message == kNotice && m.wParam == UDN_END_OF_DATA)
+                    end = static_cast<LONG>(m.lParam);
             return end.has_value();
         }));
         vdiUpDnDestroy(s);
@@ -132,7 +138,8 @@ protected:
 
     fs::path scanimage(const std::vector<std::string>& options) {
         const fs::path out = tempDir() / "scanimage.pnm";
-        std::vector<std::string> argv = {"scanimage", "-d", "test", "--format=pnm", "-o", out.string()};
+        std::vector<std::string> argv = {"scanimage",    "-d", "test",
+                                         "--format=pnm", "-o", out.string()};
         argv.insert(argv.end(), options.begin(), options.end());
         const auto started = pelx::spawnProcess(argv);
         EXPECT_TRUE(started.started()) << started.message;
@@ -162,8 +169,18 @@ TEST_P(SaneCompare, ThePageIsWhatScanimageWritesForTheSameOptions) {
     ASSERT_EQ(upload(sc.bits, sc.resolution, file, sc.format), 0);
 
     std::vector<std::string> options = sc.scanimageMode;
-    const std::vector<std::string> common = {"--resolution", std::to_string(sc.resolution), "--test-picture",
-                                             "Color pattern", "-l", "0", "-t", "0", "-x", "100", "-y", "80"};
+    const std::vector<std::string> common = {"--resolution",
+                                             std::to_string(sc.resolution),
+                                             "--test-picture",
+                                             "Color pattern",
+                                             "-l",
+                                             "0",
+                                             "-t",
+                                             "0",
+                                             "-x",
+                                             "100",
+                                             "-y",
+                                             "80"};
     options.insert(options.end(), common.begin(), common.end());
     Pnm expected;
     ASSERT_TRUE(readPnm(scanimage(options), &expected));
@@ -184,9 +201,10 @@ TEST_P(SaneCompare, ThePageIsWhatScanimageWritesForTheSameOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, SaneCompare,
-    ::testing::Values(SaneCase{"Grey", 8, 100, VDI_FORMAT_BMP, {"--mode", "Gray", "--depth", "8"}},
-                      SaneCase{"Colour", 24, 75, VDI_FORMAT_BMP, {"--mode", "Color", "--depth", "8"}},
-                      SaneCase{"LineArt", 1, 150, VDI_FORMAT_TIFF, {"--mode", "Gray", "--depth", "1"}}),
+    ::testing::Values(
+        SaneCase{"Grey", 8, 100, VDI_FORMAT_BMP, {"--mode", "Gray", "--depth", "8"}},
+        SaneCase{"Colour", 24, 75, VDI_FORMAT_BMP, {"--mode", "Color", "--depth", "8"}},
+        SaneCase{"LineArt", 1, 150, VDI_FORMAT_TIFF, {"--mode", "Gray", "--depth", "1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaneUpload, TheDocumentFeederGivesEveryPageIntoOneFile) {
@@ -197,7 +215,8 @@ TEST_F(SaneUpload, TheDocumentFeederGivesEveryPageIntoOneFile) {
     ASSERT_EQ(img::pageCount(file, pages), img::kSuccess);
     EXPECT_EQ(pages, 10);  // the backend's feeder holds ten sheets
     int notices = 0;
-    for (const auto& m : messages()) notices += m.wParam == UDN_NEW_PAGE;
+    for (const auto& m : messages())
+        notices += m.wParam == UDN_NEW_PAGE;
     EXPECT_EQ(notices, 10);
 }
 
@@ -211,7 +230,8 @@ TEST_F(SaneUpload, ACopyIsAScanPrintedOnTheDesktopsPrinter) {
     auto ended = [&](UINT message) {
         return pumpUntil([&] {
             for (const auto& m : messages())
-                if (m.message == message) return true;
+                if (m.message == message)
+                    return true;
             return false;
         });
     };

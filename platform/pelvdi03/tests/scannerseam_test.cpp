@@ -32,12 +32,14 @@ public:
     int lineAt = 0;
 
     LONG set(const std::string& name, const std::string& value) override {
-        if (name == "refused") return VDI_E_SCANNER_OPTION;
+        if (name == "refused")
+            return VDI_E_SCANNER_OPTION;
         values[name] = value;
         return VDI_OK;
     }
     bool has(const std::string& name) override {
-        return name == "mode" || name == "resolution" || name == "depth" || name == "br-x" || name == "br-y";
+        return name == "mode" || name == "resolution" || name == "depth" || name == "br-x" ||
+               name == "br-y";
     }
     std::vector<std::string> choices(const std::string& name) override {
         return name == "mode" ? modes : std::vector<std::string>{};
@@ -60,7 +62,8 @@ public:
     OptionUnit unit(const std::string&) override { return OptionUnit::Millimetre; }
     std::optional<double> number(const std::string& name) override {
         auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
+        if (it == values.end())
+            return std::nullopt;
         return std::stod(it->second);
     }
     LONG start() override {
@@ -74,9 +77,12 @@ public:
     LONG read(uint8_t* buffer, int size, int* got) override {
         *got = 0;
         const int total = frame.lines > 0 ? frame.lines : 25;
-        if (lineAt == failAtLine) return VDI_E_FEEDER_JAM;
-        if (lineAt >= total) return 1;
-        if (size < frame.bytesPerLine) return VDI_E_SCANNER_IO;
+        if (lineAt == failAtLine)
+            return VDI_E_FEEDER_JAM;
+        if (lineAt >= total)
+            return 1;
+        if (size < frame.bytesPerLine)
+            return VDI_E_SCANNER_IO;
         std::memset(buffer, lineAt * 8, static_cast<size_t>(frame.bytesPerLine));
         *got = frame.bytesPerLine;
         ++lineAt;
@@ -172,7 +178,8 @@ protected:
     LONG upload(const fs::path& file) {
         const HVDICLIENT c = client();
         HUPDNSESSION s = 0;
-        EXPECT_EQ(vdiUpDnCreate(c, VDI_SESSION_SCAN_UPLOAD, recorder(), 0x40A, 6 | 0x1508, &s), VDI_OK);
+        EXPECT_EQ(vdiUpDnCreate(c, VDI_SESSION_SCAN_UPLOAD, recorder(), 0x40A, 6 | 0x1508, &s),
+                  VDI_OK);
         const VDISCANPARMS p{24, 8, 100, 50, 0, 0, 0, 0, 0};
         EXPECT_EQ(vdiUpDnSetScanParms(s, &p), VDI_OK);
         VDIUPLOADCFG cfg{};
@@ -184,7 +191,8 @@ protected:
         std::optional<LONG> end;
         EXPECT_TRUE(pumpUntil([&] {
             for (const auto& m : messages())
-                if (m.wParam == UDN_END_OF_DATA) end = static_cast<LONG>(m.lParam);
+                if (m.wParam == UDN_END_OF_DATA)
+                    end = static_cast<LONG>(m.lParam);
             return end.has_value();
         }));
         return end.value_or(1);

@@ -21,8 +21,8 @@ namespace img = pelx::imaging;
 namespace {
 
 constexpr UINT kNotice = 0x40A;
-constexpr DWORD kMode = 6 | 0x1508;          // the scan library's word for a plain client
-constexpr DWORD kModeMemory = 5 | 0x1598;    // a TWAIN client with its dialog shown
+constexpr DWORD kMode = 6 | 0x1508;        // the scan library's word for a plain client
+constexpr DWORD kModeMemory = 5 | 0x1598;  // a TWAIN client with its dialog shown
 
 struct PeekLog {
     std::vector<DWORD> rowNumbers;
@@ -79,13 +79,15 @@ protected:
     }
     std::optional<LONG> endStatus() const {
         for (const auto& m : messages())
-            if (m.message == kNotice && m.wParam == UDN_END_OF_DATA) return static_cast<LONG>(m.lParam);
+            if (m.message == kNotice && m.wParam == UDN_END_OF_DATA)
+                return static_cast<LONG>(m.lParam);
         return std::nullopt;
     }
     std::vector<LPARAM> pageNotices() const {
         std::vector<LPARAM> out;
         for (const auto& m : messages())
-            if (m.message == kNotice && m.wParam == UDN_NEW_PAGE) out.push_back(m.lParam);
+            if (m.message == kNotice && m.wParam == UDN_NEW_PAGE)
+                out.push_back(m.lParam);
         return out;
     }
     fs::path imageDir() {
@@ -120,14 +122,16 @@ TEST_P(UploadFormats, RowsArriveInOrderAndTheFileIsWhatWasAsked) {
     const HWND w = recorder();
     PeekLog log;
     const fs::path file = imageDir() / (std::string("pelx1.") + fc.extension);
-    const HUPDNSESSION s = start(c, w, parms(fc.bits, fc.resolution, fc.enlarge), file, fc.format, 1, &log);
+    const HUPDNSESSION s =
+        start(c, w, parms(fc.bits, fc.resolution, fc.enlarge), file, fc.format, 1, &log);
     EXPECT_EQ(waitForEnd(), 0);
 
     const int res = fc.resolution * (fc.enlarge ? fc.enlarge : 1);
     const int width = static_cast<int>(std::lround(8.64 * res));
     const int height = static_cast<int>(std::lround(11.0 * res));
     ASSERT_EQ(static_cast<int>(log.rowNumbers.size()), height);
-    for (size_t i = 0; i < log.rowNumbers.size(); ++i) ASSERT_EQ(log.rowNumbers[i], i);
+    for (size_t i = 0; i < log.rowNumbers.size(); ++i)
+        ASSERT_EQ(log.rowNumbers[i], i);
     EXPECT_EQ(log.width, static_cast<DWORD>(width));
     EXPECT_EQ(log.bits, fc.bits);
     EXPECT_EQ(log.value, 77u);
@@ -149,11 +153,12 @@ TEST_P(UploadFormats, RowsArriveInOrderAndTheFileIsWhatWasAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, UploadFormats,
-    ::testing::Values(FormatCase{"GreyBmp", 8, 100, 0, VDI_FORMAT_BMP, "bmp", img::kFormatBmp, 8},
-                      FormatCase{"BlackWhiteDcx", 1, 200, 0, VDI_FORMAT_DCX, "dcx", img::kFormatPcx, 1},
-                      FormatCase{"BlackWhiteTif", 1, 150, 0, VDI_FORMAT_TIFF, "tif", img::kFormatTiff, 1},
-                      FormatCase{"ColourBmp", 24, 75, 0, VDI_FORMAT_BMP, "bmp", img::kFormatBmp, 24},
-                      FormatCase{"EnlargedGreyJpeg", 8, 300, 2, VDI_FORMAT_JPEG, "jpg", img::kFormatJpeg, 8}),
+    ::testing::Values(
+        FormatCase{"GreyBmp", 8, 100, 0, VDI_FORMAT_BMP, "bmp", img::kFormatBmp, 8},
+        FormatCase{"BlackWhiteDcx", 1, 200, 0, VDI_FORMAT_DCX, "dcx", img::kFormatPcx, 1},
+        FormatCase{"BlackWhiteTif", 1, 150, 0, VDI_FORMAT_TIFF, "tif", img::kFormatTiff, 1},
+        FormatCase{"ColourBmp", 24, 75, 0, VDI_FORMAT_BMP, "bmp", img::kFormatBmp, 24},
+        FormatCase{"EnlargedGreyJpeg", 8, 300, 2, VDI_FORMAT_JPEG, "jpg", img::kFormatJpeg, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Upload, RowsGivenToThePeekFunctionAreTheRowsOfTheFile) {
@@ -168,7 +173,8 @@ TEST_F(Upload, RowsGivenToThePeekFunctionAreTheRowsOfTheFile) {
     ASSERT_EQ(page.height, static_cast<int>(log.rows.size()));
     int darkRows = 0;
     for (int y = 0; y < page.height; ++y) {
-        ASSERT_EQ(0, std::memcmp(page.scanLine(y), log.rows[y].data(), log.rows[y].size())) << "row " << y;
+        ASSERT_EQ(0, std::memcmp(page.scanLine(y), log.rows[y].data(), log.rows[y].size()))
+            << "row " << y;
         darkRows += log.rows[y][page.width / 4] < 64;
     }
     // The black bar of the sheet (a twentieth of its length) is where it was.
@@ -202,7 +208,8 @@ TEST_F(Upload, ShortPageFromThePeekFunctionKeepsTheRowsThatArrived) {
     log.answerAfter = 300;
     log.answer = VDI_E_SHORT_PAGE;
     const fs::path file = imageDir() / "pelx1.bmp";
-    const HUPDNSESSION s = start(client(), recorder(), parms(8, 100), file, VDI_FORMAT_BMP, 1, &log);
+    const HUPDNSESSION s =
+        start(client(), recorder(), parms(8, 100), file, VDI_FORMAT_BMP, 1, &log);
     EXPECT_EQ(waitForEnd(), VDI_E_SHORT_PAGE);
     img::FileInfo info;
     ASSERT_EQ(img::fileInfo(file, info), img::kSuccess);
@@ -284,8 +291,8 @@ TEST_F(Upload, ABusyDeviceRefusesTheTriggerAndSaysSoInObject158) {
     LONG owner = -1, busy = -1;
     EXPECT_NE(vdiUIMOkayToScan(c, &owner, &busy), 0);
     LONG r = 0;
-    const HUPDNSESSION s = start(c, recorder(), parms(8, 100), imageDir() / "pelx1.bmp", VDI_FORMAT_BMP, 1,
-                                 nullptr, kMode, &r);
+    const HUPDNSESSION s = start(c, recorder(), parms(8, 100), imageDir() / "pelx1.bmp",
+                                 VDI_FORMAT_BMP, 1, nullptr, kMode, &r);
     EXPECT_EQ(r, VDI_E_BUSY);
     DWORD state = 0;
     WORD type = 0;
@@ -373,7 +380,8 @@ TEST_F(Upload, SecondUploadWhileOneRunsIsRefusedAsBusy) {
     EXPECT_EQ(vdiUIMOkayToScan(b, &owner, &busy), 0);
     EXPECT_EQ(owner, 1);
     LONG r = 0;
-    start(b, recorder(), parms(8, 100), imageDir() / "pelx2.bmp", VDI_FORMAT_BMP, 1, nullptr, kMode, &r);
+    start(b, recorder(), parms(8, 100), imageDir() / "pelx2.bmp", VDI_FORMAT_BMP, 1, nullptr, kMode,
+          &r);
     EXPECT_EQ(r, VDI_E_BUSY);
 }
 
@@ -385,7 +393,8 @@ TEST_F(Upload, CroppedPageComesBackInMemoryInTheLayoutTheModeAsks) {
         loadFeeder({sheet});
         const HVDICLIENT c = client();
         const fs::path file = imageDir() / "pelx1.bmp";
-        const HUPDNSESSION s = start(c, recorder(), parms(24, 100, 0, 2), file, VDI_FORMAT_BMP, 1, nullptr, mode);
+        const HUPDNSESSION s =
+            start(c, recorder(), parms(24, 100, 0, 2), file, VDI_FORMAT_BMP, 1, nullptr, mode);
         ASSERT_EQ(waitForEnd(), 0);
         void* memory = nullptr;
         ASSERT_EQ(vdiUpDnPostProcess(s, 0, 0, &memory, 0), VDI_OK);
@@ -408,8 +417,8 @@ TEST_F(Upload, CroppedPageComesBackInMemoryInTheLayoutTheModeAsks) {
 
 TEST_F(Upload, ABlankPageCroppedGivesNoMemoryImage) {
     loadFeeder({makeSheet("blank.png", 600, 400, 100, 0xFFFFFF, false)});
-    const HUPDNSESSION s = start(client(), recorder(), parms(8, 100, 0, 1), imageDir() / "pelx1.bmp",
-                                 VDI_FORMAT_BMP, 1, nullptr, kModeMemory);
+    const HUPDNSESSION s = start(client(), recorder(), parms(8, 100, 0, 1),
+                                 imageDir() / "pelx1.bmp", VDI_FORMAT_BMP, 1, nullptr, kModeMemory);
     ASSERT_EQ(waitForEnd(), 0);
     void* memory = reinterpret_cast<void*>(1);
     EXPECT_EQ(vdiUpDnPostProcess(s, 0, 0, &memory, 0), VDI_OK);

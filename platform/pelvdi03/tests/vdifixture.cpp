@@ -42,8 +42,10 @@ void VdiTest::SetUp() {
 }
 
 void VdiTest::TearDown() {
-    for (HVDICLIENT c : clients_) vdiUnregisterClient(c);
-    for (HWND w : windows_) DestroyWindow(w);
+    for (HVDICLIENT c : clients_)
+        vdiUnregisterClient(c);
+    for (HWND w : windows_)
+        DestroyWindow(w);
     pelx::win::pumpPending();
     VantleMsgSetScript(nullptr, nullptr);
     pelx::win::resetSession();
@@ -56,8 +58,12 @@ HWND VdiTest::recorder() {
     return w;
 }
 
-const std::vector<Message>& VdiTest::messages() const { return g_messages; }
-void VdiTest::clearMessages() { g_messages.clear(); }
+const std::vector<Message>& VdiTest::messages() const {
+    return g_messages;
+}
+void VdiTest::clearMessages() {
+    g_messages.clear();
+}
 
 bool VdiTest::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     return pelx::win::pumpUntil(done, limit) == pelx::win::PumpResult::Done;

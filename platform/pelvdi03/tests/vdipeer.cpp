@@ -16,7 +16,8 @@
 namespace {
 
 LRESULT sink(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == 0x40A && w == UDN_END_OF_DATA) std::cout << "end " << l << std::endl;
+    if (m == 0x40A && w == UDN_END_OF_DATA)
+        std::cout << "end " << l << std::endl;
     return DefWindowProc(h, m, w, l);
 }
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (client) vdiUnregisterClient(client);
+    if (client)
+        vdiUnregisterClient(client);
     return 0;
 }

@@ -21,7 +21,8 @@ protected:
     // Pictures go to $PELX_TEST_SHOTS when set (for people), else the temp folder.
     void shoot(QWidget& w, const std::string& name) {
         const char* dir = std::getenv("PELX_TEST_SHOTS");
-        const std::filesystem::path file = (dir ? std::filesystem::path(dir) : tempDir()) / (name + ".png");
+        const std::filesystem::path file =
+            (dir ? std::filesystem::path(dir) : tempDir()) / (name + ".png");
         w.adjustSize();
         const QPixmap shot = w.grab();
         EXPECT_FALSE(shot.isNull());
@@ -29,7 +30,8 @@ protected:
     }
     static bool showsText(QWidget& w, const QString& text) {
         for (auto* label : w.findChildren<QLabel*>())
-            if (label->text().contains(text)) return true;
+            if (label->text().contains(text))
+                return true;
         return false;
     }
 };

@@ -50,7 +50,8 @@ protected:
     int run(const std::vector<std::string>& args, std::string* out = nullptr) {
         std::ostringstream o, e;
         const int code = pelx::tools::runDeviceCommand(args, o, e);
-        if (out) *out = o.str() + e.str();
+        if (out)
+            *out = o.str() + e.str();
         return code;
     }
     HWND window_ = 0;
@@ -96,7 +97,13 @@ TEST_F(PelDevice, TheFeederStateFollowsThePaperForAProgramThatHoldsIt) {
     };
     EXPECT_EQ(adfValue(), 0);
     int code = -1;
-    runPeer("peldevice", {"load", "--sample", "form", }, &code);
+    runPeer("peldevice",
+            {
+                "load",
+                "--sample",
+                "form",
+            },
+            &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(adfValue(), 2);
     EXPECT_EQ(vdiUIMIsDocumentAvailable(c), 1);
@@ -123,19 +130,20 @@ TEST_P(PelDeviceCommands, AnswerWithTheirExitCodeAndAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PelDeviceCommands,
-    ::testing::Values(CommandCase{"NoCommand", {}, 2, "no command"},
-                      CommandCase{"UnknownCommand", {"frob"}, 2, "unknown command"},
-                      CommandCase{"LoadWithoutFiles", {"load"}, 2, "load takes"},
-                      CommandCase{"LoadMissingFile", {"load", "/no/such/file.png"}, 1, "not a picture"},
-                      CommandCase{"UnknownSample", {"load", "--sample", "menu"}, 1, "no sample page"},
-                      CommandCase{"BusyWithoutNumber", {"fault", "busy", "soon"}, 2, "number of seconds"},
-                      CommandCase{"PositiveUploadError", {"fault", "upload-error", "5"}, 1, "negative status"},
-                      CommandCase{"UnknownFault", {"fault", "melt"}, 2, "unknown fault"},
-                      CommandCase{"UnknownDevice", {"use", "lpt:1"}, 1, "sane:NAME"},
-                      CommandCase{"SpeedTooShort", {"speed", "5"}, 1, "10 to 60000"},
-                      CommandCase{"Busy", {"fault", "busy", "3"}, 0, "fault busy set"},
-                      CommandCase{"Offline", {"offline"}, 0, "device offline"},
-                      CommandCase{"Status", {"status"}, 0, "feeder: 0 sheets"}),
+    ::testing::Values(
+        CommandCase{"NoCommand", {}, 2, "no command"},
+        CommandCase{"UnknownCommand", {"frob"}, 2, "unknown command"},
+        CommandCase{"LoadWithoutFiles", {"load"}, 2, "load takes"},
+        CommandCase{"LoadMissingFile", {"load", "/no/such/file.png"}, 1, "not a picture"},
+        CommandCase{"UnknownSample", {"load", "--sample", "menu"}, 1, "no sample page"},
+        CommandCase{"BusyWithoutNumber", {"fault", "busy", "soon"}, 2, "number of seconds"},
+        CommandCase{"PositiveUploadError", {"fault", "upload-error", "5"}, 1, "negative status"},
+        CommandCase{"UnknownFault", {"fault", "melt"}, 2, "unknown fault"},
+        CommandCase{"UnknownDevice", {"use", "lpt:1"}, 1, "sane:NAME"},
+        CommandCase{"SpeedTooShort", {"speed", "5"}, 1, "10 to 60000"},
+        CommandCase{"Busy", {"fault", "busy", "3"}, 0, "fault busy set"},
+        CommandCase{"Offline", {"offline"}, 0, "device offline"},
+        CommandCase{"Status", {"status"}, 0, "feeder: 0 sheets"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PelDevice, FaultsShowInTheStatusAndClear) {
