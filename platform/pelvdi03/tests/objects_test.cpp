@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "pelx/config/regconfig.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "vdifixture.h"
 
@@ -326,6 +327,25 @@ TEST_F(Objects, InformationItems) {
     EXPECT_EQ(vdiDevConnectPortID(c, 0), VDI_OK);
     EXPECT_EQ(vdiDevConnectPortID(c, 7), VDI_E_NO_PORT);
     EXPECT_EQ(vdiDevConnectDevID(c, 0), VDI_OK);
+}
+
+TEST_F(Objects, IniFileNamesComeFromTheRegistryAndAreNeverCut) {
+    const std::string prod = (tempDir() / "Data" / "prodinfo.ini").string();
+    const std::string dev = (tempDir() / "Data" / "pelxdev1.ini").string();
+    ASSERT_GT(SetRegString(REGSEC_ENV, 0, "ProdIniFile", prod.c_str()), 0);
+    const HVDICLIENT c = client();
+    char small[8];
+    EXPECT_EQ(vdiGetDevIniFileName(c, small, sizeof small), VDI_E_NO_DEVICE);
+    ASSERT_GT(SetRegString(REGSEC_DEVICE, static_cast<DWORD>(vdiDevGetInfo(c, VDI_INFO_DEVICE_ID)),
+                           "DevIniFile", dev.c_str()),
+              0);
+    char buf[260];
+    EXPECT_EQ(vdiGetProdIniFileName(c, buf, sizeof buf), static_cast<LONG>(prod.size()));
+    EXPECT_EQ(buf, prod);
+    EXPECT_EQ(vdiGetDevIniFileName(c, buf, sizeof buf), static_cast<LONG>(dev.size()));
+    EXPECT_EQ(buf, dev);
+    EXPECT_EQ(vdiGetProdIniFileName(c, small, sizeof small), VDI_E_BUFFER_TOO_SMALL);
+    EXPECT_STREQ(small, "");
 }
 
 }  // namespace
