@@ -130,4 +130,14 @@ PELSCI_API void ScnDestroyScanSession(HSCANCLIENT client);
 PELSCI_API SHORT ScnGetImageFileName(HSCANCLIENT client, char* buffer, int size);
 PELSCI_API LRESULT ScanWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Text recognition of an OCR scan's pages by the engine of the installation's
+// language: 0, -1 for an invalid handle, -21 after one box. The settings calls
+// take a client of the device-interface library (for the product ini file).
+PELSCI_API SHORT ScnDoOcr(HSCANCLIENT client, HWND owner);
+PELSCI_API BOOL ScnIsOcrAvail();
+PELSCI_API SHORT ScnGetOcrLang(DWORD deviceClient, char* buffer, int size);
+PELSCI_API SHORT ScnSetOcrLang(DWORD deviceClient, int languageNumber);
+PELSCI_API SHORT ScnGetOcrWp(DWORD deviceClient);
+PELSCI_API SHORT ScnSetOcrWp(DWORD deviceClient, int choice);
+
 }  // extern "C"

@@ -198,6 +198,17 @@ TEST_F(ClientTest, ChineseTextScansAskForThreeHundredDpiAndFullContrast) {
     EXPECT_EQ(stored.parameters.Contrast, 50);
 }
 
+TEST_F(ClientTest, TextRecognitionExportsReachTheHandOff) {
+    EXPECT_EQ(ScnDoOcr(0, 0), SCN_ERR_HANDLE);
+    const HSCANCLIENT client = registerClient();
+    const DWORD deviceClient = record(client).deviceClient;
+    EXPECT_EQ(ScnSetOcrWp(deviceClient, 2), 0);
+    EXPECT_EQ(ScnGetOcrWp(deviceClient), 2);
+    char language[8] = "";
+    EXPECT_GT(ScnGetOcrLang(deviceClient, language, sizeof language), 0);
+    EXPECT_STREQ(language, "1");
+}
+
 TEST_F(ClientTest, LanguageChecksReadAtMostFourBytes) {
     const struct {
         const char* value;

@@ -206,8 +206,21 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
             << (PageLoadedInScanner(session.client) ? "" : " (the feeder is empty)") << "\n";
         return kExitScanFailed;
     }
+    // Recognition reads the pages where the scan left them, so it comes first.
+    std::string document;
+    SHORT recognised = SCN_OK;
+    if (options.parameters.OcrScan)
+        recognised = pelx::scan::doOcr(session.client, 0, options.openDocument, &document);
     const std::vector<std::string> files = pelx::scan::scannedPageFiles(session.client);
-    return keepPages(scan, files, session.client, outputDirectory(options), out, err);
+    const int kept = keepPages(scan, files, session.client, outputDirectory(options), out, err);
+    if (kept != kExitOk || !options.parameters.OcrScan)
+        return kept;
+    if (recognised != SCN_OK || document.empty()) {
+        err << "pelscan: the text could not be recognised (" << recognised << ")\n";
+        return kExitOcrFailed;
+    }
+    out << document << "\n";
+    return kExitOk;
 }
 
 }  // namespace pelx::pelscan

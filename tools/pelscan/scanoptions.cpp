@@ -51,6 +51,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             o.parameters.OcrScan = 1;
         } else if (a == "--no-progress") {
             o.progress = false;
+        } else if (a == "--no-open") {
+            o.openDocument = false;
         } else if (a == "--resolution" || a == "--mode" || a == "--contrast" || a == "--crop" ||
                    a == "--device" || a == "--output" || a == "--timeout") {
             const std::string* v = value();
@@ -115,7 +117,9 @@ const char* usageText() {
            "  --mode MODE         bw, grey or colour (default)\n"
            "  --contrast N        0 to 100 (default 50)\n"
            "  --crop N            0 crop and straighten, 1 crop, 2 as scanned (default)\n"
-           "  --ocr               scan for text recognition (every page of the feeder)\n"
+           "  --ocr               scan every page of the feeder for text recognition, then\n"
+           "                      recognise the text and print the document's path last\n"
+           "  --no-open           with --ocr: do not open the document on the desktop\n"
            "  --device DEVICE     sim or sane:NAME (default: the installed default device);\n"
            "                      a SANE scanner named for the first time is installed as\n"
            "                      a device of its own\n"
@@ -125,7 +129,7 @@ const char* usageText() {
            "\n"
            "Exit status: 0 scanned, 2 wrong usage, 3 product not installed, 4 device not\n"
            "reachable, 5 scan not started, 6 cancelled, 7 no page, 8 time-out, 9 page file\n"
-           "not kept, 1 other failure.\n";
+           "not kept, 10 text recognition failed, 1 other failure.\n";
 }
 
 }  // namespace pelx::pelscan

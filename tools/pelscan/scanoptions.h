@@ -21,6 +21,7 @@ enum Exit : int {
     kExitScanFailed = 7,    // the scan ended without a page
     kExitTimeout = 8,       // no end of the scan within the time allowed
     kExitPageFile = 9,      // the page file could not be kept
+    kExitOcrFailed = 10,    // the pages were kept but the text could not be recognised
 };
 
 struct Options {
@@ -28,7 +29,8 @@ struct Options {
     std::string device;     // "", "sim" or "sane:NAME"
     std::string outputDir;  // "": the image directory
     int timeoutSeconds = 300;
-    bool progress = true;  // a progress line when standard error is a terminal
+    bool progress = true;      // a progress line when standard error is a terminal
+    bool openDocument = true;  // --ocr: open the recognised document on the desktop
     bool help = false;
 };
 

@@ -34,4 +34,9 @@ PELSCI_CXX_API ClientListInfo scanClientListInfo();
 // the process that ran the scan).
 PELSCI_CXX_API std::vector<std::string> scannedPageFiles(HSCANCLIENT client);
 
+// ScnDoOcr with a choice: whether the finished document is opened on the
+// desktop, and its path.
+PELSCI_CXX_API SHORT doOcr(HSCANCLIENT client, HWND owner, bool openResult,
+                           std::string* outputPath);
+
 }  // namespace pelx::scan

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pelx/atomicfile.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/module.h"
 #include "pelx/testing/isolatedtest.h"
@@ -137,20 +138,27 @@ TEST_F(PelscanRunTest, ScansTheFeederAndPrintsThePage) {
     EXPECT_EQ(pelx::vdi::DeviceControl().feederCount(), 0);
 }
 
-TEST_F(PelscanRunTest, TextScanKeepsEveryPageInTheOutputFolder) {
+TEST_F(PelscanRunTest, TextScanKeepsEveryPageAndRecognisesTheText) {
     install();
     loadSample();
     loadSample();
     const fs::path out = tempDir() / "out";
-    const Run run =
-        pelscan({"--ocr", "--mode", "bw", "--output", QString::fromStdString(out.string())});
+    const Run run = pelscan(
+        {"--ocr", "--no-open", "--mode", "bw", "--output", QString::fromStdString(out.string())});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err.toStdString();
-    ASSERT_EQ(run.out.size(), 2);
-    for (const QString& line : run.out) {
+    ASSERT_EQ(run.out.size(), 3) << run.err.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString& line = run.out[i];
         EXPECT_EQ(fs::path(line.toStdString()).parent_path(), out);
         EXPECT_TRUE(line.endsWith(".tif")) << line.toStdString();
         EXPECT_FALSE(QImage(line).isNull()) << line.toStdString();
     }
+    // The recognised document comes last, with the letter's words in it.
+    const fs::path document = run.out[2].toStdString();
+    EXPECT_EQ(document.parent_path(), rootPath() / "Documents");
+    std::string text;
+    ASSERT_TRUE(pelx::readWholeFile(document, &text)) << document;
+    EXPECT_NE(text.find("Harbour"), std::string::npos) << text.substr(0, 400);
 }
 
 TEST_F(PelscanRunTest, FailuresHaveTheirOwnExitCodes) {
