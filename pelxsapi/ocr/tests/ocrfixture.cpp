@@ -14,6 +14,7 @@
 #include "pelx/dde.h"
 #include "pelx/module.h"
 #include "pelx/ocr/ocrtables.h"
+#include "pelx/profile.h"
 #include "pelx/registry.h"
 #include "pelx/win/pump.h"
 
@@ -100,6 +101,17 @@ void OcrTest::install(const std::string& language) {
     options.language = language;
     const auto report = config::installProduct(options);
     ASSERT_TRUE(report.ok) << report.error;
+}
+
+void OcrTest::forgetEngines() {
+    HKEY key = nullptr;
+    for (const char* path : {kReadirisAppPathKey, kWintoneKey}) {
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, path), ERROR_SUCCESS) << path;
+        }
+    }
+    ASSERT_TRUE(WriteProfileString("armi", "ARMIDIR", nullptr));
 }
 
 fs::path OcrTest::bin() const { return executablePath()->parent_path(); }

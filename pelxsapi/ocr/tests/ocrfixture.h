@@ -18,6 +18,9 @@ protected:
 
     // Installs the product with this language ("ENU", "DEU", "CHS", "KOR").
     void install(const std::string& language);
+    // The first run registers the recognition engines it ships; this takes
+    // them away again, for tests that start from an installation without any.
+    void forgetEngines();
 
     std::filesystem::path bin() const;
     std::filesystem::path productIni() const;

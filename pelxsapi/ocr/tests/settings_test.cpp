@@ -39,6 +39,7 @@ TEST_F(SettingsTest, MissingLanguageComesFromTheInstallationAndIsWritten) {
 
 TEST_F(SettingsTest, WordProcessorRoundTrip) {
     install("ENU");
+    forgetEngines();
     for (const auto& [set, get, stored] : {std::tuple{2, 2, "35"}, {0, 0, "28"}, {1, 1, "27"}, {3, 1, "27"}}) {
         EXPECT_EQ(setOcrWordProcessor(7, set), kOk);
         EXPECT_EQ(getOcrWordProcessor(7), get) << set;
@@ -48,6 +49,7 @@ TEST_F(SettingsTest, WordProcessorRoundTrip) {
 
 TEST_F(SettingsTest, MissingTextFormatTakesTheOplimitDefault) {
     install("ENU");
+    forgetEngines();
     // No default anywhere: "28" is written and answered as later calls will.
     EXPECT_EQ(getOcrWordProcessor(7), 0);
     EXPECT_EQ(ini("Text Format"), "28");
@@ -74,6 +76,7 @@ TEST_F(SettingsTest, UnknownProductIni) {
 
 TEST_F(SettingsTest, DeviceServiceNamesTheProductIni) {
     install("ENU");
+    forgetEngines();
     static std::string other;
     other = (tempDir() / "other.ini").string();
     DeviceServices s;
@@ -90,6 +93,7 @@ TEST_F(SettingsTest, DeviceServiceNamesTheProductIni) {
 
 TEST_F(SettingsTest, AnEngineIsAvailableByTheInstallationsRule) {
     install("ENU");
+    forgetEngines();
     EXPECT_FALSE(isOcrAvailable());
     registerServer(tempDir() / "missing-server");
     EXPECT_FALSE(isOcrAvailable()) << "a file that cannot be opened";
@@ -99,6 +103,7 @@ TEST_F(SettingsTest, AnEngineIsAvailableByTheInstallationsRule) {
 
 TEST_F(SettingsTest, ChineseAndKoreanInstallationsAskTheirEngines) {
     install("CHS");
+    forgetEngines();
     registerServer(writeScript("server", "exit 0"));
     EXPECT_FALSE(isOcrAvailable()) << "no Chinese engine";
     ASSERT_TRUE(pelx::registry::writeString(kWintoneKey, "Path", tempDir().string()));
@@ -107,6 +112,7 @@ TEST_F(SettingsTest, ChineseAndKoreanInstallationsAskTheirEngines) {
 
 TEST_F(SettingsTest, KoreanInstallationNeedsTheProgramFolder) {
     install("KOR");
+    forgetEngines();
     EXPECT_FALSE(isOcrAvailable());
     ASSERT_TRUE(WriteProfileString("armi", "ARMIDIR", tempDir().c_str()));
     EXPECT_TRUE(isOcrAvailable());
