@@ -16,6 +16,7 @@
 #include "pelx/config/firstrun.h"
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
+#include "pelx/fileservices.h"
 #include "pelx/module.h"
 #include "pelx/profile.h"
 #include "pelx/resimage.h"
@@ -108,6 +109,8 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
     EXPECT_EQ(pelx::registry::readString(
                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Readiris.exe", ""),
               (bin / "pelocrserver").string());
+    // The desktop's mail hand-off (xdg-utils is a dependency) is the mail client.
+    if (pelx::findOnPath("xdg-email")) EXPECT_EQ(GetProfileInt("MAIL", "MAPI", 0), 1u);
 
     const ProgramRun probe = run(bin / "pelx_configprobe", {"ImageViewer", "ScanIOInfc", "PropertyPages", "AutoPrompt"});
     ASSERT_EQ(probe.exitCode, 0) << probe.out;

@@ -20,6 +20,12 @@ using namespace pelx::utils::testing;
 
 class EmailClientTest : public InstalledProductTest {
 protected:
+    // The first run turns the desktop's mail hand-off on when it finds one;
+    // these cases start from a profile without any mail client.
+    void SetUp() override {
+        InstalledProductTest::SetUp();
+        ASSERT_TRUE(WriteProfileString("MAIL", "MAPI", nullptr));
+    }
     void installAol(const char* fileVersion) {
         const auto dir = tempDir() / "AOL";
         std::filesystem::create_directories(dir);
@@ -35,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(EmailClientTest, AFreshInstallHasNone) {
+TEST_F(EmailClientTest, NoMailClientAndNoAolAnswersNone) {
     EXPECT_EQ(IsMapiAvailable(), 0);
     EXPECT_EQ(IsAolInstalled(), 0);
     EXPECT_EQ(IsAolEnabled(), 0) << "the shipped product ini disables AOL";
