@@ -106,6 +106,16 @@ PELSCI_API SHORT ScnGetDevicePhysicalLength(HSCANCLIENT client);
 PELSCI_API SHORT ScnGetDeviceMaxDPI(HSCANCLIENT client);
 PELSCI_API SHORT ScnGetProdIniFileName(HSCANCLIENT client, char* buffer, int size);
 PELSCI_API BOOL ScnIsDialogMessage(HSCANCLIENT client, MSG* message);
+
+// The scan option dialog, owned by `owner`: when the user closes it the
+// client's parameters hold the choice (after OK) and `notifyWindow` gets
+// `notifyMessage` with SCN_NOTIFY_UI_OK or SCN_NOTIFY_UI_CANCEL. The dialog's
+// window, 0 on failure.
+PELSCI_API HWND ScnDisplayUserInfc(HSCANCLIENT client, HWND notifyWindow, HWND owner,
+                                   UINT notifyMessage);
+// Destroys the dialog: 0; -1; -14 when there is none; -21 when it cannot be
+// destroyed.
+PELSCI_API SHORT ScnCloseUserInfc(HSCANCLIENT client);
 PELSCI_API LRESULT StatusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 PELSCI_API BOOL PageLoadedInScanner(HSCANCLIENT client);
 PELSCI_API BOOL IsChinese();

@@ -11,6 +11,7 @@
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/utils/datetime.h"
+#include "pelsif03.h"
 #include "registration.h"
 #include "scanwindow.h"
 #include "twainstub.h"
@@ -68,6 +69,7 @@ void undo(State& s) {
     if (s.area)
         memReleaseSharedArea(s.area);
     s.area = 0;
+    SifSetResourceModule(0);  // before the module goes
     if (s.resModule && s.resModule != s.module)
         FreeResModule(s.resModule);
     s.resModule = 0;
@@ -116,6 +118,7 @@ bool initialise(State& s) {
     }
     registerTwainWindowClass(s.module);
     fillTwainIdentity(s.resModule);
+    SifSetResourceModule(s.resModule);
     VantleMsgSetTextExpander(expandProductText);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clientstate.h"
+#include "pelsif03.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 
@@ -139,13 +140,14 @@ BOOL ScnIsDialogMessage(HSCANCLIENT client, MSG* message) {
     RecordLock r(client);
     if (!r || !message)
         return FALSE;
-    // The dialogs' keyboard handling is their widgets' own; a message of the
-    // window layer for either (or a child) is handed to it here.
-    for (HWND dialog : {r->optionDialog, r->statusDialog}) {
-        if (dialog && (message->hwnd == dialog || IsChild(dialog, message->hwnd))) {
-            DispatchMessage(message);
-            return TRUE;
-        }
+    if (r->optionDialog && SifIsDialogMessage(r->optionDialog, message))
+        return TRUE;
+    // The status dialog's keyboard handling is its widgets' own; a message
+    // of the window layer for it (or a child) is handed to it here.
+    const HWND status = r->statusDialog;
+    if (status && (message->hwnd == status || IsChild(status, message->hwnd))) {
+        DispatchMessage(message);
+        return TRUE;
     }
     return FALSE;
 }

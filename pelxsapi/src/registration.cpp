@@ -114,6 +114,9 @@ SHORT ScnUnregisterClient(HSCANCLIENT client) {
         r->statusDialog = 0;
     }
     deleteClientImageFiles(client, *r);
+    if (r->optionDialog && IsWindow(r->optionDialog))
+        DestroyWindow(r->optionDialog);
+    r->optionDialog = 0;
     // What this client set in the shared objects ends with it.
     markTaskInactive(*r);
     markUIInactive(*r);

@@ -5,6 +5,7 @@
 #include "acquire.h"
 #include "boxes.h"
 #include "clientstate.h"
+#include "dialogclosed.h"
 #include "library.h"
 #include "notify.h"
 #include "pelmsg03.h"
@@ -55,18 +56,6 @@ LRESULT onStatusDialog(ScanClientRecord& r, WPARAM code) {
         showBox(box, __LINE__);
         if (r.statusDialog)
             VantleStatusDialogEnableButtons(r.statusDialog, TRUE);
-    }
-    return 0;
-}
-
-LRESULT onOptionDialogClosed(ScanClientRecord& r, WPARAM code) {
-    // Applying the dialog's result to the parameters belongs to the option
-    // dialog; the client hears how it ended in any case.
-    if (code == SCN_NOTIFY_UI_OK) {
-        postUntilPosted(r.notifyWindow, r.notifyMessage, SCN_NOTIFY_UI_OK, 0);
-    } else if (code == SCN_NOTIFY_UI_CANCEL) {
-        r.uiCancelled = 1;
-        postUntilPosted(r.notifyWindow, r.notifyMessage, SCN_NOTIFY_UI_CANCEL, 0);
     }
     return 0;
 }
@@ -140,7 +129,7 @@ LRESULT ScanWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_SCANUI_CLOSED:
-            return onOptionDialogClosed(*r, wParam);
+            return onOptionDialogClosed(*r, wParam, lParam);
         case WM_SCAN_ABORT:
             if (wParam != 2)
                 break;
