@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "devicechoice.h"
+#include "dialogchoice.h"
 #include "pagekeeper.h"
 #include "pelsci03.h"
 #include "pelx/config/regconfig.h"
@@ -165,6 +166,17 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitNoDevice;
     }
     ScnSetParameter(session.client, &options.parameters);
+    ScnParameters chosen = options.parameters;
+    if (options.dialog) {
+        const DialogChoice choice = chooseInDialog(session.client, err);
+        if (choice == DialogChoice::Failed)
+            return kExitFailed;
+        if (choice == DialogChoice::Cancelled) {
+            err << "pelscan: the scan was cancelled in the dialog\n";
+            return kExitCancelled;
+        }
+        ScnGetParameter(session.client, &chosen);
+    }
 
     WNDCLASS wc{};
     wc.lpfnWndProc = notifyProc;
@@ -209,11 +221,11 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     // Recognition reads the pages where the scan left them, so it comes first.
     std::string document;
     SHORT recognised = SCN_OK;
-    if (options.parameters.OcrScan)
+    if (chosen.OcrScan)
         recognised = pelx::scan::doOcr(session.client, 0, options.openDocument, &document);
     const std::vector<std::string> files = pelx::scan::scannedPageFiles(session.client);
     const int kept = keepPages(scan, files, session.client, outputDirectory(options), out, err);
-    if (kept != kExitOk || !options.parameters.OcrScan)
+    if (kept != kExitOk || !chosen.OcrScan)
         return kept;
     if (recognised != SCN_OK || document.empty()) {
         err << "pelscan: the text could not be recognised (" << recognised << ")\n";

@@ -53,6 +53,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             o.progress = false;
         } else if (a == "--no-open") {
             o.openDocument = false;
+        } else if (a == "--dialog") {
+            o.dialog = true;
         } else if (a == "--resolution" || a == "--mode" || a == "--contrast" || a == "--crop" ||
                    a == "--device" || a == "--output" || a == "--timeout") {
             const std::string* v = value();
@@ -120,6 +122,8 @@ const char* usageText() {
            "  --ocr               scan every page of the feeder for text recognition, then\n"
            "                      recognise the text and print the document's path last\n"
            "  --no-open           with --ocr: do not open the document on the desktop\n"
+           "  --dialog            choose the settings in the scan dialog (they replace the\n"
+           "                      options above); Cancel ends with status 6\n"
            "  --device DEVICE     sim or sane:NAME (default: the installed default device);\n"
            "                      a SANE scanner named for the first time is installed as\n"
            "                      a device of its own\n"

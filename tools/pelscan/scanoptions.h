@@ -31,6 +31,7 @@ struct Options {
     int timeoutSeconds = 300;
     bool progress = true;      // a progress line when standard error is a terminal
     bool openDocument = true;  // --ocr: open the recognised document on the desktop
+    bool dialog = false;       // choose the settings in the scan dialog first
     bool help = false;
 };
 
