@@ -144,6 +144,11 @@ PELSCI_API LRESULT ScanWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 // language: 0, -1 for an invalid handle, -21 after one box. The settings calls
 // take a client of the device-interface library (for the product ini file).
 PELSCI_API SHORT ScnDoOcr(HSCANCLIENT client, HWND owner);
+// ScnDoOcr with choices: SCN_OCR_NO_OPEN in `flags` leaves the finished
+// document closed; its path is copied to `path` (terminated; "" on failure,
+// -12 when it does not fit in `size` characters).
+constexpr DWORD SCN_OCR_NO_OPEN = 1;
+PELSCI_API SHORT ScnDoOcrEx(HSCANCLIENT client, HWND owner, DWORD flags, char* path, int size);
 PELSCI_API BOOL ScnIsOcrAvail();
 PELSCI_API SHORT ScnGetOcrLang(DWORD deviceClient, char* buffer, int size);
 PELSCI_API SHORT ScnSetOcrLang(DWORD deviceClient, int languageNumber);

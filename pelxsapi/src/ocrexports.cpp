@@ -12,7 +12,7 @@
 namespace pelx::scan {
 namespace {
 
-ocr::ScanClientView viewOf(ScanClientRecord& r) {
+ocr::ScanClientView viewOf(HSCANCLIENT client, const ScanClientRecord& r) {
     ocr::ScanClientView v;
     v.deviceClient = r.deviceClient;
     v.deviceId = r.deviceId;
@@ -23,16 +23,20 @@ ocr::ScanClientView viewOf(ScanClientRecord& r) {
     v.firstPage = r.firstPage;
     v.lastPage = r.lastPage;
     v.textFormat = fieldText(r.ocrTextFormat);
-    // The record stays locked (and allocated) for the whole hand-off.
-    v.clearResult = [&r] {
-        r.resultFlag = 0;
-        r.resultValue = 0;
+    // Each look at the result locks the record anew: the scan window sets it
+    // while the hand-off waits, and a client unregistered meanwhile has none.
+    v.clearResult = [client] {
+        if (RecordLock r{client}) {
+            r->resultFlag = 0;
+            r->resultValue = 0;
+        }
     };
-    v.takeResult = [&r](LONG* value) {
-        if (!r.resultFlag)
+    v.takeResult = [client](LONG* value) {
+        RecordLock r(client);
+        if (!r || !r->resultFlag)
             return false;
         if (value)
-            *value = r.resultValue;
+            *value = r->resultValue;
         return true;
     };
     return v;
@@ -60,7 +64,7 @@ SHORT doOcr(HSCANCLIENT client, HWND owner, bool openResult, std::string* output
     useDeviceForOcr();
     ocr::OcrOptions options;
     options.openResult = openResult;
-    return ocr::doOcr(viewOf(*r), owner, options, outputPath);
+    return ocr::doOcr(viewOf(client, *r), owner, options, outputPath);
 }
 
 }  // namespace pelx::scan
@@ -71,6 +75,20 @@ extern "C" {
 
 SHORT ScnDoOcr(HSCANCLIENT client, HWND owner) {
     return doOcr(client, owner, true, nullptr);
+}
+
+SHORT ScnDoOcrEx(HSCANCLIENT client, HWND owner, DWORD flags, char* path, int size) {
+    if (path && size > 0)
+        path[0] = '\0';
+    std::string document;
+    const SHORT result = doOcr(client, owner, (flags & SCN_OCR_NO_OPEN) == 0, &document);
+    if (result != SCN_OK || !path || size < 1)
+        return result;
+    // A cut path would name another file.
+    if (document.size() >= static_cast<std::size_t>(size))
+        return SCN_ERR_ARGUMENT;
+    copyField(path, static_cast<std::size_t>(size), document);
+    return SCN_OK;
 }
 
 BOOL ScnIsOcrAvail() {

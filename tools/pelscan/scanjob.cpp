@@ -221,8 +221,13 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     // Recognition reads the pages where the scan left them, so it comes first.
     std::string document;
     SHORT recognised = SCN_OK;
-    if (chosen.OcrScan)
-        recognised = pelx::scan::doOcr(session.client, 0, options.openDocument, &document);
+    if (chosen.OcrScan) {
+        char path[4096];
+        recognised = ScnDoOcrEx(session.client, 0, options.openDocument ? 0 : SCN_OCR_NO_OPEN, path,
+                                sizeof path);
+        if (recognised == SCN_OK)
+            document = path;
+    }
     const std::vector<std::string> files = pelx::scan::scannedPageFiles(session.client);
     const int kept = keepPages(scan, files, session.client, outputDirectory(options), out, err);
     if (kept != kExitOk || !chosen.OcrScan)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,20 @@ TEST_F(PelscanRunTest, TextScanKeepsEveryPageAndRecognisesTheText) {
     std::string text;
     ASSERT_TRUE(pelx::readWholeFile(document, &text)) << document;
     EXPECT_NE(text.find("Harbour"), std::string::npos) << text.substr(0, 400);
+    // The words of the letter, as its sample lists them beside the page.
+    std::string letter;
+    ASSERT_TRUE(pelx::readWholeFile(bin_ / "samples" / "letter.txt", &letter));
+    const QString recognised = QString::fromStdString(text);
+    int words = 0, found = 0;
+    for (const QString& w :
+         QString::fromStdString(letter).split(QRegularExpression("[^A-Za-z]+"))) {
+        if (w.size() < 4)
+            continue;
+        ++words;
+        found += recognised.contains(w) ? 1 : 0;
+    }
+    ASSERT_GT(words, 20);
+    EXPECT_GE(found * 10, words * 9) << found << " of " << words << " words\n" << text;
 }
 
 TEST_F(PelscanRunTest, FailuresHaveTheirOwnExitCodes) {
