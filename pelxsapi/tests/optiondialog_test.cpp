@@ -366,6 +366,53 @@ TEST_F(OptionDialogTest, ModalTwainRaisesBlackAndWhiteAt75To150) {
     EXPECT_EQ(runModalTwainDialog(0, 0), SIF_MODAL_FAILED);
 }
 
+WPARAM gTwainAnswer = 0;
+LRESULT twainHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kTwainUINotify) {
+        gTwainAnswer = wParam;
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(OptionDialogTest, ModelessTwainTellsTheHiddenWindowAndKeeps75) {
+    pelx::profile::writeString(ini_, "SCAN", "CustomRes", "6");
+    const HSCANCLIENT twain = registerClient("TwainSession");
+    ASSERT_NE(twain, 0u);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = twainHostProc;
+    wc.lpszClassName = "TwainHostTest";
+    RegisterClass(&wc);
+    const HWND host = CreateWindow("TwainHostTest", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    gTwainAnswer = 0;
+    const HWND dialog = openModelessTwainDialog(twain, 0, host);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(record(twain).optionDialog, dialog);
+    QWidget* d = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TwainDialog" && w->isVisible())
+            d = w;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QComboBox*>("resolution")->currentData().toInt(), 2)
+        << "a stored 1200 dpi opens the TWAIN dialog at 150 dpi";
+    click(d, "custom");
+    choose(d, "color", 0);
+    choose(d, "resolution", 0);
+    click(d, "scan");
+    EXPECT_TRUE(pumpUntil([] { return gTwainAnswer != 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(gTwainAnswer, SCN_NOTIFY_UI_OK);
+    ScnParameters p{};
+    ASSERT_EQ(ScnGetParameter(twain, &p), SCN_OK);
+    EXPECT_EQ(p.XResolution, 75) << "only the modal dialog raises it";
+    EXPECT_EQ(p.BitsPerPixel, 1);
+    EXPECT_EQ(key("CustomRes"), "0");
+    EXPECT_EQ(key("CustomNo600DYK"), "0");
+    EXPECT_EQ(key("CustomNoOcrDYK"), "<missing>") << "the TWAIN dialog has no text recognition";
+    EXPECT_EQ(ScnUnregisterClient(twain), SCN_OK);
+    DestroyWindow(host);
+    UnregisterClass("TwainHostTest", 0);
+}
+
 // Keeps a picture of the dialog as the library opens it (texts from its
 // resource module) when PELX_SCREENSHOT_DIR is set.
 TEST_F(OptionDialogTest, ShowsTheTextsOfTheResourceModule) {
