@@ -191,12 +191,19 @@ int DisplayModalTwainUI(HWND parent, ScanUISettings* settings, BOOL native600, D
     if (!settings || !haveGui())
         return SIF_MODAL_FAILED;
     try {
-        ScanDialog dialog(*settings, DialogKind::Twain, false, native600 != 0,
-                          QApplication::activeWindow());
-        dialog.setWindowModality(Qt::ApplicationModal);
-        if (dialog.exec() != QDialog::Accepted)
+        // On the heap and guarded: the parent (the active window) may be a
+        // dialog that is deleted while this one runs, taking its children.
+        QPointer<ScanDialog> dialog = new ScanDialog(*settings, DialogKind::Twain, false,
+                                                     native600 != 0, QApplication::activeWindow());
+        dialog->setWindowModality(Qt::ApplicationModal);
+        const int answer = dialog->exec();
+        if (!dialog)
             return SIF_MODAL_CANCEL;
-        *settings = dialog.result();
+        const ScanUISettings chosen = dialog->result();
+        delete dialog.data();
+        if (answer != QDialog::Accepted)
+            return SIF_MODAL_CANCEL;
+        *settings = chosen;
         return SIF_MODAL_OK;
     } catch (...) {
         return SIF_MODAL_FAILED;
