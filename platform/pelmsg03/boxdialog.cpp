@@ -7,7 +7,7 @@
 
 namespace pelx::msg {
 
-BoxDialog::BoxDialog(const BoxSpec& spec, QWidget* parent, VANTLEMSGHELPPROC help)
+BoxDialog::BoxDialog(const BoxDescription& spec, QWidget* parent, VANTLEMSGHELPPROC help)
     : QDialog(parent), spec_(spec) {
     setObjectName("VantleMessageBox");
     setWindowTitle(qtext(spec.caption.text));

@@ -3,20 +3,20 @@
 
 #include <QDialog>
 
-#include "boxspec.h"
+#include "boxdescription.h"
 
 namespace pelx::msg {
 
 class BoxDialog : public QDialog {
 public:
     // `help` opens the code's help topic; without it no Help button is shown.
-    BoxDialog(const BoxSpec& spec, QWidget* parent, VANTLEMSGHELPPROC help);
+    BoxDialog(const BoxDescription& spec, QWidget* parent, VANTLEMSGHELPPROC help);
 
 protected:
     void reject() override;  // Escape and the frame's close button
 
 private:
-    BoxSpec spec_;
+    BoxDescription spec_;
 };
 
 }  // namespace pelx::msg

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "boxspec.h"
+#include "boxdescription.h"
 
 class QDialog;
 class QHBoxLayout;

@@ -15,7 +15,7 @@ constexpr const char* kSection = "DidYouKnow";
 
 }  // namespace
 
-HintDialog::HintDialog(const BoxSpec& spec, QWidget* parent) : QDialog(parent) {
+HintDialog::HintDialog(const BoxDescription& spec, QWidget* parent) : QDialog(parent) {
     setObjectName("DidYouKnowDialog");
     setWindowTitle(spec.caption.given ? qtext(spec.caption.text) : QStringLiteral("Did you know?"));
     setWindowModality(Qt::ApplicationModal);

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <string>
 
-#include "boxspec.h"
+#include "boxdescription.h"
 
 class QCheckBox;
 
@@ -12,7 +12,7 @@ namespace pelx::msg {
 
 class HintDialog : public QDialog {
 public:
-    HintDialog(const BoxSpec& spec, QWidget* parent);
+    HintDialog(const BoxDescription& spec, QWidget* parent);
     bool dontShowAgain() const;
 
 protected:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "boxspec.h"
+#include "boxdescription.h"
 
 namespace pelx::msg {
 

@@ -1,4 +1,4 @@
-// The exported calls: each builds a BoxSpec, then either answers it from the
+// The exported calls: each builds a BoxDescription, then either answers it from the
 // script (scripted mode) or shows the dialog.
 
 #include "pelmsg03.h"
@@ -45,7 +45,7 @@ const char* eventOf(BoxType type) {
     }
 }
 
-int runBox(const BoxSpec& spec) {
+int runBox(const BoxDescription& spec) {
     if (auto mode = scriptedMode()) {
         const int answer = scriptedAnswer(*mode, spec);
         appendTranscript(*mode, transcriptLine(eventOf(spec.type), spec, answer));
@@ -69,8 +69,8 @@ std::vector<Text> extrasOf(const VANTLEMSGREQUEST& r) {
     return out;
 }
 
-BoxSpec specFromRequest(const VANTLEMSGREQUEST& r, const char* source, int line) {
-    BoxSpec s;
+BoxDescription specFromRequest(const VANTLEMSGREQUEST& r, const char* source, int line) {
+    BoxDescription s;
     s.owner = r.hwndOwner;
     s.code = r.dwStyle;
     s.deviceId = r.dwDeviceId;
@@ -88,7 +88,7 @@ BoxSpec specFromRequest(const VANTLEMSGREQUEST& r, const char* source, int line)
 // Status dialogs of this process: a real dialog, or in scripted mode a bare
 // window of the message layer standing for it.
 struct StatusEntry {
-    BoxSpec spec;
+    BoxDescription spec;
     QPointer<StatusDialog> dialog;
     bool scripted = false;
 };
@@ -100,7 +100,7 @@ std::map<HWND, StatusEntry>& statusTable() {
 
 constexpr const char* kScriptedStatusClass = "VantleStatusDialogScripted";
 
-HWND makeScriptedStatusWindow(const BoxSpec& spec) {
+HWND makeScriptedStatusWindow(const BoxDescription& spec) {
     static std::once_flag once;
     std::call_once(once, [] {
         WNDCLASS wc{};
@@ -119,7 +119,7 @@ extern "C" {
 int VantleMessageBoxEx(HWND owner, DWORD code, DWORD deviceId, DWORD kind, HINSTANCE module,
                        const char* text, const char* caption, UINT buttons, const char* source,
                        int line) {
-    BoxSpec s;
+    BoxDescription s;
     s.owner = owner;
     s.code = code;
     s.deviceId = deviceId;
@@ -146,7 +146,7 @@ int VantleMessageBoxIndirectEx(const VANTLEMSGREQUEST* request, const char* sour
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    BoxSpec s;
+    BoxDescription s;
     s.type = BoxType::Plain;
     s.owner = owner;
     s.buttons = type;
@@ -158,7 +158,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* source, int line) {
     if (!request || request->cbSize != sizeof(VANTLEMSGREQUEST))
         return 0;
-    BoxSpec s = specFromRequest(*request, source, line);
+    BoxDescription s = specFromRequest(*request, source, line);
     s.type = BoxType::Status;
     s.buttons = 0;
     s.button1 = textFromId(s.module, request->idButton1);
@@ -200,7 +200,7 @@ HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* s
 
 BOOL VantleStatusDialogSetMessage(HWND dialog, const char* text) {
     QPointer<StatusDialog> widget;
-    BoxSpec spec;
+    BoxDescription spec;
     {
         std::lock_guard lock(gStatusMutex);
         auto it = statusTable().find(dialog);
@@ -253,7 +253,7 @@ BOOL VantleStatusDialogDestroy(HWND dialog) {
 
 int DidYouKnowDialog(HINSTANCE module, UINT textId, HWND owner, UINT kind, const char* key,
                      const char* iniFile) {
-    BoxSpec s;
+    BoxDescription s;
     s.type = BoxType::Hint;
     s.owner = owner;
     s.kind = kind;

@@ -223,7 +223,7 @@ Script parseScript(std::string_view text, std::vector<std::string>* problems) {
     return script;
 }
 
-const Rule* findRule(const Script& script, const BoxSpec& spec) {
+const Rule* findRule(const Script& script, const BoxDescription& spec) {
     for (const Rule& r : script.rules) {
         switch (r.field) {
             case Rule::Field::Code:
@@ -257,7 +257,7 @@ const Rule* findRule(const Script& script, const BoxSpec& spec) {
     return nullptr;
 }
 
-std::string transcriptLine(std::string_view event, const BoxSpec& spec, std::optional<int> answer) {
+std::string transcriptLine(std::string_view event, const BoxDescription& spec, std::optional<int> answer) {
     std::string out(event);
     if (spec.type == BoxType::Hint) {
         out += " key=" + quote(spec.key) + " kind=" + std::to_string(spec.kind);
@@ -322,7 +322,7 @@ void setScriptedMode(const char* script, const char* transcript) {
                             : std::filesystem::path(std::string(script) + ".transcript");
 }
 
-int scriptedAnswer(const ScriptedMode& mode, const BoxSpec& spec) {
+int scriptedAnswer(const ScriptedMode& mode, const BoxDescription& spec) {
     const Script script = loadScript(mode.script);
     if (const Rule* r = findRule(script, spec)) {
         ModeState& s = modeState();
@@ -343,7 +343,7 @@ int scriptedAnswer(const ScriptedMode& mode, const BoxSpec& spec) {
     return script.defaultAnswer;
 }
 
-int scriptedPress(const ScriptedMode& mode, const BoxSpec& spec) {
+int scriptedPress(const ScriptedMode& mode, const BoxDescription& spec) {
     const Script script = loadScript(mode.script);
     const Rule* r = findRule(script, spec);
     return r ? r->answers.front() : 0;

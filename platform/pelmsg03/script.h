@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boxspec.h"
+#include "boxdescription.h"
 
 namespace pelx::msg {
 
@@ -31,11 +31,11 @@ Script parseScript(std::string_view text, std::vector<std::string>* problems = n
 
 // The first rule that matches, or null. Status rules match only status
 // dialogs, key rules only hints; the others match every kind.
-const Rule* findRule(const Script& script, const BoxSpec& spec);
+const Rule* findRule(const Script& script, const BoxDescription& spec);
 
 // One line of the transcript (without line end). `event` is "box", "plain",
 // "hint", "status-open", "status-text", "status-press", "status-destroy".
-std::string transcriptLine(std::string_view event, const BoxSpec& spec, std::optional<int> answer);
+std::string transcriptLine(std::string_view event, const BoxDescription& spec, std::optional<int> answer);
 
 // Where scripted mode stands: the script and transcript in use, or nothing.
 struct ScriptedMode {
@@ -47,9 +47,9 @@ void setScriptedMode(const char* script, const char* transcript);
 
 // Answers a box from the current script (advancing the rule's turn), or the
 // default: OK, or the first button of a box without one.
-int scriptedAnswer(const ScriptedMode& mode, const BoxSpec& spec);
+int scriptedAnswer(const ScriptedMode& mode, const BoxDescription& spec);
 // The button a status rule presses at once, 0 for none.
-int scriptedPress(const ScriptedMode& mode, const BoxSpec& spec);
+int scriptedPress(const ScriptedMode& mode, const BoxDescription& spec);
 
 // Appends one line (in a single write, so processes sharing a transcript
 // never interleave inside a line).

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "boxspec.h"
+#include "boxdescription.h"
 
 class QLabel;
 class QPushButton;
@@ -19,7 +19,7 @@ namespace pelx::msg {
 
 class StatusDialog : public QDialog {
 public:
-    StatusDialog(const BoxSpec& spec, QWidget* parent);
+    StatusDialog(const BoxDescription& spec, QWidget* parent);
     ~StatusDialog() override;
 
     // The dialog's window in the message layer; 0 when it could not be made.
@@ -34,7 +34,7 @@ protected:
 private:
     void press(WPARAM what);
 
-    BoxSpec spec_;
+    BoxDescription spec_;
     QLabel* text_ = nullptr;
     std::vector<QPushButton*> buttons_;
     std::unique_ptr<pelx::win::WindowHost> host_;

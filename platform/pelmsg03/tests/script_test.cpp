@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "boxspec.h"
+#include "boxdescription.h"
 #include "script.h"
 
 namespace pelx::msg {
@@ -48,8 +48,8 @@ TEST(BoxStyle, IconFollowsClassUnlessTheButtonsNameOne) {
     EXPECT_EQ(helpTopicOf(0x80040064), 0u);
 }
 
-BoxSpec box(DWORD code, DWORD textId, const std::string& text, UINT buttons = MB_OKCANCEL) {
-    BoxSpec s;
+BoxDescription box(DWORD code, DWORD textId, const std::string& text, UINT buttons = MB_OKCANCEL) {
+    BoxDescription s;
     s.code = code;
     s.buttons = buttons;
     s.text = Text{textId, true, text};
@@ -78,15 +78,15 @@ code 0x80040065 Maybe
     EXPECT_NE(problems[1].find("Maybe"), std::string::npos);
 
     struct Case {
-        BoxSpec spec;
+        BoxDescription spec;
         int answer;  // 0: no rule
     };
-    BoxSpec fromScanLibrary = box(0xA0020000, 1, "x");
+    BoxDescription fromScanLibrary = box(0xA0020000, 1, "x");
     fromScanLibrary.source = "\\PELXSAPI\\scanapi";
-    BoxSpec hint;
+    BoxDescription hint;
     hint.type = BoxType::Hint;
     hint.key = "emailclientconfigured";
-    BoxSpec status = box(0xB1022760, 8758, "Scan failed");
+    BoxDescription status = box(0xB1022760, 8758, "Scan failed");
     status.type = BoxType::Status;
     const Case cases[] = {
         {box(0x80040064, 10761, "The fax is busy"), IDCANCEL},  // code before text
@@ -106,7 +106,7 @@ code 0x80040065 Maybe
 }
 
 TEST(Transcript, NamesTheBoxWithNumbersAndTexts) {
-    BoxSpec s = box(0x80040064, 10761, "Line one\nsays \"busy\"", MB_RETRYCANCEL);
+    BoxDescription s = box(0x80040064, 10761, "Line one\nsays \"busy\"", MB_RETRYCANCEL);
     s.owner = 4711;
     s.kind = 2;
     s.deviceId = 3;

@@ -1,4 +1,4 @@
-#include "boxspec.h"
+#include "boxdescription.h"
 
 #include <strings.h>
 #include <charconv>

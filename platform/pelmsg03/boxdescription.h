@@ -20,7 +20,7 @@ struct Text {
     std::string text;
 };
 
-struct BoxSpec {
+struct BoxDescription {
     BoxType type = BoxType::Box;
     HWND owner = 0;
     DWORD code = 0;  // message code or style word
