@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "codecs.h"
 #include "pelx/imaging/kitresult.h"
@@ -91,6 +92,36 @@ int selectPage(TIFF* tif, int32_t page) {
     if (page < 1 || page > 65535) return kErrPageNotFound;
     if (!TIFFSetDirectory(tif, tdir_t(page - 1))) return kErrPageNotFound;
     return kSuccess;
+}
+
+// Adding a page walks the file's chain of directories to link the new one at
+// its end; a chain that loops or leaves the file would keep that walk going for
+// ever, so such a file is refused before it is edited.
+bool directoryChainIsSound(Bytes f) {
+    if (f.size() < 8 || (f[0] != 'I' && f[0] != 'M')) return false;
+    const bool little = f[0] == 'I';
+    auto read = [&](uint64_t at, int n) {
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v |= uint64_t(f[size_t(at) + size_t(little ? i : n - 1 - i)]) << (8 * i);
+        return v;
+    };
+    const uint64_t version = read(2, 2);
+    const bool big = version == 43;
+    if ((!big && version != 42) || (big && f.size() < 16)) return false;
+    const int offsetSize = big ? 8 : 4, countSize = big ? 8 : 2;
+    const uint64_t entrySize = big ? 20 : 12, size = f.size();
+    uint64_t at = big ? read(8, 8) : read(4, 4);
+    std::unordered_set<uint64_t> seen;
+    while (at != 0) {
+        if (seen.size() >= 65535 || !seen.insert(at).second) return false;
+        if (at > size || size - at < uint64_t(countSize)) return false;
+        const uint64_t count = read(at, countSize);
+        if (count > size / entrySize) return false;
+        const uint64_t next = at + uint64_t(countSize) + count * entrySize;
+        if (next > size || size - next < uint64_t(offsetSize)) return false;
+        at = read(next, offsetSize);
+    }
+    return true;
 }
 
 int countPages(TIFF* tif) {
@@ -378,6 +409,7 @@ int tiffEncode(const ImageRecord& image, int32_t format, int32_t quality, int32_
         const char* mode = "w";
         if (page > 1) {
             if (detectFormat(existing) != kFormatTiff) return kErrUnsupportedFormat;
+            if (!directoryChainIsSound(existing)) return kErrFileCorrupt;
             TiffStream reader(existing);
             TiffHandle old(reader.open("r"));
             if (!old) return kErrFileCorrupt;

@@ -1,6 +1,9 @@
 // Multi-page files: TIFF and DCX built page by page, pages read alone.
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <fstream>
+#include <cstring>
 
 #include "pelx/testing/isolatedtest.h"
 #include "testimages.h"
@@ -66,6 +69,32 @@ TEST_F(MultiPage, SavingPageNReplacesItAndDropsLaterPages) {
     const auto before = readBytes(file);
     EXPECT_EQ(saveFile(file, list[0], {.format = kFormatTiff, .page = 5}), kErrPageNotFound);
     EXPECT_EQ(readBytes(file), before);
+}
+
+TEST_F(MultiPage, AddingToATiffWhoseDirectoriesLoopIsRefused) {
+    // One page whose directory names itself as the next one: linking a new
+    // page at the end of that chain would never finish.
+    const auto file = tempDir() / "loop.tif";
+    ASSERT_EQ(saveFile(file, makePattern(16, 8, 8), {.format = kFormatTiff, .page = 1}), kSuccess);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.substr(0, 2), "II");
+    uint32_t ifd = 0;
+    std::memcpy(&ifd, bytes.data() + 4, 4);
+    uint16_t entries = 0;
+    std::memcpy(&entries, bytes.data() + ifd, 2);
+    std::memcpy(bytes.data() + ifd + 2 + entries * 12, &ifd, 4);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_EQ(saveFile(file, makePattern(16, 8, 1), {.format = kFormatTiffG4, .page = 2}),
+              kErrFileCorrupt);
+    std::string after;
+    std::ifstream in(file, std::ios::binary);
+    after.assign(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(after, bytes) << "a refused save leaves the file as it was";
 }
 
 TEST_F(MultiPage, MixedTiffCompressionsInOneFile) {
