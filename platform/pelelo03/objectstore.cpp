@@ -127,6 +127,21 @@ bool findHold(const Tables& t, DWORD handle, uint32_t* index) {
     return true;
 }
 
+
+// Runs `work(tables, hold)` under the area's lock for a caller's handle: -5
+// when the lock cannot be had, -1 for a handle that names no current hold.
+template <class Work>
+LONG withHold(SharedSegment& segment, DWORD handle, Work&& work) {
+    auto guard = segment.lock();
+    if (!guard.locked())
+        return -5;
+    Tables& t = *tablesOf(segment);
+    uint32_t hold;
+    if (!findHold(t, handle, &hold))
+        return -1;
+    return work(t, hold);
+}
+
 }  // namespace
 
 ObjectStore::ObjectStore(std::unique_ptr<SharedSegment> segment) : segment_(std::move(segment)) {}
@@ -205,107 +220,77 @@ DWORD ObjectStore::registerObject(const std::string& name, DWORD deviceId) {
 }
 
 LONG ObjectStore::unregisterObject(DWORD handle) {
-    auto guard = segment_->lock();
-    if (!guard.locked())
-        return -5;
-    Tables& t = *tablesOf(*segment_);
-    uint32_t hold;
-    if (!findHold(t, handle, &hold))
-        return -1;
-    endHold(t, hold);
-    prune(t);
-    return 0;
+    return withHold(*segment_, handle, [&](Tables& t, uint32_t hold) -> LONG {
+        endHold(t, hold);
+        prune(t);
+        return 0;
+    });
 }
 
 LONG ObjectStore::getValue(DWORD handle, LONG* value) {
-    auto guard = segment_->lock();
-    if (!guard.locked())
-        return -5;
-    Tables& t = *tablesOf(*segment_);
-    uint32_t hold;
-    if (!findHold(t, handle, &hold))
-        return -1;
-    *value = t.objects[t.holds[hold].object - 1].value;
-    return 0;
+    return withHold(*segment_, handle, [&](Tables& t, uint32_t hold) -> LONG {
+        *value = t.objects[t.holds[hold].object - 1].value;
+        return 0;
+    });
 }
 
 LONG ObjectStore::setValue(DWORD handle, LONG value, std::vector<Notice>* notices) {
-    auto guard = segment_->lock();
-    if (!guard.locked())
-        return -5;
-    Tables& t = *tablesOf(*segment_);
-    uint32_t hold;
-    if (!findHold(t, handle, &hold))
-        return -1;
-    prune(t);
-    const uint32_t object = t.holds[hold].object;
-    t.objects[object - 1].value = value;
-    for (const auto& trap : t.traps) {
-        if (!trap.hold || t.holds[trap.hold - 1].object != object)
-            continue;
-        notices->push_back({trap.window, trap.message, handleOf(t, trap.hold - 1)});
-    }
-    return 0;
+    return withHold(*segment_, handle, [&](Tables& t, uint32_t hold) -> LONG {
+        prune(t);
+        const uint32_t object = t.holds[hold].object;
+        t.objects[object - 1].value = value;
+        for (const auto& trap : t.traps) {
+            if (!trap.hold || t.holds[trap.hold - 1].object != object)
+                continue;
+            notices->push_back({trap.window, trap.message, handleOf(t, trap.hold - 1)});
+        }
+        return 0;
+    });
 }
 
 LONG ObjectStore::addTrap(DWORD handle, HWND window, UINT message) {
-    auto guard = segment_->lock();
-    if (!guard.locked())
-        return -5;
-    Tables& t = *tablesOf(*segment_);
-    uint32_t hold;
-    if (!findHold(t, handle, &hold))
-        return -1;
-    TrapSlot* free = nullptr;
-    for (auto& trap : t.traps) {
-        if (trap.hold == hold + 1 && trap.window == window && trap.message == message)
-            return 0;
-        if (!trap.hold && !free)
-            free = &trap;
-    }
-    if (!free) {
-        prune(t);
-        for (auto& trap : t.traps)
-            if (!trap.hold) {
+    return withHold(*segment_, handle, [&](Tables& t, uint32_t hold) -> LONG {
+        TrapSlot* free = nullptr;
+        for (auto& trap : t.traps) {
+            if (trap.hold == hold + 1 && trap.window == window && trap.message == message)
+                return 0;
+            if (!trap.hold && !free)
                 free = &trap;
-                break;
-            }
-    }
-    if (!free)
-        return -4;
-    *free = TrapSlot{hold + 1, window, message, 0};
-    return 0;
+        }
+        if (!free) {
+            prune(t);
+            for (auto& trap : t.traps)
+                if (!trap.hold) {
+                    free = &trap;
+                    break;
+                }
+        }
+        if (!free)
+            return -4;
+        *free = TrapSlot{hold + 1, window, message, 0};
+        return 0;
+    });
 }
 
 LONG ObjectStore::clearTraps(DWORD handle) {
-    auto guard = segment_->lock();
-    if (!guard.locked())
-        return -5;
-    Tables& t = *tablesOf(*segment_);
-    uint32_t hold;
-    if (!findHold(t, handle, &hold))
-        return -1;
-    for (auto& trap : t.traps)
-        if (trap.hold == hold + 1)
-            trap = TrapSlot{};
-    return 0;
+    return withHold(*segment_, handle, [&](Tables& t, uint32_t hold) -> LONG {
+        for (auto& trap : t.traps)
+            if (trap.hold == hold + 1)
+                trap = TrapSlot{};
+        return 0;
+    });
 }
 
 LONG ObjectStore::refs(DWORD handle) {
-    auto guard = segment_->lock();
-    if (!guard.locked())
-        return -5;
-    Tables& t = *tablesOf(*segment_);
-    uint32_t hold;
-    if (!findHold(t, handle, &hold))
-        return -1;
-    prune(t);
-    const uint32_t object = t.holds[hold].object;
-    LONG count = 0;
-    for (const auto& h : t.holds)
-        if (h.object == object)
-            ++count;
-    return count;
+    return withHold(*segment_, handle, [&](Tables& t, uint32_t hold) -> LONG {
+        prune(t);
+        const uint32_t object = t.holds[hold].object;
+        LONG count = 0;
+        for (const auto& h : t.holds)
+            if (h.object == object)
+                ++count;
+        return count;
+    });
 }
 
 std::vector<ObjectInfo> ObjectStore::list() {
