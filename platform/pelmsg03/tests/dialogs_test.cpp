@@ -157,24 +157,12 @@ LRESULT noticeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = noticeProc;
-    wc.lpszClassName = "StatusNoticeOwner";
-    RegisterClass(&wc);
-    HWND scanWindow = CreateWindowEx(0, "StatusNoticeOwner", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    HWND scanWindow = pelx::msg::testing::createNoticeWindow("StatusNoticeOwner", noticeProc);
     ASSERT_NE(scanWindow, 0u);
     gNotices.clear();
 
-    VANTLEMSGREQUEST r{};
-    r.cbSize = sizeof r;
-    r.dwKind = VMSG_KIND_ERROR;
-    r.dwStyle = 0xB1022760;
-    r.hResModule = module;
-    r.text = 8758;
-    r.caption = 8762;
-    r.extra[1] = 8769;
-    r.hwndNotify = scanWindow;
-    r.notifyMessage = 0x40E;
+    VANTLEMSGREQUEST r = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
+    r.extra[0] = 0;
     HWND hwnd = VantleStatusDialogIndirectEx(&r, "\\pelxsapi\\scanapi", 2);
     ASSERT_NE(hwnd, 0u);
     EXPECT_TRUE(IsWindow(hwnd));

@@ -111,25 +111,11 @@ LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 TEST_F(ScriptedBoxes, StatusDialogPressesTheScriptedButton) {
     writeScript("status 8758 button 12\n");
-    WNDCLASS wc{};
-    wc.lpfnWndProc = recordingProc;
-    wc.lpszClassName = "ScriptedStatusOwner";
-    RegisterClass(&wc);
-    HWND scanWindow = CreateWindowEx(0, "ScriptedStatusOwner", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    HWND scanWindow = pelx::msg::testing::createNoticeWindow("ScriptedStatusOwner", recordingProc);
     ASSERT_NE(scanWindow, 0u);
     gNotices.clear();
 
-    VANTLEMSGREQUEST r{};
-    r.cbSize = sizeof r;
-    r.dwKind = VMSG_KIND_ERROR;
-    r.dwStyle = 0xB1022760;
-    r.hResModule = module;
-    r.text = 8758;
-    r.caption = 8762;
-    r.extra[0] = 8775;
-    r.extra[1] = 8769;
-    r.hwndNotify = scanWindow;
-    r.notifyMessage = 0x40E;
+    VANTLEMSGREQUEST r = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
     HWND dialog = VantleStatusDialogIndirectEx(&r, "\\pelxsapi\\scanapi", 300);
     ASSERT_NE(dialog, 0u);
     EXPECT_TRUE(IsWindow(dialog));

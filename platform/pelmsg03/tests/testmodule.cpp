@@ -24,4 +24,27 @@ HINSTANCE loadStringModule(const std::filesystem::path& file,
     return LoadResModuleFile(file.c_str());
 }
 
+HWND createNoticeWindow(const char* className, WNDPROC procedure) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+    return CreateWindowEx(0, className, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+}
+
+VANTLEMSGREQUEST uploadErrorRequest(HINSTANCE module, HWND notify) {
+    VANTLEMSGREQUEST r{};
+    r.cbSize = sizeof r;
+    r.dwKind = VMSG_KIND_ERROR;
+    r.dwStyle = 0xB1022760;
+    r.hResModule = module;
+    r.text = 8758;
+    r.caption = 8762;
+    r.extra[0] = 8775;
+    r.extra[1] = 8769;
+    r.hwndNotify = notify;
+    r.notifyMessage = 0x40E;
+    return r;
+}
+
 }  // namespace pelx::msg::testing
