@@ -20,8 +20,13 @@
 //
 // Answers are the Windows numbers: IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4,
 // IDIGNORE 5, IDYES 6, IDNO 7, IDTRYAGAIN 10, IDCONTINUE 11. A box that cannot
-// be shown (no application object) answers without asking: Cancel when it has
-// one, else No, else Abort, else OK, so a caller's "ask again" loop ends.
+// be shown (no application object, another thread, or a Qt platform that
+// shows nothing: offscreen, minimal) answers without asking: Cancel when it
+// has one, else No, else Abort, else OK, so a caller's "ask again" loop ends;
+// its text goes to standard error. A status dialog that cannot be shown is
+// not made (0), its text likewise on standard error.
+// PELX_MSGBOX_SHOW_OFFSCREEN=1 shows the dialogs on the offscreen platform
+// (for tests of the dialogs themselves).
 //
 // Scripted mode (tests, automation). When PELX_MSGBOX_SCRIPT names a script
 // file, or VantleMsgSetScript() set one, no window opens: each box, status

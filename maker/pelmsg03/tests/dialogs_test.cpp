@@ -57,6 +57,7 @@ protected:
     void SetUp() override {
         IsolatedTest::SetUp();
         setEnv("PELX_MSGBOX_SCRIPT", "");  // real windows here
+        setEnv("PELX_MSGBOX_SHOW_OFFSCREEN", "1");
         module = pelx::msg::testing::loadStringModule(
             tempDir() / "strings.res",
             {{8758, "The scan could not be finished."},
@@ -200,6 +201,46 @@ TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
     EXPECT_TRUE(watch.isNull());
     EXPECT_FALSE(IsWindow(hwnd));
     DestroyWindow(scanWindow);
+}
+
+// On a platform that shows nothing, nobody could answer a box: it is answered
+// at once with its safe answer and its text goes to standard error.
+TEST_F(Dialogs, OffscreenBoxesAnswerThemselvesAndSayWhatTheyWere) {
+    setEnv("PELX_MSGBOX_SHOW_OFFSCREEN", "");
+    bool shown = false;
+    auto* guard = new QTimer;
+    QObject::connect(guard, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            d->reject();
+        }
+    });
+    guard->start(5);
+
+    ::testing::internal::CaptureStderr();
+    VANTLEMSGREQUEST r{};
+    r.cbSize = sizeof r;
+    r.dwKind = MB_RETRYCANCEL;
+    r.dwStyle = 0xA0020000;
+    r.hResModule = module;
+    r.text = 8774;
+    r.caption = 8762;
+    EXPECT_EQ(VantleMessageBoxIndirectEx(&r, "\\pelxsapi\\scanapi", 1), IDCANCEL);
+
+    HWND scanWindow = pelx::msg::testing::createNoticeWindow("UnshownStatusOwner", noticeProc);
+    const VANTLEMSGREQUEST status = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
+    EXPECT_EQ(VantleStatusDialogIndirectEx(&status, "\\pelxsapi\\scanapi", 2), 0u)
+        << "no status dialog for nobody: the caller goes on at once";
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    delete guard;
+    DestroyWindow(scanWindow);
+
+    EXPECT_FALSE(shown);
+    EXPECT_NE(err.find("Scanner: The scanner is busy with another job. Wait until it has "
+                       "finished, then choose Retry. [answered Cancel]"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("The scan could not be finished."), std::string::npos) << err;
 }
 
 TEST_F(Dialogs, HintRemembersDontShowAgainInTheNamedIni) {
