@@ -109,6 +109,8 @@ void handleEndOfUpload(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
     if (!ocr)
         markTaskInactive(r);
 
+    if (status < 0 && status != VDI_E_SHORT_PAGE)
+        localState(client).failure = status;
     if (cancelled(status)) {
         if (ocr)
             markTaskInactive(r);

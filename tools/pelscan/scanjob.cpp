@@ -2,12 +2,17 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
 
 #include "devicechoice.h"
 #include "dialogchoice.h"
+#include "failure.h"
 #include "pagekeeper.h"
 #include "pelsci03.h"
 #include "pelx/config/regconfig.h"
@@ -134,6 +139,52 @@ int keepPages(const Scan& scan, const std::vector<std::string>& files, HSCANCLIE
     return kExitOk;
 }
 
+// The time allowed runs out: the library stops waiting on a busy device and a
+// box on the screen is closed with its safe answer, so the start call returns.
+class Deadline {
+public:
+    Deadline(HSCANCLIENT client, std::chrono::seconds allowed)
+        : end_(std::chrono::steady_clock::now() + allowed) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this, client] {
+            passed_ = true;
+            pelx::scan::stopWaiting(client);
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+        });
+        timer_.start(allowed);
+    }
+    bool passed() const { return passed_; }
+    std::chrono::milliseconds left() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end_ - std::chrono::steady_clock::now());
+        return std::max(left, std::chrono::milliseconds(0));
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+    QTimer timer_;
+    bool passed_ = false;
+};
+
+int timedOut(HSCANCLIENT client, std::ostream& err) {
+    ScnAbortImageAcquire(client);
+    err << "pelscan: no end of the scan within the time allowed\n";
+    return kExitTimeout;
+}
+
+// The scan ended without a page: the device's reason when it gave one.
+int failed(HSCANCLIENT client, std::ostream& err) {
+    if (const LONG status = pelx::scan::scanFailure(client); status < 0) {
+        const FailureReport report = reportFailure(status, statusText(status));
+        err << "pelscan: " << report.message << "\n";
+        return report.exitCode;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runScan(const Options& options, std::ostream& out, std::ostream& err) {
@@ -188,24 +239,27 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitFailed;
     }
 
+    // The time allowed counts from here: the start call and its boxes too.
+    const Deadline deadline(session.client, std::chrono::seconds(options.timeoutSeconds));
     const SHORT started = ScnStartImageAcquire(session.client, session.window, kMask,
                                                kNotifyMessage, 0, countRows, &scan);
+    if (deadline.passed() && !scan.ended)
+        return timedOut(session.client, err);
     if (started != SCN_OK) {
+        if (const int code = failed(session.client, err))
+            return code;
         err << "pelscan: the scan could not be started (" << started << ")"
             << (PageLoadedInScanner(session.client) ? "" : "; is there paper in the feeder?")
             << "\n";
         return kExitNotStarted;
     }
-    const auto result = pelx::win::pumpUntil([&] { return scan.ended; },
-                                             std::chrono::seconds(options.timeoutSeconds));
+    const auto result = pelx::win::pumpUntil([&] { return scan.ended; }, deadline.left());
     showProgress(scan, true);
     if (!scan.ended) {
+        if (result != pelx::win::PumpResult::Quit)
+            return timedOut(session.client, err);
         ScnAbortImageAcquire(session.client);
-        err << "pelscan: "
-            << (result == pelx::win::PumpResult::Quit
-                    ? "stopped"
-                    : "no end of the scan within the time allowed")
-            << "\n";
+        err << "pelscan: stopped\n";
         return kExitTimeout;
     }
     if (scan.code == SCN_NOTIFY_ERROR) {
@@ -214,6 +268,8 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitCancelled;
     }
     if (scan.value == 1) {
+        if (const int code = failed(session.client, err))
+            return code;
         err << "pelscan: the scan ended without a page"
             << (PageLoadedInScanner(session.client) ? "" : " (the feeder is empty)") << "\n";
         return kExitScanFailed;
