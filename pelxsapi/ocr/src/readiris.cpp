@@ -18,14 +18,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartWait = 3000ms;       // after starting the server
+constexpr auto kStartWait = 3000ms;  // after starting the server
 constexpr auto kCommandTimeout = 300000ms;
 
 std::unique_ptr<dde::Conversation> connectServer() {
     auto conversation = dde::Conversation::connect("IRIS", "IOCR");
-    if (conversation) return conversation;
+    if (conversation)
+        return conversation;
     const auto program = registry::readString(kReadirisAppPathKey, "");
-    if (!program || program->empty()) return nullptr;
+    if (!program || program->empty())
+        return nullptr;
     // Started by argument vector, never through a shell; nobody waits for it.
     const std::vector<std::string> argv{*program, "-nologo"};
     SpawnOptions spawn;
@@ -47,7 +49,8 @@ void openResult(const ScanClientView& client, HWND owner, const std::filesystem:
                 std::chrono::milliseconds answerWait) {
     bool opened = false;
     if (const auto request = openRequest(output, client.scanWindow)) {
-        if (client.clearResult) client.clearResult();
+        if (client.clearResult)
+            client.clearResult();
         if (commandRequest(*request) > 0) {
             LONG value = 0;
             const auto answered = [&] { return client.takeResult && client.takeResult(&value); };
@@ -56,12 +59,13 @@ void openResult(const ScanClientView& client, HWND owner, const std::filesystem:
                 opened = value >= 32;
         }
     }
-    if (opened) return;
+    if (opened)
+        return;
     char text[1024] = {};
-    LoadResString(client.resourceModule, kTextOpenFailed, text, sizeof text);
+    LoadResString(client.resourceModule, text::OcrOpenFailed, text, sizeof text);
     const std::string message = std::string(text) + "\n" + output.string();
     showBox(owner, client.deviceId, client.resourceModule, VantleMsgText(message.c_str()),
-            kTextOpenCaption, kStyleOpenFailed, __LINE__);
+            text::OcrOpenCaption, kStyleOpenFailed, __LINE__);
 }
 
 }  // namespace
@@ -72,11 +76,14 @@ SHORT runReadiris(const ScanClientView& client, HWND owner, const OcrOptions& op
         scanPages(client.imageDirectory, client.imageFilePath, client.firstPage, client.lastPage);
     const auto ini = productIni(client.deviceClient);
     std::string format = client.textFormat;
-    if (format.empty()) format = ini ? resolveTextFormat(*ini) : std::string(kFormatRtf);
+    if (format.empty())
+        format = ini ? resolveTextFormat(*ini) : std::string(kFormatRtf);
     const std::string documentDir = environmentValue("DocumentDir");
-    if (pages.empty() || documentDir.empty() || !makePath(documentDir)) return kComponentFailed;
+    if (pages.empty() || documentDir.empty() || !makePath(documentDir))
+        return kComponentFailed;
     const auto output = makeOutputName(documentDir, outputExtension(Engine::Readiris, format));
-    if (!output) return kComponentFailed;
+    if (!output)
+        return kComponentFailed;
 
     char language[16] = {};
     getOcrLanguage(client.deviceClient, language, sizeof language);
@@ -96,7 +103,8 @@ SHORT runReadiris(const ScanClientView& client, HWND owner, const OcrOptions& op
     }
 
     auto conversation = connectServer();
-    if (!conversation) return kComponentFailed;
+    if (!conversation)
+        return kComponentFailed;
     for (const auto& command : commands) {
         const auto r = conversation->execute(command, kCommandTimeout);
         if (r != dde::ExecuteResult::Done) {
@@ -107,9 +115,12 @@ SHORT runReadiris(const ScanClientView& client, HWND owner, const OcrOptions& op
     }
     const bool made = fileExists(*output);
     conversation->terminate();
-    if (!made) return kComponentFailed;
-    if (outputPath) *outputPath = output->string();
-    if (options.openResult) openResult(client, owner, *output, options.openAnswerTimeout);
+    if (!made)
+        return kComponentFailed;
+    if (outputPath)
+        *outputPath = output->string();
+    if (options.openResult)
+        openResult(client, owner, *output, options.openAnswerTimeout);
     return kOk;
 }
 
