@@ -2,6 +2,8 @@
 // "IOCR", as a command script; the document is opened through the
 // device-interface library's command request.
 
+#include <signal.h>
+
 #include <chrono>
 
 #include "internal.h"
@@ -21,13 +23,23 @@ using namespace std::chrono_literals;
 constexpr auto kStartWait = 3000ms;  // after starting the server
 constexpr auto kCommandTimeout = 300000ms;
 
-std::unique_ptr<dde::Conversation> connectServer() {
-    auto conversation = dde::Conversation::connect("IRIS", "IOCR");
-    if (conversation)
-        return conversation;
+constexpr auto kExitCommandTimeout = 5000ms;
+constexpr auto kTerminateWait = 2000ms;
+
+// The conversation, and the server's process when it was started here.
+struct Server {
+    std::unique_ptr<dde::Conversation> conversation;
+    pid_t started = 0;
+};
+
+Server connectServer() {
+    Server server;
+    server.conversation = dde::Conversation::connect("IRIS", "IOCR");
+    if (server.conversation)
+        return server;
     const auto program = registry::readString(kReadirisAppPathKey, "");
     if (!program || program->empty())
-        return nullptr;
+        return server;
     // Started by argument vector, never through a shell; nobody waits for it.
     const std::vector<std::string> argv{*program, "-nologo"};
     SpawnOptions spawn;
@@ -37,11 +49,41 @@ std::unique_ptr<dde::Conversation> connectServer() {
     if (!started.started()) {
         qCWarning(lcOcr) << "cannot start the recognition server" << program->c_str()
                          << started.message.c_str();
-        return nullptr;
+        return server;
     }
+    server.started = started.pid;
     // The wait ends early once the server's window is there; then one more try.
     win::pumpUntil([] { return FindWindow(dde::kServerClass, "IRIS") != 0; }, kStartWait, 50ms);
-    return dde::Conversation::connect("IRIS", "IOCR");
+    server.conversation = dde::Conversation::connect("IRIS", "IOCR");
+    return server;
+}
+
+bool ended(pid_t pid, std::chrono::milliseconds wait) {
+    return win::pumpUntil([pid] { return !isProcessRunning(pid); }, wait, 50ms) ==
+           win::PumpResult::Done;
+}
+
+// A recognition that failed leaves no server behind: its exit command, and
+// the process started here gets a bounded time to go before it is ended.
+void endServer(Server& server, std::chrono::milliseconds wait) {
+    if (server.conversation) {
+        server.conversation->execute("[ENDAPPLICATION]", kExitCommandTimeout);
+        server.conversation->terminate();
+    }
+    if (server.started <= 0 || ended(server.started, wait))
+        return;
+    qCWarning(lcOcr) << "the recognition server did not end; terminating it";
+    ::kill(server.started, SIGTERM);
+    if (!ended(server.started, kTerminateWait))
+        ::kill(server.started, SIGKILL);
+}
+
+// What a failed recognition wrote of the document goes.
+SHORT failed(Server& server, const std::filesystem::path& output, const OcrOptions& options) {
+    endServer(server, options.serverEndWait);
+    std::error_code ec;
+    std::filesystem::remove(output, ec);
+    return kComponentFailed;
 }
 
 // Opens the document through the command request and waits for the answer.
@@ -72,8 +114,7 @@ void openResult(const ScanClientView& client, HWND owner, const std::filesystem:
 
 SHORT runReadiris(const ScanClientView& client, HWND owner, const OcrOptions& options,
                   std::string* outputPath) {
-    const auto pages =
-        scanPages(client.imageDirectory, client.imageFilePath, client.firstPage, client.lastPage);
+    const auto pages = scanPages(client.pageFiles, client.imageFilePath);
     const auto ini = productIni(client.deviceClient);
     std::string format = client.textFormat;
     if (format.empty())
@@ -102,21 +143,20 @@ SHORT runReadiris(const ScanClientView& client, HWND owner, const OcrOptions& op
         }
     }
 
-    auto conversation = connectServer();
-    if (!conversation)
-        return kComponentFailed;
+    Server server = connectServer();
+    if (!server.conversation)
+        return failed(server, *output, options);
     for (const auto& command : commands) {
-        const auto r = conversation->execute(command, kCommandTimeout);
+        const auto r = server.conversation->execute(command, kCommandTimeout);
         if (r != dde::ExecuteResult::Done) {
             qCWarning(lcOcr) << "recognition server:" << command.c_str() << dde::toString(r);
-            conversation->terminate();
-            return kComponentFailed;
+            return failed(server, *output, options);
         }
     }
     const bool made = fileExists(*output);
-    conversation->terminate();
+    server.conversation->terminate();
     if (!made)
-        return kComponentFailed;
+        return failed(server, *output, options);
     if (outputPath)
         *outputPath = output->string();
     if (options.openResult)

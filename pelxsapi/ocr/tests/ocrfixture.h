@@ -27,7 +27,8 @@ protected:
     std::filesystem::path imageDir() const;
     std::filesystem::path documentDir() const;
 
-    // The view of a client whose scan wrote pages first..last.
+    // The view of a client whose scan wrote pages first..last ("pelx" N
+    // ".tif" in the image directory).
     ScanClientView view(LONG first, LONG last, const std::string& format = "28");
 
     // The boxes shown so far, one transcript line each.
