@@ -34,7 +34,9 @@ const std::string& nameAt(const std::array<std::string, N>& names, int index) {
     return index >= 0 && index < static_cast<int>(N) ? names[index] : empty;
 }
 
-int twoDigitYear(const std::tm& t) { return ((t.tm_year % 100) + 100) % 100; }
+int twoDigitYear(const std::tm& t) {
+    return ((t.tm_year % 100) + 100) % 100;
+}
 
 std::string shortDate(const std::tm& t, const IntlSettings& intl) {
     const std::string& f = intl.sShortDate;
@@ -43,17 +45,20 @@ std::string shortDate(const std::tm& t, const IntlSettings& intl) {
     const bool fourDigits = f.find("yyy") != std::string::npos;
     char sep = '/';
     const auto lastM = f.rfind('M');
-    if (lastM != std::string::npos && lastM + 1 < f.size()) sep = f[lastM + 1];
+    if (lastM != std::string::npos && lastM + 1 < f.size())
+        sep = f[lastM + 1];
 
     const std::string day = number(t.tm_mday, dayWidth, true);
     const std::string month = number(t.tm_mon + 1, monthWidth, true);
-    // The year is right-aligned in its width with blanks, never zeros: the
-    // programs have always shown " 1" for 2001 in a two-digit format.
-    const std::string year = fourDigits ? number(t.tm_year + 1900, 4, false)
-                                        : number(twoDigitYear(t), 2, false);
+    // A two-digit year keeps its zero ("3/4/01"): a blank there reads as a
+    // gap in the date.
+    const std::string year =
+        fourDigits ? number(t.tm_year + 1900, 4, false) : number(twoDigitYear(t), 2, true);
     const char first = f.empty() ? 'M' : f.front();
-    if (first == 'd') return day + sep + month + sep + year;
-    if (first == 'y') return year + sep + month + sep + day;
+    if (first == 'd')
+        return day + sep + month + sep + year;
+    if (first == 'y')
+        return year + sep + month + sep + day;
     return month + sep + day + sep + year;
 }
 
@@ -70,7 +75,8 @@ bool hasDateField(std::string_view f) {
 
 std::string longDate(const std::tm& t, const IntlSettings& intl) {
     std::string_view f = intl.sLongDate;
-    if (!hasDateField(f)) f = kDefaultLongDate;
+    if (!hasDateField(f))
+        f = kDefaultLongDate;
     std::string out;
     std::size_t i = 0;
     while (i < f.size()) {
@@ -98,7 +104,8 @@ std::string longDate(const std::tm& t, const IntlSettings& intl) {
             continue;
         }
         std::size_t run = 1;
-        while (i + run < f.size() && f[i + run] == c && run < 4) ++run;
+        while (i + run < f.size() && f[i + run] == c && run < 4)
+            ++run;
         i += run;
         if (c == 'd') {
             if (run == 4)
@@ -136,7 +143,8 @@ template <std::size_t N>
 int findName(std::string_view token, const std::array<std::string, N>& names,
              const std::array<const char*, N>& english) {
     for (std::size_t k = 0; k < N; ++k)
-        if (!names[k].empty() && equalsNoCase(token, names[k])) return static_cast<int>(k);
+        if (!names[k].empty() && equalsNoCase(token, names[k]))
+            return static_cast<int>(k);
     for (std::size_t k = 0; k < N; ++k)
         if (equalsNoCase(token, std::string_view(english[k]).substr(0, 3)))
             return static_cast<int>(k);
@@ -144,10 +152,12 @@ int findName(std::string_view token, const std::array<std::string, N>& names,
 }
 
 std::optional<int> parseNumber(std::string_view token) {
-    if (token.empty() || token.size() > 9) return std::nullopt;
+    if (token.empty() || token.size() > 9)
+        return std::nullopt;
     int value = 0;
     for (char c : token) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = value * 10 + (c - '0');
     }
     return value;
@@ -159,7 +169,8 @@ std::vector<std::string_view> tokens(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         i = text.find_first_not_of(seps, i);
-        if (i == std::string_view::npos) break;
+        if (i == std::string_view::npos)
+            break;
         const std::size_t end = std::min(text.find_first_of(seps, i), text.size());
         out.push_back(text.substr(i, end - i));
         i = end;
@@ -184,21 +195,25 @@ long julianDayNumber(int year, int month, int day) {
     const long a = (14 - month) / 12;
     const long y = year + 4800L - a;
     const long m = month + 12 * a - 3;
-    const bool gregorian = year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
+    const bool gregorian =
+        year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
     const long base = day + (153 * m + 2) / 5 + 365 * y + y / 4;
     return gregorian ? base - y / 100 + y / 400 - 32045 : base - 32083;
 }
 
 bool isValidDate(int year, int month, int day) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int days = kDays[month - 1];
     if (month == 2) {
-        const bool leap = year > 1582 ? (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))
-                                      : year % 4 == 0;
-        if (leap) days = 29;
+        const bool leap =
+            year > 1582 ? (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) : year % 4 == 0;
+        if (leap)
+            days = 29;
     }
-    if (day > days) return false;
+    if (day > days)
+        return false;
     return !(year == 1582 && month == 10 && day > 4 && day < 15);
 }
 
@@ -211,26 +226,32 @@ std::string formatTime(const std::tm& time, UINT flags, const IntlSettings& intl
     int hour = time.tm_hour;
     if (!clock24) {
         hour %= 12;
-        if (hour <= 0) hour += 12;
+        if (hour <= 0)
+            hour += 12;
     }
     std::string out = number(hour, intl.iTLzero == 1 ? 2 : 1, true);
     out += intl.sTime + number(time.tm_min, 2, true);
-    if (!(flags & kTimeNoSeconds)) out += intl.sTime + number(time.tm_sec, 2, true);
-    if (!clock24) out += ' ' + (time.tm_hour < 12 ? intl.s1159 : intl.s2359);
+    if (!(flags & kTimeNoSeconds))
+        out += intl.sTime + number(time.tm_sec, 2, true);
+    if (!clock24)
+        out += ' ' + (time.tm_hour < 12 ? intl.s1159 : intl.s2359);
     return out;
 }
 
 bool parseDateTime(const std::string& text, std::tm* time, const IntlSettings& intl) {
-    if (!time) return false;
+    if (!time)
+        return false;
     const auto tok = tokens(text);
-    if (tok.empty()) return false;
+    if (tok.empty())
+        return false;
     std::optional<int> day, year, hour, minute, second = 0;
     int month = -1;
     int weekday = -1;
     int halfDay = 0;  // 1 morning, 2 afternoon
     if (std::isdigit(static_cast<unsigned char>(tok[0].front()))) {
         // "13 Mar 2001 10:30 P"
-        if (tok.size() < 5 || tok.size() > 6) return false;
+        if (tok.size() < 5 || tok.size() > 6)
+            return false;
         day = parseNumber(tok[0]);
         month = findName(tok[1], intl.shortMonthNames, kMonthNames);
         year = parseNumber(tok[2]);
@@ -249,7 +270,8 @@ bool parseDateTime(const std::string& text, std::tm* time, const IntlSettings& i
         }
     } else {
         // "Tue Mar 13 10:30:00 2001"
-        if (tok.size() != 7) return false;
+        if (tok.size() != 7)
+            return false;
         weekday = findName(tok[0], intl.shortDayNames, kDayNames);
         month = findName(tok[1], intl.shortMonthNames, kMonthNames);
         day = parseNumber(tok[2]);
@@ -257,19 +279,26 @@ bool parseDateTime(const std::string& text, std::tm* time, const IntlSettings& i
         minute = parseNumber(tok[4]);
         second = parseNumber(tok[5]);
         year = parseNumber(tok[6]);
-        if (weekday < 0) return false;
+        if (weekday < 0)
+            return false;
     }
-    if (month < 0 || !day || !year || !hour || !minute || !second) return false;
+    if (month < 0 || !day || !year || !hour || !minute || !second)
+        return false;
     int y = *year;
-    if (y < 100) y += y < 70 ? 2000 : 1900;
+    if (y < 100)
+        y += y < 70 ? 2000 : 1900;
     int h = *hour;
     if (halfDay != 0) {
         // A 12-hour clock: "12 P" is noon, "12 A" midnight.
-        if (h < 1 || h > 12) return false;
-        if (halfDay == 2 && h != 12) h += 12;
-        if (halfDay == 1 && h == 12) h = 0;
+        if (h < 1 || h > 12)
+            return false;
+        if (halfDay == 2 && h != 12)
+            h += 12;
+        if (halfDay == 1 && h == 12)
+            h = 0;
     }
-    if (h > 23 || *minute > 59 || *second > 59 || !isValidDate(y, month + 1, *day)) return false;
+    if (h > 23 || *minute > 59 || *second > 59 || !isValidDate(y, month + 1, *day))
+        return false;
 
     const long jdn = julianDayNumber(y, month + 1, *day);
     std::tm out{};
@@ -288,7 +317,8 @@ bool parseDateTime(const std::string& text, std::tm* time, const IntlSettings& i
 
 std::string dateTimeToText(const std::string& text, const IntlSettings& intl) {
     std::tm t{};
-    if (!parseDateTime(text, &t, intl)) return text;
+    if (!parseDateTime(text, &t, intl))
+        return text;
     return formatDate(t, kDateShort, intl) + ' ' + formatTime(t, kTimeNoSeconds, intl);
 }
 
@@ -297,7 +327,8 @@ std::string dateTimeToText(const std::string& text, const IntlSettings& intl) {
 using pelx::utils::currentIntlSettings;
 
 char* FormatDateText(char* buffer, std::size_t size, const std::tm* time, UINT flags) {
-    if (!buffer || size == 0) return buffer;
+    if (!buffer || size == 0)
+        return buffer;
     if (!time) {
         buffer[0] = '\0';
         return buffer;
@@ -308,7 +339,8 @@ char* FormatDateText(char* buffer, std::size_t size, const std::tm* time, UINT f
 }
 
 char* FormatTimeText(char* buffer, std::size_t size, const std::tm* time, UINT flags) {
-    if (!buffer || size == 0) return buffer;
+    if (!buffer || size == 0)
+        return buffer;
     if (!time) {
         buffer[0] = '\0';
         return buffer;
@@ -319,12 +351,14 @@ char* FormatTimeText(char* buffer, std::size_t size, const std::tm* time, UINT f
 }
 
 int ParseDateTimeText(const char* text, std::tm* time) {
-    if (!text) return 1;
+    if (!text)
+        return 1;
     return pelx::utils::parseDateTime(text, time, currentIntlSettings()) ? 0 : 1;
 }
 
 int DateTimeToText(const char* text, char* buffer, std::size_t size) {
-    if (!buffer || size == 0) return 0;
+    if (!buffer || size == 0)
+        return 0;
     const std::string out = pelx::utils::dateTimeToText(text ? text : "", currentIntlSettings());
     CopyTextBounded(buffer, out.c_str(), size);
     return static_cast<int>(std::strlen(buffer));
