@@ -18,6 +18,8 @@ namespace {
 
 using namespace pelx::ocr;
 using namespace std::chrono_literals;
+using pelx::ocr::testing::field;
+namespace text = pelx::resid::pelsci03;
 namespace fs = std::filesystem;
 
 class EndToEndTest : public pelx::ocr::testing::OcrTest {
@@ -111,7 +113,7 @@ TEST_F(EndToEndTest, KoreanProgramThatEndsWithoutAnswerFailsAndStillDeletesThePa
     EXPECT_EQ(doOcr(view(1, 0), 0), kComponentFailed);
     EXPECT_FALSE(fs::exists(imageDir() / "pelx1.tif"));
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_NE(boxes()[0].find("text=8764:"), std::string::npos);
+    EXPECT_NE(boxes()[0].find(field("text", text::OcrNotStarted)), std::string::npos);
 }
 
 // Pages 1 and 3 are the client's; the 2 between them is another client's:

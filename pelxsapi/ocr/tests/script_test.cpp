@@ -15,6 +15,8 @@ namespace {
 
 using namespace pelx::ocr;
 using namespace std::chrono_literals;
+using pelx::ocr::testing::field;
+namespace text = pelx::resid::pelsci03;
 namespace fs = std::filesystem;
 
 // The requests the hand-off made of the device-interface library.
@@ -133,8 +135,8 @@ TEST_F(ReadirisTest, PathsThatWouldChangeACommandAreRefused) {
     EXPECT_TRUE(commands.empty()) << commands.front();
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxesWith("code=0xC1022766"), 1);
-    EXPECT_EQ(boxesWith("text=8764:"), 1);
-    EXPECT_EQ(boxesWith("caption=8756:"), 1);
+    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 1);
+    EXPECT_EQ(boxesWith(field("caption", text::OcrCaption)), 1);
 }
 
 TEST_F(ReadirisTest, AFailedCommandEndsTheServerAndTheHalfDocumentWithOneBox) {
@@ -148,7 +150,7 @@ TEST_F(ReadirisTest, AFailedCommandEndsTheServerAndTheHalfDocumentWithOneBox) {
     EXPECT_FALSE(fs::exists(output)) << "the half-made document is removed";
     EXPECT_TRUE(fs::is_empty(documentDir()));
     EXPECT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxesWith("text=8764:"), 1);
+    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 1);
     EXPECT_TRUE(gRequests.empty());
     EXPECT_EQ(pelx::win::pumpUntil([&] { return server->conversationCount() == 0; }, 10s),
               pelx::win::PumpResult::Done);
@@ -159,7 +161,7 @@ TEST_F(ReadirisTest, NoDocumentMeansFailure) {
     server = pelx::dde::Server::create("IRIS", "IOCR", [](HWND, std::string_view) { return true; });
     writePages(imageDir(), 1, 1);
     EXPECT_EQ(doOcr(view(1, 0), 0), kComponentFailed);
-    EXPECT_EQ(boxesWith("text=8764:"), 1);
+    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 1);
     EXPECT_TRUE(gRequests.empty());
 }
 
@@ -239,10 +241,10 @@ TEST_P(OpenAnswerTest, AFailedOpenShowsItsBoxButTheDocumentStands) {
     EXPECT_EQ(boxesWith("code=0xA1022764"), k.box ? 1 : 0) << k.what;
     if (k.box) {
         EXPECT_EQ(boxesWith((documentDir() / "ocr1.rtf").string()), 1)
-            << "the path under text 8759";
-        EXPECT_EQ(boxesWith("caption=8760:"), 1);
+            << "the path under the text of text::OcrOpenFailed";
+        EXPECT_EQ(boxesWith(field("caption", text::OcrOpenCaption)), 1);
     }
-    EXPECT_EQ(boxesWith("text=8764:"), 0);
+    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
