@@ -139,8 +139,9 @@ int keepPages(const Scan& scan, const std::vector<std::string>& files, HSCANCLIE
     return kExitOk;
 }
 
-// The time allowed runs out: the library stops waiting on a busy device and a
-// box on the screen is closed with its safe answer, so the start call returns.
+// The time allowed runs out: the library stops waiting on a busy device and
+// boxes on the screen are closed with their safe answers (this one and any
+// the library shows after it), so that every wait of the scan ends.
 class Deadline {
 public:
     Deadline(HSCANCLIENT client, std::chrono::seconds allowed)
@@ -148,7 +149,11 @@ public:
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this, client] {
-            passed_ = true;
+            if (!passed_) {
+                passed_ = true;
+                timer_.setSingleShot(false);
+                timer_.start(std::chrono::milliseconds(100));
+            }
             pelx::scan::stopWaiting(client);
             if (qobject_cast<QApplication*>(QCoreApplication::instance()))
                 if (QWidget* box = QApplication::activeModalWidget())
@@ -255,6 +260,9 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     }
     const auto result = pelx::win::pumpUntil([&] { return scan.ended; }, deadline.left());
     showProgress(scan, true);
+    const bool page = scan.ended && scan.code == SCN_NOTIFY_DONE && scan.value != 1;
+    if (deadline.passed() && !page)
+        return timedOut(session.client, err);
     if (!scan.ended) {
         if (result != pelx::win::PumpResult::Quit)
             return timedOut(session.client, err);
