@@ -16,10 +16,11 @@ FailureReport reportFailure(LONG status, const std::string& deviceText) {
             return {kExitBusy,
                     "the device stayed busy with another job: scan again when it has finished"};
         case VDI_E_OFFLINE:
+            return {kExitOffline, "the device went off-line during the scan: " + said};
         case VDI_E_NOT_CONNECTED:
         case VDI_E_CONNECTION_LOST:
         case VDI_E_DEVICE_NOT_RESPONDING:
-            return {kExitOffline, "the device went off-line during the scan: " + said};
+            return {kExitOffline, "the connection to the device broke during the scan: " + said};
         case VDI_E_FEEDER_JAM:
             return {kExitJammed,
                     "the paper jammed in the feeder: clear the jam, put the page back and scan "

@@ -217,7 +217,7 @@ struct DeviceFailure {
     const char* name;
     bool paper;  // a sheet in the feeder
     std::function<bool(pelx::vdi::DeviceControl&, std::string*)> fault;
-    bool offlineDuringPage;
+    int duringPage;  // 1: the device goes off-line during the page, 2: it loses its cable
     QStringList args;
     int exitCode;
     const char* says;
@@ -241,9 +241,9 @@ TEST_P(PelscanFailureTest, EndsAtOnceWithItsOwnExitCode) {
         ASSERT_TRUE(c.fault(device, &error)) << error;
     }
     std::function<void()> meanwhile;
-    if (c.offlineDuringPage) {
+    if (c.duringPage) {
         ASSERT_TRUE(device.setPageTime(20000, &error)) << error;
-        meanwhile = [] {
+        meanwhile = [unplug = c.duringPage == 2] {
             pelx::vdi::DeviceControl d;
             for (int i = 0; i < 2000; ++i) {
                 if (d.report().find("scanner: in use") != std::string::npos)
@@ -251,7 +251,7 @@ TEST_P(PelscanFailureTest, EndsAtOnceWithItsOwnExitCode) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             std::string e;
-            EXPECT_TRUE(d.setOnline(false, &e)) << e;
+            EXPECT_TRUE(unplug ? d.setConnected(false, &e) : d.setOnline(false, &e)) << e;
         };
     }
     QStringList args = {"--resolution", "75"};
@@ -265,67 +265,69 @@ TEST_P(PelscanFailureTest, EndsAtOnceWithItsOwnExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Device, PelscanFailureTest,
-    ::testing::Values(DeviceFailure{"EmptyFeeder",
-                                    false,
-                                    {},
-                                    false,
-                                    {},
-                                    kExitNoPaper,
-                                    "feeder is empty",
-                                    "feeder is empty"},
-                      DeviceFailure{"NoPaperStatus",
-                                    true,
-                                    [](pelx::vdi::DeviceControl& d, std::string* e) {
-                                        return d.faultUploadError(VDI_E_NO_PAPER, e);
-                                    },
-                                    false,
-                                    {},
-                                    kExitNoPaper,
-                                    "feeder is empty",
-                                    "feeder is empty"},
-                      DeviceFailure{"UploadError",
-                                    true,
-                                    [](pelx::vdi::DeviceControl& d, std::string* e) {
-                                        return d.faultUploadError(-5, e);
-                                    },
-                                    false,
-                                    {},
-                                    kExitDeviceFailed,
-                                    "could not scan the page: ",
-                                    "could not be scanned"},
-                      DeviceFailure{"OfflineDuringPage",
-                                    true,
-                                    {},
-                                    true,
-                                    {},
-                                    kExitOffline,
-                                    "went off-line",
-                                    "could not be scanned"},
-                      DeviceFailure{"BusyPastTheLibrarysWait",
-                                    true,
-                                    [](pelx::vdi::DeviceControl& d, std::string* e) {
-                                        return d.faultBusy(40, e);
-                                    },
-                                    false,
-                                    {"--timeout", "60"},
-                                    kExitBusy,
-                                    "stayed busy",
-                                    "busy"},
-                      DeviceFailure{"BusyPastTheTimeOut",
-                                    true,
-                                    [](pelx::vdi::DeviceControl& d, std::string* e) {
-                                        return d.faultBusy(40, e);
-                                    },
-                                    false,
-                                    {"--timeout", "2"},
-                                    kExitTimeout,
-                                    "time allowed",
-                                    "busy"}),
+    ::testing::Values(
+        DeviceFailure{
+            "EmptyFeeder", 0, {}, 0, {}, kExitNoPaper, "feeder is empty", "feeder is empty"},
+        DeviceFailure{"NoPaperStatus",
+                      true,
+                      [](pelx::vdi::DeviceControl& d, std::string* e) {
+                          return d.faultUploadError(VDI_E_NO_PAPER, e);
+                      },
+                      0,
+                      {},
+                      kExitNoPaper,
+                      "feeder is empty",
+                      "feeder is empty"},
+        DeviceFailure{
+            "UploadError",
+            true,
+            [](pelx::vdi::DeviceControl& d, std::string* e) { return d.faultUploadError(-5, e); },
+            0,
+            {},
+            kExitDeviceFailed,
+            "could not scan the page: ",
+            "could not be scanned"},
+        DeviceFailure{"OfflineDuringPage",
+                      true,
+                      {},
+                      1,
+                      {},
+                      kExitOffline,
+                      "went off-line",
+                      "could not be scanned"},
+        DeviceFailure{"UnpluggedDuringPage",
+                      true,
+                      {},
+                      2,
+                      {},
+                      kExitOffline,
+                      "connection to the device broke",
+                      "could not be scanned"},
+        DeviceFailure{
+            "BusyPastTheLibrarysWait",
+            true,
+            [](pelx::vdi::DeviceControl& d, std::string* e) { return d.faultBusy(40, e); },
+            0,
+            {"--timeout", "60"},
+            kExitBusy,
+            "stayed busy",
+            "busy"},
+        DeviceFailure{
+            "BusyPastTheTimeOut",
+            true,
+            [](pelx::vdi::DeviceControl& d, std::string* e) { return d.faultBusy(40, e); },
+            0,
+            {"--timeout", "2"},
+            kExitTimeout,
+            "time allowed",
+            "busy"}),
     [](const ::testing::TestParamInfo<DeviceFailure>& i) { return std::string(i.param.name); });
 
 TEST(PelscanFailureReportTest, StatusesOfTheSameKindShareAnExitCode) {
     EXPECT_EQ(reportFailure(VDI_E_NO_DOCUMENT, "").exitCode, kExitNoPaper);
-    EXPECT_EQ(reportFailure(VDI_E_CONNECTION_LOST, "").exitCode, kExitOffline);
+    const FailureReport lost = reportFailure(VDI_E_CONNECTION_LOST, "");
+    EXPECT_EQ(lost.exitCode, kExitOffline);
+    EXPECT_NE(lost.message.find("connection"), std::string::npos) << lost.message;
     EXPECT_EQ(reportFailure(VDI_E_NOT_CONNECTED, "").exitCode, kExitOffline);
     EXPECT_EQ(reportFailure(VDI_E_FEEDER_JAM, "").exitCode, kExitJammed);
     EXPECT_EQ(reportFailure(VDI_E_CANCELLED_AT_DEVICE, "").exitCode, kExitCancelled);
