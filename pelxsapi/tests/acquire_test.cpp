@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "pelvdi03.h"
+#include "pelx/dde.h"
 #include "pelx/registry.h"
 #include "pelx/resid/pelsci03.h"
 #include "pelx/scanlibrary.h"
@@ -197,7 +198,7 @@ TEST_F(AcquireTest, ThreePageTextScanGivesThreeFilesAndOneDone) {
         EXPECT_FALSE(fs::exists(f)) << f;
 }
 
-TEST_F(AcquireTest, DeletingPagesSparesAnotherClientsFileInTheGap) {
+TEST_F(AcquireTest, AnotherClientsFileInTheGapIsNeitherRecognisedNorDeleted) {
     fs::create_directories(imageDir());
     const fs::path other = imageDir() / "pelx2.tif";
     std::ofstream(other) << "another client's page";
@@ -210,6 +211,20 @@ TEST_F(AcquireTest, DeletingPagesSparesAnotherClientsFileInTheGap) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(pageNumber(files[0]), 1);
     EXPECT_EQ(pageNumber(files[1]), 3);
+
+    // Recognition gets the client's two pages, never the one between them.
+    std::vector<std::string> inputs;
+    auto server = pelx::dde::Server::create("IRIS", "IOCR", [&](HWND, std::string_view c) {
+        if (c.starts_with("[INPUT]("))
+            inputs.emplace_back(c);
+        return true;
+    });
+    ASSERT_TRUE(server);
+    std::string document;
+    doOcr(client, 0, false, &document);
+    EXPECT_EQ(inputs,
+              (std::vector<std::string>{"[INPUT](" + files[0] + ")", "[INPUT](" + files[1] + ")"}));
+
     EXPECT_EQ(ScnAbortImageAcquire(client), SCN_OK);
     EXPECT_TRUE(fs::exists(other));
     EXPECT_FALSE(fs::exists(files[0]));
