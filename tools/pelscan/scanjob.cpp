@@ -162,6 +162,8 @@ public:
         timer_.start(allowed);
     }
     bool passed() const { return passed_; }
+    // The scan is over: what follows (recognition) is not held to the time.
+    void stop() { timer_.stop(); }
     std::chrono::milliseconds left() const {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end_ - std::chrono::steady_clock::now());
@@ -245,7 +247,7 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     }
 
     // The time allowed counts from here: the start call and its boxes too.
-    const Deadline deadline(session.client, std::chrono::seconds(options.timeoutSeconds));
+    Deadline deadline(session.client, std::chrono::seconds(options.timeoutSeconds));
     const SHORT started = ScnStartImageAcquire(session.client, session.window, kMask,
                                                kNotifyMessage, 0, countRows, &scan);
     if (deadline.passed() && !scan.ended)
@@ -263,6 +265,7 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     const bool page = scan.ended && scan.code == SCN_NOTIFY_DONE && scan.value != 1;
     if (deadline.passed() && !page)
         return timedOut(session.client, err);
+    deadline.stop();
     if (!scan.ended) {
         if (result != pelx::win::PumpResult::Quit)
             return timedOut(session.client, err);
