@@ -183,9 +183,13 @@ int timedOut(HSCANCLIENT client, std::ostream& err) {
 }
 
 // The scan ended without a page: the device's reason when it gave one.
-int failed(HSCANCLIENT client, std::ostream& err) {
+// A start that failed names the device's reason only when it is one of the
+// device's own states (paper, busy, off-line ...), not a failure of the call.
+int failed(HSCANCLIENT client, std::ostream& err, bool atStart = false) {
     if (const LONG status = pelx::scan::scanFailure(client); status < 0) {
         const FailureReport report = reportFailure(status, statusText(status));
+        if (atStart && report.exitCode == kExitDeviceFailed)
+            return 0;
         err << "pelscan: " << report.message << "\n";
         return report.exitCode;
     }
@@ -253,7 +257,7 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
     if (deadline.passed() && !scan.ended)
         return timedOut(session.client, err);
     if (started != SCN_OK) {
-        if (const int code = failed(session.client, err))
+        if (const int code = failed(session.client, err, true))
             return code;
         err << "pelscan: the scan could not be started (" << started << ")"
             << (PageLoadedInScanner(session.client) ? "" : "; is there paper in the feeder?")
