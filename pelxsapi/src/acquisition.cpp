@@ -53,7 +53,7 @@ bool settleOcrTextFormat(ScanClientRecord& r) {
         b.owner = r.notifyWindow;
         b.style = kOcrStyle;
         b.deviceId = r.deviceId;
-        b.text = text::OcrNotStarted;
+        b.text = text::OcrFailed;
         b.caption = text::OcrCaption;
         showScanError(r, b, __LINE__);
         return false;

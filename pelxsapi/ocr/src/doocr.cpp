@@ -19,7 +19,7 @@ SHORT doOcr(const ScanClientView& client, HWND owner, const OcrOptions& options,
     else
         result = detail::runReadiris(client, owner, options, outputPath);
     if (result == kComponentFailed)
-        detail::showBox(owner, client.deviceId, client.resourceModule, detail::text::OcrNotStarted,
+        detail::showBox(owner, client.deviceId, client.resourceModule, detail::text::OcrFailed,
                         detail::text::OcrCaption, detail::kStyleOcrFailed, __LINE__);
     return result;
 }

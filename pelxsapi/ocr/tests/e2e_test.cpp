@@ -113,7 +113,7 @@ TEST_F(EndToEndTest, KoreanProgramThatEndsWithoutAnswerFailsAndStillDeletesThePa
     EXPECT_EQ(doOcr(view(1, 0), 0), kComponentFailed);
     EXPECT_FALSE(fs::exists(imageDir() / "pelx1.tif"));
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_NE(boxes()[0].find(field("text", text::OcrNotStarted)), std::string::npos);
+    EXPECT_NE(boxes()[0].find(field("text", text::OcrFailed)), std::string::npos);
 }
 
 // Pages 1 and 3 are the client's; the 2 between them is another client's:
@@ -153,7 +153,8 @@ TEST_F(EndToEndTest, ServerFailingOnAPageEndsAndLeavesNoDocument) {
         pelx::win::PumpResult::Done);
     EXPECT_TRUE(fs::is_empty(documentDir())) << fs::directory_iterator(documentDir())->path();
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_NE(boxes()[0].find("The text recognition could not be started."), std::string::npos)
+    EXPECT_NE(boxes()[0].find("Text recognition failed: no text document was made."),
+              std::string::npos)
         << boxes()[0];
 }
 

@@ -135,7 +135,7 @@ TEST_F(ReadirisTest, PathsThatWouldChangeACommandAreRefused) {
     EXPECT_TRUE(commands.empty()) << commands.front();
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxesWith("code=0xC1022766"), 1);
-    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 1);
+    EXPECT_EQ(boxesWith(field("text", text::OcrFailed)), 1);
     EXPECT_EQ(boxesWith(field("caption", text::OcrCaption)), 1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(ReadirisTest, AFailedCommandEndsTheServerAndTheHalfDocumentWithOneBox) {
     EXPECT_FALSE(fs::exists(output)) << "the half-made document is removed";
     EXPECT_TRUE(fs::is_empty(documentDir()));
     EXPECT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 1);
+    EXPECT_EQ(boxesWith(field("text", text::OcrFailed)), 1);
     EXPECT_TRUE(gRequests.empty());
     EXPECT_EQ(pelx::win::pumpUntil([&] { return server->conversationCount() == 0; }, 10s),
               pelx::win::PumpResult::Done);
@@ -161,7 +161,7 @@ TEST_F(ReadirisTest, NoDocumentMeansFailure) {
     server = pelx::dde::Server::create("IRIS", "IOCR", [](HWND, std::string_view) { return true; });
     writePages(imageDir(), 1, 1);
     EXPECT_EQ(doOcr(view(1, 0), 0), kComponentFailed);
-    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 1);
+    EXPECT_EQ(boxesWith(field("text", text::OcrFailed)), 1);
     EXPECT_TRUE(gRequests.empty());
 }
 
@@ -244,7 +244,7 @@ TEST_P(OpenAnswerTest, AFailedOpenShowsItsBoxButTheDocumentStands) {
             << "the path under the text of text::OcrOpenFailed";
         EXPECT_EQ(boxesWith(field("caption", text::OcrOpenCaption)), 1);
     }
-    EXPECT_EQ(boxesWith(field("text", text::OcrNotStarted)), 0);
+    EXPECT_EQ(boxesWith(field("text", text::OcrFailed)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
