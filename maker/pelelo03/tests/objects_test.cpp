@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "peerprocess.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelelo03.h"
 #include "pelx/sharedobjects.h"
 #include "pelx/testing/isolatedtest.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "peerprocess.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelmem03.h"
 #include "pelx/sharedsegment.h"
 #include "pelx/testing/isolatedtest.h"

@@ -7,13 +7,12 @@
 
 #include "pelmsg03.h"
 #include "pelx/resmodule.h"
+#include "pelx/testing/resmodulebuilder.h"
 #include "pelx/win/winapi.h"
 
 namespace pelx::msg::testing {
 
-// Writes a module file holding `strings` and loads it; 0 on failure.
-HINSTANCE loadStringModule(const std::filesystem::path& file,
-                           const std::map<UINT, std::string>& strings);
+using pelx::testing::loadStringModule;
 
 // A hidden window of a class of its own that receives a status dialog's
 // notices through `procedure`; 0 on failure.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "peerprocess.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
 #include "vdifixture.h"

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "peerprocess.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelelo03.h"
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/win/pump.h"

@@ -1,4 +1,4 @@
-#include "peerprocess.h"
+#include "pelx/testing/peerprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
