@@ -21,6 +21,7 @@
 #include "pelx/optiondialog.h"
 #include "pelx/profile.h"
 #include "pelx/resmodule.h"
+#include "pelx/testing/printcase.h"
 #include "scanfixture.h"
 
 namespace pelx::scan::testing {
@@ -125,6 +126,7 @@ struct ResultCase {
     // X/Y resolution, bits, data type, compression, contrast, OcrScan, crop, scan mode
     LONG out[9];
 };
+using pelx::testing::PrintTo;
 
 class ResultMapping : public ::testing::TestWithParam<ResultCase> {};
 

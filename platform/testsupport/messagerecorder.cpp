@@ -33,8 +33,8 @@ MessageRecorder::~MessageRecorder() {
 }
 
 HWND MessageRecorder::createWindow(DWORD style, int width, int height) {
-    const HWND w = CreateWindowEx(0, className_.c_str(), "", style, 0, 0, width, height, 0, 0, 0,
-                                  nullptr);
+    const HWND w =
+        CreateWindowEx(0, className_.c_str(), "", style, 0, 0, width, height, 0, 0, 0, nullptr);
     if (w) {
         windows_.push_back(w);
         owners()[w] = this;

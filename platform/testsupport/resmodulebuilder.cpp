@@ -23,7 +23,8 @@ HINSTANCE loadStringModule(const std::filesystem::path& file,
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) return 0;
+    if (!out)
+        return 0;
     return LoadResModuleFile(file.c_str());
 }
 

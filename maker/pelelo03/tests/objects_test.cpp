@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "pelx/testing/peerprocess.h"
 #include "pelelo03.h"
 #include "pelx/sharedobjects.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 

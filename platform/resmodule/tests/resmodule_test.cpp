@@ -16,7 +16,9 @@
 namespace pelx::res {
 namespace {
 
-std::vector<uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<uint8_t> menuBytes() {
     std::vector<uint8_t> out;
@@ -47,8 +49,9 @@ class ResModuleTest : public pelx::testing::IsolatedTest {
 protected:
     std::string write(const std::vector<uint8_t>& bytes, const char* name = "mod.ENU") {
         const auto path = tempDir() / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
     std::vector<uint8_t> sample() {
@@ -133,6 +136,9 @@ struct Damage {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> apply;
 };
+void PrintTo(const Damage& c, std::ostream* os) {
+    *os << c.what;
+}
 class DamagedModule : public ResModuleTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedModule, IsRefused) {
@@ -141,7 +147,9 @@ TEST_P(DamagedModule, IsRefused) {
     EXPECT_EQ(LoadResModuleFile(write(bytes).c_str()), 0u) << GetParam().what;
 }
 
-void setU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void setU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
 constexpr size_t kFirstEntry = sizeof(ResFileHeader);
 
 const Damage kDamage[] = {
@@ -166,7 +174,8 @@ TEST_F(ResModuleTest, MalformedMenuIsRefusedNotRead) {
         const auto* p = reinterpret_cast<const uint8_t*>(&r);
         unbalanced.assign(p, p + sizeof r);  // pop-up without end
     }
-    const auto bytes = buildResFile({{PELX_RT_MENU, 1, {}, menu}, {PELX_RT_MENU, 2, {}, unbalanced}}, "ENU");
+    const auto bytes =
+        buildResFile({{PELX_RT_MENU, 1, {}, menu}, {PELX_RT_MENU, 2, {}, unbalanced}}, "ENU");
     const HINSTANCE h = LoadResModuleFile(write(bytes).c_str());
     ASSERT_NE(h, 0u);
     EXPECT_FALSE(loadMenu(h, 1));
@@ -176,7 +185,8 @@ TEST_F(ResModuleTest, MalformedMenuIsRefusedNotRead) {
 
 TEST_F(ResModuleTest, MissingFileAndNonModuleFile) {
     EXPECT_EQ(LoadResModuleFile((tempDir() / "none.ENU").c_str()), 0u);
-    EXPECT_EQ(LoadResModuleFile(write(bytesOf("#!/bin/sh\necho not a module\n"), "prog").c_str()), 0u);
+    EXPECT_EQ(LoadResModuleFile(write(bytesOf("#!/bin/sh\necho not a module\n"), "prog").c_str()),
+              0u);
     EXPECT_EQ(LoadResModuleFile(nullptr), 0u);
 }
 

@@ -13,6 +13,7 @@
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/testing/messagerecorder.h"
 #include "pelx/testing/peerprocess.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
@@ -106,6 +107,7 @@ struct CommandCase {
     int exitCode;
     const char* says;
 };
+using pelx::testing::PrintTo;
 
 class PelDeviceCommands : public PelDevice, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -5,9 +5,9 @@
 
 #include <chrono>
 
-#include "pelx/testing/peerprocess.h"
 #include "pelelo03.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 

@@ -5,6 +5,7 @@
 #include "pelregcommand.h"
 #include "pelx/registry.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/printcase.h"
 
 namespace pelx::pelreg {
 namespace {
@@ -29,6 +30,7 @@ struct SetCase {
     int setCode;
     std::string printed;  // by "get" after a successful set
 };
+using pelx::testing::PrintTo;
 
 class PelregSet : public PelregTest, public ::testing::WithParamInterface<SetCase> {};
 
