@@ -57,3 +57,16 @@ function(pelx_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
 endfunction()
+
+# pelx_library_exports(target): the one export scheme of the shared
+# libraries. Symbols are hidden unless marked; the public headers mark each
+# export with <TARGET>_EXPORT from the generated "<target>_export.h".
+function(pelx_library_exports target)
+  include(GenerateExportHeader)
+  string(TOUPPER ${target} base)
+  set(dir ${CMAKE_BINARY_DIR}/exports)
+  generate_export_header(${target} BASE_NAME ${base} EXPORT_FILE_NAME ${dir}/${target}_export.h)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target} PUBLIC ${dir})
+endfunction()

@@ -4,7 +4,9 @@
 #include "pelx/process.h"
 #include "pelx/utils/quirlexports.h"
 
-#define PELX_EXPORT __attribute__((visibility("default")))
+#include "peltap03_export.h"
+
+#define PELX_EXPORT PELTAP03_EXPORT
 
 extern "C" PELX_EXPORT int QUIRLLinkEx(UINT topic, DWORD /*deviceId*/, HWND /*owner*/) {
     const auto page = pelx::quirl::findHelpPage(pelx::quirl::helpDirectory(), topic);
