@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "pelx/wintypes.h"
+#include "pelx_resmod_export.h"
 
 using HINSTANCE = uint32_t;
 
@@ -38,42 +39,42 @@ constexpr WORD PELX_RT_RCDATA = 10;
 
 // Loads a resource module file. 0 when the file is missing, unreadable or not
 // a valid resource module. Loading the same file twice gives two handles.
-HINSTANCE LoadResModuleFile(const char* path);
+PELX_RESMOD_EXPORT HINSTANCE LoadResModuleFile(const char* path);
 
 // The handle of a program's or library's own module with the given file
 // path (created on first use, the same handle afterwards).
-HINSTANCE GetModuleHandleForPath(const char* path);
+PELX_RESMOD_EXPORT HINSTANCE GetModuleHandleForPath(const char* path);
 
 // Frees a handle from LoadResModuleFile. Own-module handles stay valid for the
 // life of the process (freeing them is a no-op that answers TRUE). FALSE for
 // an unknown handle.
-BOOL FreeResModule(HINSTANCE module);
+PELX_RESMOD_EXPORT BOOL FreeResModule(HINSTANCE module);
 
 // TRUE when the handle names a live module (of either kind).
-BOOL IsModuleHandle(HINSTANCE module);
+PELX_RESMOD_EXPORT BOOL IsModuleHandle(HINSTANCE module);
 
 // The file path of the module; length copied (cut to size-1 and
 // terminated), 0 for an unknown handle.
-DWORD GetModulePathOf(HINSTANCE module, char* buf, DWORD size);
+PELX_RESMOD_EXPORT DWORD GetModulePathOf(HINSTANCE module, char* buf, DWORD size);
 
 // Copies string resource `id` into buf, cut to size-1 characters and
 // terminated; the number of characters copied, 0 when there is no such
 // string (buf then holds an empty text). UTF-8, as written in the tables.
-int LoadResString(HINSTANCE module, UINT id, char* buf, int size);
+PELX_RESMOD_EXPORT int LoadResString(HINSTANCE module, UINT id, char* buf, int size);
 
 namespace pelx::res {
 
 // Raw bytes of a resource, valid while the module stays loaded. Empty when
 // missing. Named resources (bitmaps of a skin, raw data) are found by name,
 // case-blind.
-std::span<const BYTE> findResource(HINSTANCE module, WORD type, UINT id);
-std::span<const BYTE> findResource(HINSTANCE module, WORD type, const std::string& name);
+PELX_RESMOD_EXPORT std::span<const BYTE> findResource(HINSTANCE module, WORD type, UINT id);
+PELX_RESMOD_EXPORT std::span<const BYTE> findResource(HINSTANCE module, WORD type, const std::string& name);
 
-std::optional<std::string> loadString(HINSTANCE module, UINT id);
+PELX_RESMOD_EXPORT std::optional<std::string> loadString(HINSTANCE module, UINT id);
 
 // Calls fn for every string resource in number order; stops when fn answers
 // false.
-void forEachString(HINSTANCE module, const std::function<bool(UINT, const std::string&)>& fn);
+PELX_RESMOD_EXPORT void forEachString(HINSTANCE module, const std::function<bool(UINT, const std::string&)>& fn);
 
 // A menu: items with command numbers, separators and pop-ups (sub-menus).
 struct MenuItem {
@@ -88,11 +89,11 @@ struct MenuItem {
 struct Menu {
     std::vector<MenuItem> items;
 };
-std::optional<Menu> loadMenu(HINSTANCE module, UINT id);
+PELX_RESMOD_EXPORT std::optional<Menu> loadMenu(HINSTANCE module, UINT id);
 
 // A bitmap resource is stored as a device-independent bitmap: a 40-byte
 // BITMAPINFOHEADER, its colour table and its bits (no file header).
-std::span<const BYTE> loadBitmapBits(HINSTANCE module, UINT id);
+PELX_RESMOD_EXPORT std::span<const BYTE> loadBitmapBits(HINSTANCE module, UINT id);
 
 // A cursor resource: its image and hot spot.
 struct CursorData {
@@ -100,9 +101,9 @@ struct CursorData {
     int hotX = 0;
     int hotY = 0;
 };
-std::optional<CursorData> loadCursorData(HINSTANCE module, UINT id);
+PELX_RESMOD_EXPORT std::optional<CursorData> loadCursorData(HINSTANCE module, UINT id);
 
 // An icon resource: PNG bytes.
-std::span<const BYTE> loadIconData(HINSTANCE module, UINT id);
+PELX_RESMOD_EXPORT std::span<const BYTE> loadIconData(HINSTANCE module, UINT id);
 
 }  // namespace pelx::res
