@@ -12,8 +12,8 @@
 // Handles belong to the process that registered them. Results: negative on
 // failure (OBJ_ERR_*), zero or more on success.
 
-#include "pelx/wintypes.h"
 #include "pelelo03_export.h"
+#include "pelx/wintypes.h"
 
 using HOBJECT = DWORD;  // 0 never names an object
 
@@ -47,7 +47,8 @@ PELELO03_EXPORT LONG ObjSetValueInt(HOBJECT object, LONG value, HWND window);
 // Traps the object for `window`: on each change `message` is posted to it.
 // `kind` must be OBJ_TRAP_POST; `reserved` is ignored. Setting the same trap
 // twice keeps one.
-PELELO03_EXPORT LONG ObjSetTrapEventMsg(HOBJECT object, DWORD kind, HWND window, UINT message, DWORD reserved);
+PELELO03_EXPORT LONG ObjSetTrapEventMsg(HOBJECT object, DWORD kind, HWND window, UINT message,
+                                        DWORD reserved);
 
 // Ends the traps set on this handle.
 PELELO03_EXPORT LONG ObjClearAllEvents(HOBJECT object);

@@ -49,9 +49,9 @@
 
 #include <cstdint>
 
+#include "pelmsg03_export.h"
 #include "pelx/resmodule.h"
 #include "pelx/wintypes.h"
-#include "pelmsg03_export.h"
 
 // Button sets (low 4 bits of a box's buttons argument) and icons.
 constexpr UINT MB_OK = 0x0;
@@ -125,21 +125,24 @@ extern "C" {
 // caller's category (recorded, not shown), `buttons` the button set, possibly
 // with an MB_ICON* value (else the icon follows the code's class) and an
 // MB_DEFBUTTON* value. Returns the answer, 0 only for a null request.
-PELMSG03_EXPORT int VantleMessageBox(HWND owner, DWORD code, DWORD deviceId, DWORD kind, HINSTANCE module,
-                     const char* text, const char* caption, UINT buttons);
+PELMSG03_EXPORT int VantleMessageBox(HWND owner, DWORD code, DWORD deviceId, DWORD kind,
+                                     HINSTANCE module, const char* text, const char* caption,
+                                     UINT buttons);
 // The same with the caller's source name and line (recorded for diagnostics).
-PELMSG03_EXPORT int VantleMessageBoxEx(HWND owner, DWORD code, DWORD deviceId, DWORD kind, HINSTANCE module,
-                       const char* text, const char* caption, UINT buttons, const char* source,
-                       int line);
+PELMSG03_EXPORT int VantleMessageBoxEx(HWND owner, DWORD code, DWORD deviceId, DWORD kind,
+                                       HINSTANCE module, const char* text, const char* caption,
+                                       UINT buttons, const char* source, int line);
 // A box described by the request record. 0 for a null record or a wrong size.
-PELMSG03_EXPORT int VantleMessageBoxIndirectEx(const VANTLEMSGREQUEST* request, const char* source, int line);
+PELMSG03_EXPORT int VantleMessageBoxIndirectEx(const VANTLEMSGREQUEST* request, const char* source,
+                                               int line);
 
 // A modeless status dialog; returns its window (0 on failure). A button press
 // disables the buttons and posts request->notifyMessage to hwndNotify with the
 // VMSG_NOTIFY_* value and the dialog's window; the owner of the dialog then
 // decides (destroy it, or enable the buttons again). Without a notify window
 // the first button and the frame's close button just hide the dialog.
-PELMSG03_EXPORT HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* source, int line);
+PELMSG03_EXPORT HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request,
+                                                  const char* source, int line);
 // Replaces the text (a string number of the dialog's module, or a text).
 PELMSG03_EXPORT BOOL VantleStatusDialogSetMessage(HWND dialog, const char* text);
 PELMSG03_EXPORT BOOL VantleStatusDialogEnableButtons(HWND dialog, BOOL enable);
@@ -150,8 +153,8 @@ PELMSG03_EXPORT BOOL VantleStatusDialogDestroy(HWND dialog);
 // the user profile when `iniFile` is null. kind 2 offers "More information"
 // (answer 1) and "Close" (2); other kinds an OK button (1). A hint switched
 // off answers 2 without showing anything.
-PELMSG03_EXPORT int DidYouKnowDialog(HINSTANCE module, UINT textId, HWND owner, UINT kind, const char* key,
-                     const char* iniFile);
+PELMSG03_EXPORT int DidYouKnowDialog(HINSTANCE module, UINT textId, HWND owner, UINT kind,
+                                     const char* key, const char* iniFile);
 
 // The plain Windows box: text and caption as texts (or string numbers of no
 // module, which show "???"), `type` as `buttons` above.

@@ -68,20 +68,22 @@ namespace pelx::res {
 // missing. Named resources (bitmaps of a skin, raw data) are found by name,
 // case-blind.
 PELX_RESMOD_EXPORT std::span<const BYTE> findResource(HINSTANCE module, WORD type, UINT id);
-PELX_RESMOD_EXPORT std::span<const BYTE> findResource(HINSTANCE module, WORD type, const std::string& name);
+PELX_RESMOD_EXPORT std::span<const BYTE> findResource(HINSTANCE module, WORD type,
+                                                      const std::string& name);
 
 PELX_RESMOD_EXPORT std::optional<std::string> loadString(HINSTANCE module, UINT id);
 
 // Calls fn for every string resource in number order; stops when fn answers
 // false.
-PELX_RESMOD_EXPORT void forEachString(HINSTANCE module, const std::function<bool(UINT, const std::string&)>& fn);
+PELX_RESMOD_EXPORT void forEachString(HINSTANCE module,
+                                      const std::function<bool(UINT, const std::string&)>& fn);
 
 // A menu: items with command numbers, separators and pop-ups (sub-menus).
 struct MenuItem {
     enum class Kind : uint8_t { Command, Separator, Popup };
     Kind kind = Kind::Command;
-    UINT id = 0;          // command number (0 for separators and pop-ups)
-    std::string text;     // "&" marks the mnemonic; "\t" starts the accelerator text
+    UINT id = 0;       // command number (0 for separators and pop-ups)
+    std::string text;  // "&" marks the mnemonic; "\t" starts the accelerator text
     bool grayed = false;
     bool checked = false;
     std::vector<MenuItem> children;  // pop-ups only
