@@ -2,14 +2,6 @@
 
 namespace pelx::msg::testing {
 
-HWND createNoticeWindow(const char* className, WNDPROC procedure) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = procedure;
-    wc.lpszClassName = className;
-    RegisterClass(&wc);
-    return CreateWindowEx(0, className, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-}
-
 VANTLEMSGREQUEST uploadErrorRequest(HINSTANCE module, HWND notify) {
     VANTLEMSGREQUEST r{};
     r.cbSize = sizeof r;

@@ -14,10 +14,6 @@ namespace pelx::msg::testing {
 
 using pelx::testing::loadStringModule;
 
-// A hidden window of a class of its own that receives a status dialog's
-// notices through `procedure`; 0 on failure.
-HWND createNoticeWindow(const char* className, WNDPROC procedure);
-
 // The scan library's upload-error status dialog: texts 8758/8762, details
 // 8775/8769, notices to `notify` as message 0x40E.
 VANTLEMSGREQUEST uploadErrorRequest(HINSTANCE module, HWND notify);
