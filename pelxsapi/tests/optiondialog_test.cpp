@@ -22,6 +22,7 @@
 #include "pelx/profile.h"
 #include "pelx/resid/pelsci03.h"
 #include "pelx/resmodule.h"
+#include "pelx/testing/printcase.h"
 #include "scanfixture.h"
 
 namespace pelx::scan::testing {
@@ -126,6 +127,7 @@ struct ResultCase {
     // X/Y resolution, bits, data type, compression, contrast, OcrScan, crop, scan mode
     LONG out[9];
 };
+using pelx::testing::PrintTo;
 
 class ResultMapping : public ::testing::TestWithParam<ResultCase> {};
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pelx/registry.h"
+#include "toolcommandline.h"
 
 namespace pelx::pelreg {
 namespace {
@@ -18,8 +19,10 @@ constexpr const char* kUsageText = R"(usage:
   pelreg list KEY                     list the sub keys (ending in \) and the values of a key
   pelreg delete KEY [VALUE]           delete a value; without VALUE the key and all below it
   pelreg export                       print the registry file
+)";
 
-KEY is a path below HKEY_LOCAL_MACHINE, for example SOFTWARE\Vantle\pelx; a
+constexpr const char* kNotesText =
+    R"(KEY is a path below HKEY_LOCAL_MACHINE, for example SOFTWARE\Vantle\pelx; a
 leading HKEY_LOCAL_MACHINE\ or HKLM\ is accepted. VALUE "" is the default
 (unnamed) value.
 
@@ -297,32 +300,38 @@ int cmdExport(const std::vector<std::string>& pos, std::ostream& out, std::ostre
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    tools::ToolCommandLine line("pelreg", kUsageText, kNotesText);
+    line.addOption(
+        {"type", "Type of the data of set: sz, expand, multi, dword or binary.", "TYPE"});
     if (args.empty()) {
-        err << kUsageText;
+        err << line.help();
         return kUsage;
     }
-    const std::string& command = args[0];
-    if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsageText;
+    switch (line.parse(args)) {
+        case tools::ToolCommandLine::Parsed::Help:
+            out << line.help();
+            return kOk;
+        case tools::ToolCommandLine::Parsed::Version:
+            out << line.version() << "\n";
+            return kOk;
+        case tools::ToolCommandLine::Parsed::Bad:
+            return usageError(err, line.error());
+        case tools::ToolCommandLine::Parsed::Run:
+            break;
+    }
+    if (line.positional().empty())
+        return usageError(err, "no command given");
+    const std::string command = line.positional()[0];
+    if (command == "help") {
+        out << line.help();
         return kOk;
     }
-    std::vector<std::string> pos;
+    const std::vector<std::string> pos(line.positional().begin() + 1, line.positional().end());
     std::optional<std::string> type;
-    bool optionsEnd = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!optionsEnd && a == "--") {
-            optionsEnd = true;
-        } else if (!optionsEnd && command == "set" && a == "--type") {
-            if (i + 1 >= args.size()) return usageError(err, "--type needs a TYPE");
-            type = args[++i];
-        } else if (!optionsEnd && command == "set" && a.starts_with("--type=")) {
-            type = a.substr(7);
-        } else if (!optionsEnd && a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            return usageError(err, "unknown option " + a);
-        } else {
-            pos.push_back(a);
-        }
+    if (line.isSet("type")) {
+        if (command != "set")
+            return usageError(err, "--type applies to set only");
+        type = line.value("type");
     }
     if (command == "get") return cmdGet(pos, out, err);
     if (command == "set") return cmdSet(pos, type.value_or("sz"), err);

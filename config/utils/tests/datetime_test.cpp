@@ -40,6 +40,10 @@ struct DateCase {
     UINT flags;
     const char* expected;
 };
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.year << "-" << c.month << "-" << c.day << " as "
+        << ::testing::PrintToString(c.shortFormat) << " flags " << c.flags;
+}
 
 class DateFormatTest : public ::testing::TestWithParam<DateCase> {};
 
@@ -86,6 +90,10 @@ struct TimeCase {
     UINT flags;
     const char* expected;
 };
+void PrintTo(const TimeCase& c, std::ostream* os) {
+    *os << c.hour << ":" << c.minute << ":" << c.second << " iTime " << c.iTime << " flags "
+        << c.flags;
+}
 
 class TimeFormatTest : public ::testing::TestWithParam<TimeCase> {};
 
@@ -112,6 +120,9 @@ struct ParseCase {
     bool ok;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, wday = 0, yday = 0;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.text);
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 

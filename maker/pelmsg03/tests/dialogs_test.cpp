@@ -17,6 +17,7 @@
 #include "pelmsg03.h"
 #include "pelx/profile.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 #include "testmodule.h"
@@ -148,19 +149,10 @@ TEST_F(Dialogs, HelpButtonOpensTheTopicOfTheCode) {
     EXPECT_TRUE(stillOpen);
 }
 
-std::vector<std::pair<WPARAM, LPARAM>> gNotices;
-LRESULT noticeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 0x40E) {
-        gNotices.emplace_back(wParam, lParam);
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
-    HWND scanWindow = pelx::msg::testing::createNoticeWindow("StatusNoticeOwner", noticeProc);
+    pelx::testing::MessageRecorder notices("StatusNoticeOwner", 0x40E);
+    HWND scanWindow = notices.createWindow();
     ASSERT_NE(scanWindow, 0u);
-    gNotices.clear();
 
     VANTLEMSGREQUEST r = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
     r.extra[0] = 0;
@@ -181,9 +173,10 @@ TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
     EXPECT_EQ(details->text(), "&Details...");
 
     details->click();
-    pelx::win::pumpUntil([] { return !gNotices.empty(); }, 30s);
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gNotices[0], (std::pair<WPARAM, LPARAM>{VMSG_NOTIFY_BUTTON2, hwnd}));
+    notices.waitFor(1, 30s);
+    ASSERT_EQ(notices.messages().size(), 1u);
+    EXPECT_EQ(notices.messages()[0].wParam, VMSG_NOTIFY_BUTTON2);
+    EXPECT_EQ(notices.messages()[0].lParam, static_cast<LPARAM>(hwnd));
     EXPECT_FALSE(details->isEnabled()) << "no second press until the owner answers";
     EXPECT_TRUE(VantleStatusDialogEnableButtons(hwnd, TRUE));
     EXPECT_TRUE(details->isEnabled());
@@ -191,16 +184,15 @@ TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
     EXPECT_TRUE(VantleStatusDialogSetMessage(hwnd, "Retrying in 20 seconds"));
     EXPECT_EQ(labelText(dialog, "text"), "Retrying in 20 seconds");
     dialog->close();  // the frame's close button
-    pelx::win::pumpUntil([] { return gNotices.size() == 2; }, 30s);
-    ASSERT_EQ(gNotices.size(), 2u);
-    EXPECT_EQ(gNotices[1].first, VMSG_NOTIFY_CLOSED);
+    notices.waitFor(2, 30s);
+    ASSERT_EQ(notices.messages().size(), 2u);
+    EXPECT_EQ(notices.messages()[1].wParam, VMSG_NOTIFY_CLOSED);
     EXPECT_TRUE(dialog->isVisible()) << "only its owner ends it";
 
     QPointer<QDialog> watch(dialog);
     EXPECT_TRUE(VantleStatusDialogDestroy(hwnd));
     EXPECT_TRUE(watch.isNull());
     EXPECT_FALSE(IsWindow(hwnd));
-    DestroyWindow(scanWindow);
 }
 
 // On a platform that shows nothing, nobody could answer a box: it is answered

@@ -12,6 +12,7 @@
 
 #include "pelx/atomicfile.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/printcase.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,7 @@ struct ReadCase {
     const char* key;
     std::string expected;
 };
+using pelx::testing::PrintTo;
 
 class ReadRules : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -173,6 +175,9 @@ struct IntCase {
     const char* value;
     int expected;
 };
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.value);
+}
 
 class IntRules : public ProfileTest, public ::testing::WithParamInterface<IntCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "pelx/testing/printcase.h"
 #include "registryfixture.h"
 
 namespace pelx::registry::testing {
@@ -74,6 +75,7 @@ struct Junk {
     const char* label;
     std::string text;
 };
+using pelx::testing::PrintTo;
 
 class JunkFile : public RegistryTest, public ::testing::WithParamInterface<Junk> {};
 

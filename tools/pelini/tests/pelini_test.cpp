@@ -89,6 +89,7 @@ TEST_F(PeliniTest, ExitCodes) {
         {{"get-int", "x.ini", "S", "K", "seven"}, 2},
         {{"get", "x.ini", "S", "K", "--bogus"}, 2},
         {{"--help"}, 0},
+        {{"--version"}, 0},
         {{"set", dirAsFile, "S", "K", "V"}, 1},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "pelregcommand.h"
 #include "pelx/registry.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/printcase.h"
 
 namespace pelx::pelreg {
 namespace {
@@ -29,6 +30,7 @@ struct SetCase {
     int setCode;
     std::string printed;  // by "get" after a successful set
 };
+using pelx::testing::PrintTo;
 
 class PelregSet : public PelregTest, public ::testing::WithParamInterface<SetCase> {};
 
@@ -65,13 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"binary_empty", {"--type", "binary", ""}, kOk, "\n"},
         SetCase{"binary_odd", {"--type", "binary", "123"}, kUsage, ""},
         SetCase{"binary_not_hex", {"--type", "binary", "0g"}, kUsage, ""},
-        SetCase{"multi", {"--type", "multi", "one", "two words", "three"}, kOk,
+        SetCase{"multi",
+                {"--type", "multi", "one", "two words", "three"},
+                kOk,
                 "one\ntwo words\nthree\n"},
         SetCase{"multi_empty_string", {"--type", "multi", "a", ""}, kUsage, ""},
         SetCase{"dash_data_after_end", {"--type", "sz", "--", "--odd"}, kOk, "--odd\n"},
+        SetCase{"single_dash_data", {"-x"}, kOk, "-x\n"},
         SetCase{"unknown_type", {"--type", "qword", "1"}, kUsage, ""},
-        SetCase{"two_data_for_sz", {"a", "b"}, kUsage, ""},
-        SetCase{"no_data", {}, kUsage, ""}),
+        SetCase{"two_data_for_sz", {"a", "b"}, kUsage, ""}, SetCase{"no_data", {}, kUsage, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PelregTest, ListDeleteAndExport) {
@@ -112,6 +116,8 @@ TEST_F(PelregTest, UsageAndErrors) {
     Result help = pelreg({"--help"});
     EXPECT_EQ(help.code, kOk);
     EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
+    EXPECT_EQ(pelreg({"--version"}).out.rfind("pelreg ", 0), 0u);
+    EXPECT_EQ(pelreg({"get", "A", "--type", "sz"}).code, kUsage) << "--type is for set only";
     EXPECT_EQ(pelreg({"frobnicate"}).code, kUsage);
     EXPECT_EQ(pelreg({"get"}).code, kUsage);
     EXPECT_EQ(pelreg({"get", "A", "B", "C"}).code, kUsage);
