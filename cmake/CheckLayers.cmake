@@ -12,6 +12,9 @@ cmake_minimum_required(VERSION 3.25)
 set(allowed
   # The device library reads the device record itself until it is handed in.
   "pelvdi03 -> pelx_config"
+  # The scan dialogs' built-in English comes from the scan library's text
+  # table (generated headers only, nothing linked), so the two cannot drift.
+  "pelsif03 -> pelx_resids"
 )
 
 function(layer_of folder out)

@@ -219,13 +219,13 @@ TEST_F(Dialogs, OffscreenBoxesAnswerThemselvesAndSayWhatTheyWere) {
     r.caption = 8762;
     EXPECT_EQ(VantleMessageBoxIndirectEx(&r, "\\pelxsapi\\scanapi", 1), IDCANCEL);
 
-    HWND scanWindow = pelx::msg::testing::createNoticeWindow("UnshownStatusOwner", noticeProc);
+    pelx::testing::MessageRecorder owner("UnshownStatusOwner");
+    HWND scanWindow = owner.createWindow();
     const VANTLEMSGREQUEST status = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
     EXPECT_EQ(VantleStatusDialogIndirectEx(&status, "\\pelxsapi\\scanapi", 2), 0u)
         << "no status dialog for nobody: the caller goes on at once";
     const std::string err = ::testing::internal::GetCapturedStderr();
     delete guard;
-    DestroyWindow(scanWindow);
 
     EXPECT_FALSE(shown);
     EXPECT_NE(err.find("Scanner: The scanner is busy with another job. Wait until it has "
