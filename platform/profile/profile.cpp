@@ -3,6 +3,7 @@
 #include "pelx/profile.h"
 
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <system_error>
@@ -108,7 +109,7 @@ bool edit(const char* file, const std::function<bool(IniDocument&)>& change) {
 }  // namespace
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
-                              DWORD size, const char* file) {
+                              DWORD size, const char* file) try {
     if (!buf || size == 0)
         return 0;
     auto doc = load(file);
@@ -121,9 +122,11 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
             doc->value(pelx::trim(section, kIniBlanks), pelx::trim(key, kIniBlanks)))
         return static_cast<DWORD>(pelx::copyText(stripQuotes(*value), buf, size));
     return static_cast<DWORD>(pelx::copyText(pelx::trimTrailing(def ? def : "", " \t"), buf, size));
+} catch (const std::exception&) {  // out of memory
+    return 0;
 }
 
-UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
+UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) try {
     if (!section || !key)
         return static_cast<UINT>(def);
     auto doc = load(file);
@@ -132,25 +135,31 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int def, const c
     if (!value)
         return static_cast<UINT>(def);
     return parseProfileInt(pelx::trim(stripQuotes(*value), kIniBlanks), def);
+} catch (const std::exception&) {  // out of memory
+    return static_cast<UINT>(def);
 }
 
-DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file) {
+DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file) try {
     if (!buf || size == 0)
         return 0;
     if (!section)
         return static_cast<DWORD>(pelx::copyList({}, buf, size));
     return static_cast<DWORD>(
         pelx::copyList(load(file)->sectionEntries(pelx::trim(section, kIniBlanks)), buf, size));
+} catch (const std::exception&) {  // out of memory
+    return 0;
 }
 
-DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file) {
+DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file) try {
     if (!buf || size == 0)
         return 0;
     return static_cast<DWORD>(pelx::copyList(load(file)->sectionNames(), buf, size));
+} catch (const std::exception&) {  // out of memory
+    return 0;
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file) {
+                               const char* file) try {
     if (!section) {
         // Writes go straight to the file, so a flush only forgets cached parses.
         // The original reports FALSE after a flush whatever happened.
@@ -168,9 +177,11 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (!validSection(s) || !validKey(k) || hasLineBreak(v))
         return FALSE;
     return edit(file, [&](IniDocument& d) { return d.setValue(s, k, v); }) ? TRUE : FALSE;
+} catch (const std::exception&) {  // out of memory
+    return FALSE;
 }
 
-BOOL WritePrivateProfileSection(const char* section, const char* lines, const char* file) {
+BOOL WritePrivateProfileSection(const char* section, const char* lines, const char* file) try {
     if (!section)
         return FALSE;
     const std::string_view s = pelx::trim(section, kIniBlanks);
@@ -185,6 +196,8 @@ BOOL WritePrivateProfileSection(const char* section, const char* lines, const ch
     if (!validSection(s))
         return FALSE;
     return edit(file, [&](IniDocument& d) { return d.replaceSection(s, list); }) ? TRUE : FALSE;
+} catch (const std::exception&) {  // out of memory
+    return FALSE;
 }
 
 DWORD GetProfileString(const char* section, const char* key, const char* def, char* buf,

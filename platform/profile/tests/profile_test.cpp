@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pelx/atomicfile.h"
+#include "pelx/testing/asnobody.h"
 #include "pelx/testing/isolatedtest.h"
 
 namespace fs = std::filesystem;
@@ -395,15 +396,54 @@ TEST_F(ProfileTest, FlushAndNullSectionWrites) {
     EXPECT_EQ(contents(), "[A]\nk=1\n");
 }
 
+// The file in a folder anyone may write, owned by `owner` with `mode`.
+void shareFile(const fs::path& dir, const std::string& file, uid_t owner, mode_t mode) {
+    ::chmod(dir.c_str(), 0711);
+    fs::create_directory(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 0777);
+    fs::rename(file, dir / "shared" / "test.ini");
+    ASSERT_EQ(::chown((dir / "shared" / "test.ini").c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod((dir / "shared" / "test.ini").c_str(), mode), 0);
+}
+
+TEST_F(ProfileTest, ReadOnlyFileIsReadButNeverReplaced) {
+    put("[A]\nk=1\n");
+    shareFile(tempDir(), file_, pelx::testing::kNobody, 0444);
+    file_ = (tempDir() / "shared" / "test.ini").string();
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        if (GetPrivateProfileInt("A", "k", 0, file()) != 1)
+            return 1;
+        if (WritePrivateProfileString("A", "k", "2", file()))
+            return 2;
+        return WritePrivateProfileString("A", nullptr, nullptr, file()) ? 3 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not read, 2: written, 3: section deleted";
+    EXPECT_EQ(contents(), "[A]\nk=1\n");
+}
+
 TEST_F(ProfileTest, UnreadableFileIsNeverRewritten) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     put("[A]\nk=1\nmany=lines\n");
-    fs::permissions(file_, fs::perms::owner_write);
-    EXPECT_EQ(get("A", "k"), "<none>");
-    EXPECT_FALSE(WritePrivateProfileString("A", "new", "1", file()));
-    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    shareFile(tempDir(), file_, 0, 0600);
+    file_ = (tempDir() / "shared" / "test.ini").string();
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        if (GetPrivateProfileInt("A", "k", 7, file()) != 7)
+            return 1;
+        return WritePrivateProfileString("A", "new", "1", file()) ? 2 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: read, 2: written";
     EXPECT_EQ(contents(), "[A]\nk=1\nmany=lines\n");
+}
+
+TEST_F(ProfileTest, HugeFileIsRefusedNotRead) {
+    put("[A]\nk=1\n");
+    constexpr off_t kHuge = 3LL << 30;
+    ASSERT_EQ(::truncate(file(), kHuge), 0);  // sparse: no disk used
+    EXPECT_EQ(get("A", "k"), "<none>");
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileSectionNames(buf, sizeof buf, file()), 0u);
+    EXPECT_EQ(GetPrivateProfileInt("A", "k", 5, file()), 5u);
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", file()));
+    EXPECT_EQ(fs::file_size(file_), static_cast<uintmax_t>(kHuge));
 }
 
 TEST_F(ProfileTest, SomethingOtherThanAFileReadsAsEmptyAndIsNotWritten) {
