@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -98,6 +99,18 @@ TEST_F(PeliniTest, ExitCodes) {
             EXPECT_NE(run.err.find("usage: pelini"), std::string::npos);
         }
     }
+}
+
+TEST_F(PeliniTest, HugeFileIsRefusedWithAReason) {
+    const std::string file = (tempDir() / "huge.ini").string();
+    ASSERT_TRUE(pelx::writeFileAtomically(file, "[S]\nk=1\n"));
+    ASSERT_EQ(::truncate(file.c_str(), 3LL << 30), 0);  // sparse: no disk used
+    Outcome get = pelini({"get", file, "S", "k", "dflt"});
+    EXPECT_EQ(get.out, "4\ndflt\\0\n");
+    EXPECT_NE(get.err.find("larger than"), std::string::npos) << get.err;
+    Outcome set = pelini({"set", file, "S", "k", "2"});
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_NE(set.err.find("larger than 64 MiB"), std::string::npos) << set.err;
 }
 
 }  // namespace
