@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "pelx/atomicfile.h"
+#include "pelx/textbuffer.h"
 #include "regstore.h"
 
 namespace pelx::registry {
@@ -54,12 +55,10 @@ LONG resolve(Store& store, HKEY key, const Key** out) {
 // Copies a name into a caller's buffer of *cch characters. Too small: the
 // size needed (with the terminating NUL) and ERROR_MORE_DATA.
 LONG copyName(const std::string& name, char* buf, DWORD* cch) {
-    if (*cch < name.size() + 1) {
+    if (!copyWhole(name, buf, *cch)) {
         *cch = static_cast<DWORD>(name.size() + 1);
         return ERROR_MORE_DATA;
     }
-    std::memcpy(buf, name.data(), name.size());
-    buf[name.size()] = '\0';
     *cch = static_cast<DWORD>(name.size());
     return ERROR_SUCCESS;
 }

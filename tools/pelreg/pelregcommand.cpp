@@ -8,6 +8,7 @@
 
 #include "pelx/atomicfile.h"
 #include "pelx/registry.h"
+#include "pelx/text.h"
 
 namespace pelx::pelreg {
 namespace {
@@ -39,16 +40,6 @@ int usageError(std::ostream& err, const std::string& message) {
     err << "pelreg: " << message << "\n"
         << "Try 'pelreg --help'.\n";
     return kUsage;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Drops a leading "HKEY_LOCAL_MACHINE\" or "HKLM\".
