@@ -177,11 +177,19 @@ LONG Store::modify(const std::function<LONG(Document& doc, bool* changed)>& chan
         return status;
 
     bool changed = false;
-    const LONG result = change(doc_, &changed);
-    if (!changed)
-        return result;
+    LONG result = ERROR_SUCCESS;
+    std::string text;
+    try {
+        result = change(doc_, &changed);
+        if (!changed)
+            return result;
+        text = formatRegistryText(doc_);
+    } catch (...) {
+        loaded_ = false;  // a change half made in memory is forgotten: the file is the truth
+        throw;
+    }
 
-    if (!writeFileAtomically(path, formatRegistryText(doc_), &error)) {
+    if (!writeFileAtomically(path, text, &error)) {
         const int err = errno;
         qCWarning(lcRegistry, "%s", error.c_str());
         loaded_ = false;  // forget the change: the file is the truth

@@ -15,6 +15,7 @@
 #include "pelx/atomicfile.h"
 #include "pelx/testing/asnobody.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/memorycap.h"
 
 namespace fs = std::filesystem;
 
@@ -394,6 +395,21 @@ TEST_F(ProfileTest, FlushAndNullSectionWrites) {
     EXPECT_FALSE(WritePrivateProfileString(nullptr, nullptr, nullptr, file()));
     EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "v", file()));
     EXPECT_EQ(contents(), "[A]\nk=1\n");
+}
+
+TEST_F(ProfileTest, OutOfMemoryReadsAsDefaultsNotAnAbort) {
+    if (!pelx::testing::kCanCapMemory)
+        GTEST_SKIP() << "the sanitizers own the address space";
+    put("[A]\nk=1\n");
+    // Under the size limit, far over what the child may allocate.
+    ASSERT_EQ(::truncate(file(), 48 << 20), 0);
+    const int code = pelx::testing::runWithMemoryCap(8 << 20, [&] {
+        if (GetPrivateProfileInt("A", "k", 7, file()) != 7)
+            return 1;
+        return WritePrivateProfileString("A", "k", "2", file()) ? 2 : 0;
+    });
+    EXPECT_EQ(code, 0) << "-1: died, 1: read, 2: written";
+    EXPECT_EQ(fs::file_size(file_), 48u << 20);
 }
 
 // The file in a folder anyone may write, owned by `owner` with `mode`.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "pelx/testing/memorycap.h"
 #include "registryfixture.h"
 
 namespace pelx::registry::testing {
@@ -123,6 +124,22 @@ TEST_F(RegistryTest, HugeFileIsRefusedAndKept) {
               ERROR_FILE_TOO_LARGE);
     EXPECT_FALSE(exportText());
     EXPECT_EQ(std::filesystem::file_size(registryPath()), static_cast<uintmax_t>(kHuge));
+}
+
+TEST_F(RegistryTest, OutOfMemoryIsAStatusNotAnAbort) {
+    if (!pelx::testing::kCanCapMemory)
+        GTEST_SKIP() << "the sanitizers own the address space";
+    ASSERT_TRUE(writeString("SOFTWARE\\Vantle", "v", "x"));
+    // Under the size limit, far over what the child may allocate.
+    ASSERT_EQ(::truncate(registryPath().c_str(), 48 << 20), 0);
+    const int code = pelx::testing::runWithMemoryCap(8 << 20, [] {
+        HKEY h = nullptr;
+        return RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &h) ==
+                       ERROR_NOT_ENOUGH_MEMORY
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0) << "-1: died, 1: another status";
 }
 
 TEST_F(RegistryTest, ExportGivesTheFileText) {
