@@ -7,7 +7,8 @@
 // loses them on read. Lines starting with ';' are comments. Lines the parser
 // does not understand are kept as they are when the file is rewritten. Every
 // write goes to a temporary file beside the target and is renamed over it,
-// under a lock, so two processes writing keys of one file lose neither.
+// under a lock, so two processes writing keys of one file lose neither. A file
+// over 64 MiB is refused: it reads as empty and is never rewritten.
 //
 // `file` is a path; a bare file name ("oplimit.ini") is looked up by the usual
 // ini search: the data root first, then the user profile's directory; a bare
@@ -42,9 +43,9 @@ DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file);
 // (the first match only: a later copy then shows through); deleting what is not
 // there succeeds and creates nothing. A null section (with null key and value)
 // flushes the cache and, as the original, returns FALSE. Returns FALSE when the
-// file cannot be locked, read or written (a read-only file is not replaced), and for names or
-// values that would not read back (a line break anywhere, '=' or a leading '[' or ';' in a key,
-// ']' in a section name).
+// file cannot be locked, read or written (a read-only file is not replaced, nor
+// one over 64 MiB), and for names or values that would not read back (a line
+// break anywhere, '=' or a leading '[' or ';' in a key, ']' in a section name).
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 // Replaces the entries of a section with "key=value" lines given as a
