@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,6 +210,30 @@ INSTANTIATE_TEST_SUITE_P(
                    kFailed,
                    "cannot be read"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The program itself, as a user runs it: no Qt application, so its first
+// warning reads the logging configuration (which once clobbered errno).
+TEST_F(PelregTest, UnreadableRegistryIsNotReportedAsMissing) {
+    ASSERT_EQ(pelreg({"set", "SOFTWARE\\A", "v", "kept"}).code, kOk);
+    const std::string file = registry::registryPath().string();
+    ::chmod(tempDir().c_str(), 0711);
+    ::chmod(rootPath().c_str(), 0777);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    const std::string errFile = (rootPath() / "stderr").string();
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0 || ::dup2(fd, 2) < 0)
+            return 20;
+        ::execl(PELREG, PELREG, "get", "SOFTWARE\\A", "v", static_cast<char*>(nullptr));
+        return 21;
+    });
+    EXPECT_EQ(code, kFailed);
+    std::string err;
+    ASSERT_TRUE(readWholeFile(errFile, &err));
+    EXPECT_EQ(err.find("No such file"), std::string::npos) << err;
+    EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+}
 
 }  // namespace
 }  // namespace pelx::pelreg
