@@ -1,5 +1,6 @@
 #include "pelx/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -88,13 +89,17 @@ void removeIfStale(const fs::path& path, pid_t writer) {
 }
 
 void removeStaleTemporaries(const fs::path& dir, const fs::path& target) {
+    // readdir, not a directory_iterator: a folder of thousands of pages is
+    // looked through at every save, so no path is made per entry.
     const std::string prefix = temporaryPrefix(target);
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (pid_t writer = writerOf(name, prefix))
-            removeIfStale(it->path(), writer);
-    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] == '.')
+            if (pid_t writer = writerOf(e->d_name, prefix))
+                removeIfStale(dir / e->d_name, writer);
+    ::closedir(d);
 }
 
 }  // namespace
