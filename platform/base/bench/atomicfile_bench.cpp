@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pelx/atomicfile.h"
 
@@ -35,4 +37,34 @@ void writeBeside(benchmark::State& state) {
 
 BENCHMARK(writeBeside)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Prints the usual table, then the crowded folder's time as a multiple of the
+// empty folder's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times_.push_back(run.GetAdjustedCPUTime());
+    }
+    void printRatio() const {
+        if (times_.size() == 2 && times_[0] > 0)
+            std::printf(
+                "\nCPU time of a write beside 5000 files: x%.2f that of one in an empty "
+                "folder\n",
+                times_[1] / times_[0]);
+    }
+
+private:
+    std::vector<double> times_;
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio();
+    benchmark::Shutdown();
+    return 0;
+}
