@@ -7,11 +7,23 @@
 
 #include "pelx/fileservices.h"
 #include "pelx/ocr/ocrtables.h"
-#include "pelx/text.h"
-#include "pelx/textbuffer.h"
 
 namespace pelx::ocr {
 namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+template <std::size_t N>
+bool copyInto(char (&field)[N], const std::string& text) {
+    if (text.size() >= N) return false;
+    std::memcpy(field, text.c_str(), text.size() + 1);
+    return true;
+}
 
 }  // namespace
 
@@ -21,8 +33,7 @@ std::string languageNumberFor(std::string_view languageValue) {
         {"ptg", "11"}, {"esn", "4"},  {"chs", "56"}, {"cht", "57"}, {"kor", "55"},
     };
     for (const auto& [language, number] : kTable)
-        if (equalsNoCase(languageValue, language))
-            return number;
+        if (equalsIgnoringCase(languageValue, language)) return number;
     return "1";
 }
 
@@ -121,9 +132,8 @@ std::vector<std::string> readirisCommands(const std::vector<std::filesystem::pat
 std::optional<CommandRequestRecord> openRequest(const std::filesystem::path& document,
                                                 HWND answerWindow) {
     CommandRequestRecord r{};
-    if (!copyWhole("open", r.verb, sizeof r.verb) ||
-        !copyWhole(document.filename().string(), r.file, sizeof r.file) ||
-        !copyWhole(document.parent_path().string(), r.directory, sizeof r.directory))
+    if (!copyInto(r.verb, "open") || !copyInto(r.file, document.filename().string()) ||
+        !copyInto(r.directory, document.parent_path().string()))
         return std::nullopt;
     r.value1 = 1;
     r.value2 = 1;
