@@ -11,6 +11,7 @@
 #include "library.h"
 #include "pelx/fileservices.h"
 #include "pelx/profile.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::scan {
 namespace {
@@ -168,10 +169,8 @@ SHORT ScnGetImageFileName(HSCANCLIENT client, char* buffer, int size) {
     const std::string path = fieldText(r->imageFilePath);
     if (path.empty() || !pelx::fileExists(path))
         return SCN_ERR_COMPONENT;
-    if (path.size() >= static_cast<std::size_t>(size))
-        return SCN_ERR_ARGUMENT;
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return SCN_OK;
+    return pelx::copyWhole(path, buffer, static_cast<std::size_t>(size)) ? SCN_OK
+                                                                         : SCN_ERR_ARGUMENT;
 }
 
 }  // extern "C"

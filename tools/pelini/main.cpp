@@ -2,6 +2,10 @@
 // Prints the call's result, then (for calls that fill a buffer) every byte the
 // call wrote into it, NUL bytes shown as \0.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -9,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pelx/atomicfile.h"
 #include "pelx/profile.h"
 #include "toolcommandline.h"
 
@@ -85,10 +90,25 @@ int printBufferCall(DWORD size, const std::function<DWORD(char*, DWORD)>& call) 
     return kOk;
 }
 
+// Why a write failed, when the file itself says so.
+std::string reasonFor(const std::string& file) {
+    const std::string path = pelx::profile::resolveIniPath(file).string();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    if (static_cast<uintmax_t>(st.st_size) > pelx::kMaxSettingsFileBytes)
+        return ": it is larger than " + std::to_string(pelx::kMaxSettingsFileBytes >> 20) + " MiB";
+    if (::access(path.c_str(), R_OK) != 0)
+        return ": it cannot be read";
+    if (::access(path.c_str(), W_OK) != 0)
+        return ": it is read-only";
+    return {};
+}
+
 int printWrite(BOOL ok, const std::string& file) {
     std::printf("%d\n", ok);
     if (!ok)
-        std::fprintf(stderr, "pelini: cannot write %s\n", file.c_str());
+        std::fprintf(stderr, "pelini: cannot write %s%s\n", file.c_str(), reasonFor(file).c_str());
     return ok ? kOk : kFailed;
 }
 

@@ -10,17 +10,15 @@
 #include "pelx/config/regconfig.h"
 #include "pelx/profile.h"
 #include "pelx/registry.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::ocr {
 namespace {
 
 SHORT copyOut(const std::string& text, char* buffer, int size) {
-    if (!buffer || size < 1)
+    if (size < 1)
         return 0;
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<SHORT>(n);
+    return static_cast<SHORT>(pelx::copyText(text, buffer, static_cast<std::size_t>(size)));
 }
 
 }  // namespace

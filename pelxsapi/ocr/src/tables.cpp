@@ -7,26 +7,10 @@
 
 #include "pelx/fileservices.h"
 #include "pelx/ocr/ocrtables.h"
+#include "pelx/text.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::ocr {
-namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-template <std::size_t N>
-bool copyInto(char (&field)[N], const std::string& text) {
-    if (text.size() >= N)
-        return false;
-    std::memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-}
-
-}  // namespace
 
 std::string languageNumberFor(std::string_view languageValue) {
     static constexpr std::pair<const char*, const char*> kTable[] = {
@@ -34,7 +18,7 @@ std::string languageNumberFor(std::string_view languageValue) {
         {"ptg", "11"}, {"esn", "4"},  {"chs", "56"}, {"cht", "57"}, {"kor", "55"},
     };
     for (const auto& [language, number] : kTable)
-        if (equalsIgnoringCase(languageValue, language))
+        if (equalsNoCase(languageValue, language))
             return number;
     return "1";
 }
@@ -141,8 +125,9 @@ std::vector<std::string> readirisCommands(const std::vector<std::filesystem::pat
 std::optional<CommandRequestRecord> openRequest(const std::filesystem::path& document,
                                                 HWND answerWindow) {
     CommandRequestRecord r{};
-    if (!copyInto(r.verb, "open") || !copyInto(r.file, document.filename().string()) ||
-        !copyInto(r.directory, document.parent_path().string()))
+    if (!copyWhole("open", r.verb, sizeof r.verb) ||
+        !copyWhole(document.filename().string(), r.file, sizeof r.file) ||
+        !copyWhole(document.parent_path().string(), r.directory, sizeof r.directory))
         return std::nullopt;
     r.value1 = 1;
     r.value2 = 1;

@@ -1,5 +1,7 @@
 #include "resformat.h"
 
+#include "pelx/text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -14,13 +16,6 @@ void appendRecord(std::vector<uint8_t>& out, const T& rec) {
     out.insert(out.end(), p, p + sizeof(T));
 }
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 std::vector<uint8_t> buildResFile(std::vector<ResItem> items, std::string_view language) {
@@ -28,8 +23,8 @@ std::vector<uint8_t> buildResFile(std::vector<ResItem> items, std::string_view l
     std::map<std::tuple<uint16_t, bool, uint32_t, std::string>, ResItem> unique;
     for (auto& item : items) {
         const bool named = !item.name.empty();
-        unique[{item.type, named, named ? 0u : item.id, named ? lowered(item.name) : std::string()}] =
-            std::move(item);
+        unique[{item.type, named, named ? 0u : item.id,
+                named ? pelx::toLowerAscii(item.name) : std::string()}] = std::move(item);
     }
     ResFileHeader header{};
     std::memcpy(header.magic, kResMagic, sizeof header.magic);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "pelx/text.h"
+#include "pelx/textbuffer.h"
 #include "resformat.h"
 
 Q_LOGGING_CATEGORY(lcResModule, "pelx.resmodule", QtInfoMsg)
@@ -124,11 +126,7 @@ std::span<const BYTE> findResource(HINSTANCE module, WORD type, const std::strin
     const ModuleRec* m = find(module);
     if (!m || name.empty()) return {};
     for (const auto& v : m->view.entries) {
-        if (v.type != type || v.name.size() != name.size()) continue;
-        if (std::equal(v.name.begin(), v.name.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (v.type == type && pelx::equalsNoCase(v.name, name))
             return v.data;
     }
     return {};
@@ -235,10 +233,7 @@ DWORD GetModulePathOf(HINSTANCE module, char* buf, DWORD size) {
     if (!buf || size == 0) return 0;
     buf[0] = '\0';
     if (!m) return 0;
-    const size_t n = std::min<size_t>(m->path.size(), size - 1);
-    std::memcpy(buf, m->path.data(), n);
-    buf[n] = '\0';
-    return static_cast<DWORD>(n);
+    return static_cast<DWORD>(pelx::copyText(m->path, buf, size));
 }
 
 int LoadResString(HINSTANCE module, UINT id, char* buf, int size) {
@@ -246,8 +241,5 @@ int LoadResString(HINSTANCE module, UINT id, char* buf, int size) {
     buf[0] = '\0';
     const auto s = loadString(module, id);
     if (!s) return 0;
-    const size_t n = std::min<size_t>(s->size(), static_cast<size_t>(size - 1));
-    std::memcpy(buf, s->data(), n);
-    buf[n] = '\0';
-    return static_cast<int>(n);
+    return static_cast<int>(pelx::copyText(*s, buf, static_cast<size_t>(size)));
 }

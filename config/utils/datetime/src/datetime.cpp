@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pelx/text.h"
 #include "pelx/utils/textbuffers.h"
 
 namespace pelx::utils {
@@ -129,13 +130,6 @@ std::string longDate(const std::tm& t, const IntlSettings& intl) {
         }
     }
     return out;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // Index of a short name in the user's names, else in the English ones.

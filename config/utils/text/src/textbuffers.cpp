@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "pelx/profile.h"
+#include "pelx/textbuffer.h"
 #include "utilslog.h"
 #include "writablerange.h"
 
@@ -87,12 +88,10 @@ void* ValidateBuffer(void* pointer, std::size_t size, const char* operation) {
 }
 
 void CopyTextBounded(char* destination, const char* source, std::size_t size) {
-    if (!destination || size == 0) return;
-    std::size_t n = 0;
-    if (source)
-        while (n + 1 < size && source[n] != '\0') ++n;
-    if (n) std::memcpy(destination, source, n);
-    destination[n] = '\0';
+    // strnlen: the source need not be terminated within the size.
+    const std::string_view text(source ? source : "",
+                                source && size ? strnlen(source, size - 1) : 0);
+    pelx::copyText(text, destination, size);
 }
 
 void CopyBytesTerminated(const void* source, char* destination, std::size_t count) {
