@@ -100,6 +100,9 @@ ScnParameters parametersWithoutDialog(const TwainClientRecord& r, bool fromDevic
         p.Contrast = r.contrast;
     }
     p.Scale = 100;
+    // No automatic crop: it asks the user with a box, and an application
+    // that wanted no user interface (a console host has none) gets none.
+    p.CropMode = 2;
     p.ScanMode = 2;
     return p;
 }
