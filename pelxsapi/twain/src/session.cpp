@@ -286,6 +286,10 @@ TW_UINT16 closeSource(HTWAINCLIENT client) {
     scan::removeClient(scan::sharedArea(), scan::twainClientList(), client);
     memFreeBlock(scan::sharedArea(), client);
     dropLocalTwain(client);
+    // The entry points belong to the manager's session: a later session may
+    // be another manager's (and an older one hands none).
+    if (twainClientCount() == 0)
+        clearEntryPoints();
     return TWRC_SUCCESS;
 }
 
