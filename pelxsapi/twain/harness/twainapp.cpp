@@ -378,6 +378,11 @@ std::vector<Page> Session::transferMemory(const InfoHook& afterInfo, std::uint32
 
 void Session::close() {
     if (enabled_) {
+        // Whatever transfer is under way ends first, as an application
+        // quitting in the middle does.
+        TW_PENDINGXFERS p{};
+        call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p);
+        call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &p);
         TW_USERINTERFACE ui{0, 1, nullptr};
         call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
         enabled_ = false;

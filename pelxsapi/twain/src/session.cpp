@@ -71,8 +71,8 @@ void setOpenDefaults(TwainClientRecord& r) {
 }
 
 void applyOptions(TwainClientRecord& r) {
-    const std::string ini = scan::perProductIniPath();
-    if (ini.empty())
+    char ini[kTwainPathChars] = {};
+    if (ScnGetProdIniFileName(r.scanClient, ini, sizeof ini) != SCN_OK || !ini[0])
         return;
     const AppOptions o = readAppOptions(ini, optionsSection(r.appIdentity.ProductName));
     r.allowDisable = o.allowDisable;

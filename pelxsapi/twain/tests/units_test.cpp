@@ -28,8 +28,8 @@ TEST(Fix32Test, RoundsToTheNearestSixtyFourThousandth) {
 }
 
 // An enumeration of FIX32 resolutions as an application would build it.
-std::vector<unsigned char> enumeration(TW_UINT16 type, std::vector<double> items,
-                                       TW_UINT32 current, TW_UINT32 numItems = ~0u) {
+std::vector<unsigned char> enumeration(TW_UINT16 type, std::vector<double> items, TW_UINT32 current,
+                                       TW_UINT32 numItems = ~0u) {
     std::vector<unsigned char> b(kEnumerationHeader + items.size() * 4);
     const TW_UINT32 n = numItems == ~0u ? static_cast<TW_UINT32>(items.size()) : numItems;
     const TW_UINT32 def = 0;
@@ -144,29 +144,28 @@ TEST_P(DamagedBmpTest, IsRefusedBeforeAnyRowIsRead) {
     EXPECT_FALSE(error.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DamagedBmpTest,
-    ::testing::Values(
-        DamageCase{"CutRows", [](auto& f) { f.resize(f.size() - 1); }},
-        DamageCase{"CutHeader", [](auto& f) { f.resize(30); }},
-        DamageCase{"BitsBeyondTheEnd",
-                   [](auto& f) {
-                       const std::uint32_t off = 1u << 30;
-                       std::memcpy(f.data() + 10, &off, 4);
-                   }},
-        DamageCase{"BitsInsideTheHeader",
-                   [](auto& f) {
-                       const std::uint32_t off = 20;
-                       std::memcpy(f.data() + 10, &off, 4);
-                   }},
-        DamageCase{"HugeHeight",
-                   [](auto& f) {
-                       const std::int32_t h = 0x7fffffff;
-                       std::memcpy(f.data() + 22, &h, 4);
-                   }},
-        DamageCase{"Compressed", [](auto& f) { f[30] = 1; }},
-        DamageCase{"SixteenBits", [](auto& f) { f[28] = 16; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedBmpTest,
+                         ::testing::Values(DamageCase{"CutRows",
+                                                      [](auto& f) { f.resize(f.size() - 1); }},
+                                           DamageCase{"CutHeader", [](auto& f) { f.resize(30); }},
+                                           DamageCase{"BitsBeyondTheEnd",
+                                                      [](auto& f) {
+                                                          const std::uint32_t off = 1u << 30;
+                                                          std::memcpy(f.data() + 10, &off, 4);
+                                                      }},
+                                           DamageCase{"BitsInsideTheHeader",
+                                                      [](auto& f) {
+                                                          const std::uint32_t off = 20;
+                                                          std::memcpy(f.data() + 10, &off, 4);
+                                                      }},
+                                           DamageCase{"HugeHeight",
+                                                      [](auto& f) {
+                                                          const std::int32_t h = 0x7fffffff;
+                                                          std::memcpy(f.data() + 22, &h, 4);
+                                                      }},
+                                           DamageCase{"Compressed", [](auto& f) { f[30] = 1; }},
+                                           DamageCase{"SixteenBits", [](auto& f) { f[28] = 16; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpSourceTest, DibIsBottomUpWithPaletteAndExactSize) {
     auto file = bmp(9, -3, 1);  // top-down
@@ -178,7 +177,7 @@ TEST(BmpSourceTest, DibIsBottomUpWithPaletteAndExactSize) {
     std::int32_t height = 0;
     std::memcpy(&height, dib.data() + 8, 4);
     EXPECT_EQ(height, 3);
-    EXPECT_EQ(dib[40], 255);  // palette entry 0 white, as in the file
+    EXPECT_EQ(dib[40], 255);     // palette entry 0 white, as in the file
     EXPECT_EQ(dib[48], 2 * 16);  // first DIB row: the picture's bottom row
     EXPECT_EQ(dib[56], 0);
 }
@@ -203,9 +202,7 @@ class AppOptionsFileTest : public pelx::testing::IsolatedTest {};
 
 TEST_F(AppOptionsFileTest, MissingFlagsAreWrittenBackAsFalse) {
     const std::string ini = (tempDir() / "PELX_910.INI").string();
-    {
-        std::ofstream(ini) << "[TWAIN.App]\nAllowDisable=TRUE\nICapPhysicalWidth=2550\n";
-    }
+    { std::ofstream(ini) << "[TWAIN.App]\nAllowDisable=TRUE\nICapPhysicalWidth=2550\n"; }
     const AppOptions o = readAppOptions(ini, "TWAIN.App");
     EXPECT_TRUE(o.allowDisable);
     EXPECT_FALSE(o.modalUI);
