@@ -74,13 +74,59 @@ std::unique_ptr<ByteSource> memorySource(const void* data, std::uint64_t size) {
     return std::make_unique<MemorySource>(data, size);
 }
 
+namespace {
+
+// A packed bitmap (info header first) read as a file: a file header of its
+// own in front of a copy.
+class PackedDibSource final : public ByteSource {
+public:
+    explicit PackedDibSource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    bool read(std::uint64_t offset, void* out, std::size_t n) override {
+        if (offset > bytes_.size() || n > bytes_.size() - offset)
+            return false;
+        std::memcpy(out, bytes_.data() + offset, n);
+        return true;
+    }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+}  // namespace
+
 std::unique_ptr<ByteSource> memoryBmpSource(const void* data) {
     if (!data)
         return nullptr;
     const auto* p = static_cast<const unsigned char*>(data);
-    if (p[0] != 'B' || p[1] != 'M')
+    if (p[0] == 'B' && p[1] == 'M')
+        return memorySource(data, le<std::uint32_t>(p + 2));
+    // The device hands a packed bitmap for some upload modes: its size
+    // follows from its own header.
+    const auto infoSize = le<std::uint32_t>(p);
+    const auto width = le<std::int32_t>(p + 4);
+    const auto height = le<std::int32_t>(p + 8);
+    const auto bits = le<std::uint16_t>(p + 14);
+    const auto used = le<std::uint32_t>(p + 32);
+    if (infoSize < kInfoHeader || infoSize > 4096 || width <= 0 || width > 1 << 20 || height == 0 ||
+        height == INT32_MIN || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
         return nullptr;
-    return memorySource(data, le<std::uint32_t>(p + 2));
+    const std::uint64_t rows = height < 0 ? -std::int64_t{height} : height;
+    if (rows > 1u << 20)
+        return nullptr;
+    const std::uint32_t full = bits <= 8 ? 1u << bits : 0;
+    const std::uint64_t colours = used && used <= full ? used : full;
+    const std::uint64_t stride = ((std::uint64_t{bits} * width + 31) / 32) * 4;
+    const std::uint64_t dibSize = infoSize + colours * 4 + stride * rows;
+    std::vector<unsigned char> bytes(kFileHeader + dibSize);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    const auto total = static_cast<std::uint32_t>(bytes.size());
+    const auto offset = static_cast<std::uint32_t>(kFileHeader + infoSize + colours * 4);
+    std::memcpy(bytes.data() + 2, &total, 4);
+    std::memcpy(bytes.data() + 10, &offset, 4);
+    std::memcpy(bytes.data() + kFileHeader, p, dibSize);
+    return std::make_unique<PackedDibSource>(std::move(bytes));
 }
 
 std::uint64_t BmpLayout::rowOffset(std::uint32_t fromTop) const {

@@ -22,7 +22,8 @@ public:
 
 std::unique_ptr<ByteSource> openFileSource(const std::string& path);
 std::unique_ptr<ByteSource> memorySource(const void* data, std::uint64_t size);
-// A BMP in memory: its length is the file header's bfSize.
+// A BMP in memory: a file (its length the header's bfSize) or a packed
+// bitmap (info header first), as the upload mode made it.
 std::unique_ptr<ByteSource> memoryBmpSource(const void* data);
 
 struct BmpLayout {
