@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     bool twain = false;
     pelx::setup::TwainInstall twainInstall;
     twainInstall.folder = pelx::setup::defaultTwainFolder();
-    twainInstall.folderGiven = std::getenv("PELX_TWAIN_DIR") != nullptr;
+    const char* twainEnv = std::getenv("PELX_TWAIN_DIR");
+    twainInstall.folderGiven = twainEnv && *twainEnv;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;

@@ -284,6 +284,18 @@ LONG objectRefs(const char* name) {
     return refs;
 }
 
+}  // namespace
+}  // namespace pelx::twain::testing
+
+namespace pelx::twain {
+void PrintTo(OpenFault f, std::ostream* os) {
+    *os << (f == OpenFault::RecordLock ? "RecordLock" : "AfterRegistered");
+}
+}  // namespace pelx::twain
+
+namespace pelx::twain::testing {
+namespace {
+
 class OpenFaultTest : public TwainTest, public ::testing::WithParamInterface<OpenFault> {};
 
 TEST_P(OpenFaultTest, FailedOpenLeavesNothingBehind) {
@@ -305,11 +317,7 @@ TEST_P(OpenFaultTest, FailedOpenLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, OpenFaultTest,
                          ::testing::Values(OpenFault::RecordLock, OpenFault::AfterRegistered),
-                         [](const auto& info) {
-                             return std::string(info.param == OpenFault::RecordLock
-                                                    ? "RecordLock"
-                                                    : "AfterRegistered");
-                         });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(TransferTest, ProductNameCannotWriteIntoAnotherSection) {
     // All 34 bytes, with brackets and a line break.

@@ -75,14 +75,23 @@ twainapp::Session::InfoHook TwainTest::keepPages() {
 int TwainTest::run(const std::vector<std::string>& argv, std::string* output,
                    const std::vector<std::string>& env) {
     std::vector<std::string> args = argv;
-    args[0] = (programDir() / args[0]).string();
+    if (fs::path(args[0]).is_relative())
+        args[0] = (programDir() / args[0]).string();
     std::vector<char*> cargv;
     for (auto& a : args)
         cargv.push_back(a.data());
     cargv.push_back(nullptr);
+    // The given variables replace the test's own.
+    auto overridden = [&](const std::string& entry) {
+        for (const std::string& e : env)
+            if (entry.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e)
-        envs.emplace_back(*e);
+        if (!overridden(*e))
+            envs.emplace_back(*e);
     envs.insert(envs.end(), env.begin(), env.end());
     std::vector<char*> cenv;
     for (auto& e : envs)

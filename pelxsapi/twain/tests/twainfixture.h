@@ -33,7 +33,7 @@ protected:
     const std::vector<std::filesystem::path>& keptPages() const { return kept_; }
 
     std::filesystem::path twainDir() const { return tempDir() / "twain"; }
-    // Runs a program of the build (argv without the program's folder),
+    // Runs a program of the build (a bare name) or an absolute path,
     // returning its exit status; stdout and stderr go to `output`.
     int run(const std::vector<std::string>& argv, std::string* output,
             const std::vector<std::string>& env = {});
