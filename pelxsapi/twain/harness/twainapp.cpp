@@ -263,9 +263,11 @@ std::vector<CapAnswer> Session::askUsualCapabilities() {
     return answers;
 }
 
-TW_UINT16 Session::enable(bool showUI, const std::function<void()>& idle, int timeoutMs) {
+TW_UINT16 Session::enable(bool showUI, const std::function<void()>& idle, int timeoutMs,
+                          bool modalUI) {
     notifications_.clear();
-    TW_USERINTERFACE ui{static_cast<TW_BOOL>(showUI ? 1 : 0), 1, nullptr};
+    TW_USERINTERFACE ui{static_cast<TW_BOOL>(showUI ? 1 : 0), static_cast<TW_BOOL>(modalUI ? 1 : 0),
+                        nullptr};
     if (call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS)
         return MSG_NULL;
     enabled_ = true;

@@ -74,11 +74,12 @@ public:
     // The capabilities a Linux application asks for first, in its order.
     std::vector<CapAnswer> askUsualCapabilities();
 
-    // MSG_ENABLEDS (ModalUI TRUE, no parent), then waits for the source's
+    // MSG_ENABLEDS (ModalUI as given, TRUE by default; no parent), then waits for the source's
     // MSG_XFERREADY or MSG_CLOSEDSREQ, running `idle` meanwhile (a Qt host
     // runs its loop there). The message that came, MSG_NULL on time-out or
     // failure.
-    TW_UINT16 enable(bool showUI, const std::function<void()>& idle = {}, int timeoutMs = 60000);
+    TW_UINT16 enable(bool showUI, const std::function<void()>& idle = {}, int timeoutMs = 60000,
+                     bool modalUI = true);
     const std::vector<TW_UINT16>& notifications() const { return notifications_; }
 
     // Transfers pages until DAT_PENDINGXFERS gives 0 (or a transfer fails),

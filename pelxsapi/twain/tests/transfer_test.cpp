@@ -14,6 +14,7 @@
 #include "pelx/scanlibrary.h"
 #include "pelx/twain/datasource.h"
 #include "pelx/vdi/devicecontrol.h"
+#include "pelx/win/pump.h"
 #include "twainfixture.h"
 
 namespace fs = std::filesystem;
@@ -268,6 +269,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, DialogTest,
                          ::testing::Values(DialogCase{"Ok", "ok", MSG_XFERREADY},
                                            DialogCase{"Cancel", "cancel", MSG_CLOSEDSREQ}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferTest, ModelessDialogRunsInTheQtHostsLoop) {
+    auto& s = open();
+    loadFeeder(1);
+    // The host's loop runs while it waits; the user presses OK meanwhile.
+    bool pressed = false;
+    const auto idle = [&] {
+        win::pumpPending();
+        const HWND dialog = record(sourceScanClient()).optionDialog;
+        if (!pressed && dialog && IsWindowVisible(dialog))
+            pressed = PostMessage(dialog, WM_COMMAND, 1 /* IDOK */, 0);
+    };
+    EXPECT_EQ(s.enable(true, idle, 30000, /*modalUI=*/false), MSG_XFERREADY);
+    EXPECT_TRUE(pressed);
+    const auto pages = s.transferNative();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].rc, TWRC_XFERDONE);
+}
 
 TEST_F(TransferTest, OlderManagerIsFoundWithoutEntryPoints) {
     setEnv("PELX_TWAIN_DSM_NO_ENTRYPOINT", "1");
