@@ -118,8 +118,7 @@ TW_FIX32 dpiOf(std::int32_t pelsPerMeter) {
     return toFix32(dpi);
 }
 
-void convertRow(unsigned char* row, const BmpLayout& l, const TwainClientRecord& r,
-                bool invertBits) {
+void convertRow(unsigned char* row, const BmpLayout& l, bool invertBits) {
     if (l.bitsPerPixel == 24) {
         for (std::uint32_t x = 0; x + 2 < l.rowBytes; x += 3)
             std::swap(row[x], row[x + 2]);
@@ -127,7 +126,6 @@ void convertRow(unsigned char* row, const BmpLayout& l, const TwainClientRecord&
         for (std::uint32_t x = 0; x < l.rowBytes; ++x)
             row[x] = static_cast<unsigned char>(~row[x]);
     }
-    (void)r;
 }
 
 // Whether a strip's bytes are inverted. 1 bit: so that zero is the darkest
@@ -188,7 +186,7 @@ TW_UINT16 strip(HTWAINCLIENT client, TwainClientRecord& r, TW_IMAGEMEMXFER& x) {
             closeCursor();
             return fail(client, TWCC_OPERATIONERROR);
         }
-        convertRow(row, l, r, invert);
+        convertRow(row, l, invert);
     }
     unlock();
     x.Compression = TWCP_NONE;

@@ -9,6 +9,7 @@
 #include "pelelo03.h"
 #include "pelx/profile.h"
 #include "pelx/twain/datasource.h"
+#include "pelx/vdi/devicecontrol.h"
 #include "twainfixture.h"
 
 namespace pelx::twain::testing {
@@ -275,6 +276,27 @@ INSTANTIATE_TEST_SUITE_P(
                               TWCC_BADPROTOCOL, kAny},
                       CapCase{"UnknownCapability", 0x1234, MSG_GET, F, TWCC_BADCAP, kAny}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolTest, FeederAndLineStateComeFromTheDevice) {
+    auto& s = open();
+    pelx::vdi::DeviceControl device;
+    std::string error;
+    ASSERT_TRUE(device.empty(&error)) << error;
+    EXPECT_EQ(s.capability(CAP_FEEDERLOADED).value(), 0u);
+    loadFeeder(2);
+    EXPECT_EQ(s.capability(CAP_FEEDERLOADED).value(), 1u);
+    EXPECT_EQ(s.capability(CAP_DEVICEONLINE).value(), 1u);
+    ASSERT_TRUE(device.setOnline(false, &error)) << error;
+    EXPECT_EQ(s.capability(CAP_DEVICEONLINE).value(), 0u);
+    ASSERT_TRUE(device.setOnline(true, &error)) << error;
+}
+
+TEST_F(ProtocolTest, EventsAreNeverTheSources) {
+    auto& s = open();
+    TW_EVENT event{nullptr, MSG_XFERREADY};
+    EXPECT_EQ(s.call(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
+    EXPECT_EQ(event.TWMessage, MSG_NULL);
+}
 
 TEST_F(ProtocolTest, SupportedCapsAreAnArrayOfTwentyFour) {
     auto& s = open();
