@@ -291,6 +291,23 @@ TEST_F(ProtocolTest, FeederAndLineStateComeFromTheDevice) {
     ASSERT_TRUE(device.setOnline(true, &error)) << error;
 }
 
+TEST_F(ProtocolTest, PhysicalSizeFromTheApplicationsOverride) {
+    open("Fixed");
+    char ini[300] = {};
+    ASSERT_EQ(ScnGetProdIniFileName(sourceScanClient(), ini, sizeof ini), SCN_OK);
+    WritePrivateProfileString("TWAIN.Fixed", "ICapPhysicalWidth", "2550", ini);
+    auto& s = open("Fixed");  // read at open, in 1/300 inch
+    const auto width = [&] { return fix32Value(s.capability(ICAP_PHYSICALWIDTH).value()); };
+    EXPECT_NEAR(width(), 8.5, 0.0001);
+    set(ICAP_UNITS, TWTY_UINT16, TWUN_CENTIMETERS);
+    EXPECT_NEAR(width(), 21.59, 0.0001);
+    set(ICAP_UNITS, TWTY_UINT16, TWUN_PIXELS);
+    set(ICAP_XRESOLUTION, TWTY_FIX32, fix32Bits(200));
+    EXPECT_EQ(width(), 1700.0);
+    // The height asks the device: a positive size of its own.
+    EXPECT_GT(fix32Value(s.capability(ICAP_PHYSICALHEIGHT).value()), 1000.0);
+}
+
 TEST_F(ProtocolTest, EventsAreNeverTheSources) {
     auto& s = open();
     TW_EVENT event{nullptr, MSG_XFERREADY};

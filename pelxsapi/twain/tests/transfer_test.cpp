@@ -87,8 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Depths, PixelTest,
 
 TEST_F(TransferTest, MemoryStripsHoldWholeRowsAndTheLastIsRepeated) {
     auto& s = ready(TWPT_RGB);
+    EXPECT_TRUE(imageFiles().empty());  // the page is scanned when first asked for
     TW_IMAGEINFO info{};
     ASSERT_EQ(s.call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+    EXPECT_EQ(imageFiles().size(), 1u);
     TW_SETUPMEMXFER setup{};
     ASSERT_EQ(s.call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
     const std::uint32_t d = (24 * static_cast<std::uint32_t>(info.ImageWidth) + 7) / 8 + 100;
