@@ -78,7 +78,7 @@ bool writeBmp(const Page& p, const std::string& path, std::string* error) {
     put32(42, ppm);
     put32(46, static_cast<std::uint32_t>(pal.size() / 4));
     bool ok = std::fwrite(h, 1, sizeof h, f.get()) == sizeof h;
-    ok = ok && std::fwrite(pal.data(), 1, pal.size(), f.get()) == pal.size();
+    ok = ok && (pal.empty() || std::fwrite(pal.data(), 1, pal.size(), f.get()) == pal.size());
     std::vector<unsigned char> padded(stride);
     for (std::uint32_t i = 0; ok && i < height; ++i) {
         const auto row = rowAs(p, height - 1 - i, false);

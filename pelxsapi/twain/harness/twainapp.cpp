@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace pelx::twainapp {
@@ -83,7 +84,18 @@ Session::~Session() {
 
 bool Session::openManager(const std::string& library, const std::string& productName,
                           std::string* error) {
-    library_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A bare name is looked for beside the program first, where the build
+    // and the installation put the stand-in (the loader's own search does not
+    // always know the caller's folder, under a sanitizer for one).
+    std::string path = library;
+    if (library.find('/') == std::string::npos) {
+        std::error_code ec;
+        const auto beside =
+            std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / library;
+        if (!ec && std::filesystem::exists(beside, ec))
+            path = beside.string();
+    }
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
         if (error)
             *error = dlerror();
@@ -125,7 +137,7 @@ bool Session::openManager(const std::string& library, const std::string& product
 
 TW_UINT16 Session::manager(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     // MSG_OPENDSM's data is the parent window: none here.
-    return entry_(&app_, nullptr, dg, dat, msg, data);
+    return entry_ ? entry_(&app_, nullptr, dg, dat, msg, data) : TWRC_FAILURE;
 }
 
 std::vector<TW_IDENTITY> Session::sources() {
@@ -159,7 +171,7 @@ bool Session::openSource(const std::string& name, std::string* error) {
 }
 
 TW_UINT16 Session::call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
-    return entry_(&app_, &source_, dg, dat, msg, data);
+    return entry_ ? entry_(&app_, &source_, dg, dat, msg, data) : TWRC_FAILURE;
 }
 
 TW_UINT16 Session::condition() {

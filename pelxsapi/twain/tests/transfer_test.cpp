@@ -111,10 +111,13 @@ TEST_F(TransferTest, MemoryStripsHoldWholeRowsAndTheLastIsRepeated) {
                     buffer.data()};
         rc = s.call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x);
         ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << s.condition();
-        EXPECT_EQ(x.YOffset, rows);
-        EXPECT_EQ(x.BytesPerRow, stride);
-        EXPECT_EQ(x.BytesWritten, x.Rows * stride);
-        EXPECT_LE(x.Rows, 10u);
+        // Copies: the packed structure's fields are not aligned.
+        const std::uint32_t yOffset = x.YOffset, bytesPerRow = x.BytesPerRow,
+                            written = x.BytesWritten, stripRows = x.Rows;
+        EXPECT_EQ(yOffset, rows);
+        EXPECT_EQ(bytesPerRow, stride);
+        EXPECT_EQ(written, stripRows * stride);
+        EXPECT_LE(stripRows, 10u);
         rows += x.Rows;
         ++strips;
     }
