@@ -1,0 +1,130 @@
+#include "pelx/afx/splitter.h"
+
+#include <QSplitter>
+
+#include "pelx/afx/view.h"
+
+bool CSplitterWnd::CreateStatic(QWidget* parent, int rows, int cols) {
+    if (rows < 1 || cols < 1)
+        return false;
+    rows_ = rows;
+    cols_ = cols;
+    panes_.resize(static_cast<size_t>(rows * cols));
+    colSizes_.assign(static_cast<size_t>(cols), 0);
+    rowSizes_.assign(static_cast<size_t>(rows), 0);
+    auto* outer = new QSplitter(rows > 1 ? Qt::Vertical : Qt::Horizontal, parent);
+    outer->setChildrenCollapsible(false);
+    Attach(outer);
+    for (int r = 0; r < rows; ++r) {
+        QSplitter* row = outer;
+        if (rows > 1 && cols > 1) {
+            row = new QSplitter(Qt::Horizontal, outer);
+            row->setChildrenCollapsible(false);
+            outer->addWidget(row);
+        }
+        if (rows > 1 && cols == 1) {
+            outer->addWidget(new QWidget(outer));
+        } else {
+            for (int c = 0; c < cols; ++c)
+                row->addWidget(new QWidget(row));
+        }
+    }
+    return true;
+}
+
+QSplitter* CSplitterWnd::GetSplitter() const {
+    return static_cast<QSplitter*>(GetWidget());
+}
+
+QSplitter* CSplitterWnd::line(int row) const {
+    QSplitter* outer = GetSplitter();
+    if (rows_ > 1 && cols_ > 1)
+        return static_cast<QSplitter*>(outer->widget(row));
+    return outer;
+}
+
+namespace {
+// The slot of (row, col) inside its line.
+int slot(int row, int col, int rows, int cols) {
+    return rows > 1 && cols == 1 ? row : col;
+}
+}  // namespace
+
+bool CSplitterWnd::CreateView(int row, int col, std::unique_ptr<CView> view, CSize size,
+                              CDocument* doc, CFrameWnd* frame) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_ || !view)
+        return false;
+    QSplitter* l = line(row);
+    const int s = slot(row, col, rows_, cols_);
+    if (!view->Create(l, doc, frame))
+        return false;
+    delete l->replaceWidget(s, view->GetWidget());
+    if (cols_ > 1)
+        SetColumnInfo(col, size.cx, 0);
+    if (rows_ > 1)
+        SetRowInfo(row, size.cy, 0);
+    panes_[static_cast<size_t>(index(row, col))] = std::move(view);
+    return true;
+}
+
+CSplitterWnd* CSplitterWnd::CreateNested(int row, int col, int rows, int cols) {
+    QSplitter* l = line(row);
+    const int s = slot(row, col, rows_, cols_);
+    auto nested = std::make_unique<CSplitterWnd>();
+    if (!nested->CreateStatic(l, rows, cols))
+        return nullptr;
+    delete l->replaceWidget(s, nested->GetWidget());
+    CSplitterWnd* raw = nested.get();
+    panes_[static_cast<size_t>(index(row, col))] = std::move(nested);
+    return raw;
+}
+
+CWnd* CSplitterWnd::GetPane(int row, int col) const {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_)
+        return nullptr;
+    return panes_[static_cast<size_t>(index(row, col))].get();
+}
+
+QWidget* CSplitterWnd::GetPaneWidget(int row, int col) const {
+    return line(row)->widget(slot(row, col, rows_, cols_));
+}
+
+void CSplitterWnd::SetColumnInfo(int col, int ideal, int min) {
+    if (col < 0 || col >= cols_)
+        return;
+    colSizes_[static_cast<size_t>(col)] = ideal;
+    for (int r = 0; r < (rows_ > 1 && cols_ > 1 ? rows_ : 1); ++r)
+        if (QWidget* w = line(r)->widget(col))
+            w->setMinimumWidth(min);
+    RecalcLayout();
+}
+
+void CSplitterWnd::SetRowInfo(int row, int ideal, int min) {
+    if (row < 0 || row >= rows_)
+        return;
+    rowSizes_[static_cast<size_t>(row)] = ideal;
+    if (QWidget* w = GetSplitter()->widget(row))
+        w->setMinimumHeight(min);
+    RecalcLayout();
+}
+
+void CSplitterWnd::RecalcLayout() {
+    // Fixed sizes for the panes that have one; the last pane takes the rest.
+    auto apply = [](QSplitter* s, const std::vector<int>& sizes) {
+        QList<int> list;
+        int total = 0;
+        for (int v : sizes)
+            total += v;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            list << (i + 1 == sizes.size() ? std::max(100, 10000 - total) : std::max(1, sizes[i]));
+        s->setSizes(list);
+        for (int i = 0; i + 1 < s->count(); ++i)
+            s->setStretchFactor(i, 0);
+        s->setStretchFactor(s->count() - 1, 1);
+    };
+    if (cols_ > 1)
+        for (int r = 0; r < (rows_ > 1 ? rows_ : 1); ++r)
+            apply(line(r), colSizes_);
+    if (rows_ > 1)
+        apply(GetSplitter(), rowSizes_);
+}
