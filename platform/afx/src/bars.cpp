@@ -1,6 +1,7 @@
 #include "pelx/afx/bars.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -60,8 +61,14 @@ bool CToolBar::SetBitmap(const QImage& strip) {
     if (strip.isNull() || image_.cx <= 0 || image_.cy <= 0)
         return false;
     images_.clear();
-    for (int x = 0; x + image_.cx <= strip.width(); x += image_.cx)
-        images_.push_back(strip.copy(x, 0, image_.cx, std::min(image_.cy, strip.height())));
+    // A strip drawn at twice the size gives sharp buttons at 200 %.
+    const int scale = strip.height() >= 2 * image_.cy ? 2 : 1;
+    const int w = image_.cx * scale, h = image_.cy * scale;
+    for (int x = 0; x + w <= strip.width(); x += w) {
+        QImage img = strip.copy(x, 0, w, std::min(h, strip.height()));
+        img.setDevicePixelRatio(scale);
+        images_.push_back(img);
+    }
     rebuild();
     return !images_.empty();
 }
@@ -147,6 +154,12 @@ bool CProgressCtrl::Create(DWORD, const CRect& rect, QWidget* parent, UINT id) {
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    // Inside a status pane it keeps filling the pane as the bar resizes.
+    if (qobject_cast<QLabel*>(parent) && !parent->layout()) {
+        auto* layout = new QHBoxLayout(parent);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(bar);
+    }
     bar->show();
     return true;
 }

@@ -33,8 +33,8 @@ CFileDialog::CFileDialog(bool open, const char* defExt, const char* fileName, DW
         names << QString::fromStdString(QtNameFilter(f));
     if (!names.isEmpty())
         d.setNameFilters(names);
-    if (!defExt_.empty())
-        d.setDefaultSuffix(QString::fromStdString(defExt_[0] == '.' ? defExt_.substr(1) : defExt_));
+    // The default extension is added after the choice (it depends on the
+    // chosen filter), not by Qt.
     if (fileName && *fileName) {
         const std::filesystem::path p(fileName);
         if (p.has_parent_path())

@@ -459,6 +459,7 @@ CImageDC::CImageDC(QImage* image)
 CImageDC::~CImageDC() {
     if (own_)
         own_->end();
+    painter_ = nullptr;  // the base must not touch the painter that goes with this
 }
 
 CClientDC::CClientDC(CView* view) : CImageDC(&view->Overlay()), view_(view) {}

@@ -55,7 +55,8 @@ bool CFrameWnd::LoadFrame(UINT id, QWidget* parent) {
     const QIcon icon = pelx::res::loadIcon(module, id);
     if (!icon.isNull())
         GetWidget()->setWindowIcon(icon);
-    LoadMenu(module, id);
+    if (HasOwnMenu())
+        LoadMenu(module, id);
     GetWidget()->setWindowTitle(QString::fromStdString(m_strTitle));
     if (!WindowClassName().empty() && !CreateHost(WindowClassName(), m_strTitle))
         return false;

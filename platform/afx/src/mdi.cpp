@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "framewidget.h"
+#include "pelx/afx/app.h"
 #include "pelx/afx/doctemplate.h"
 #include "pelx/afx/document.h"
 #include "pelx/afx/frame.h"
@@ -70,8 +71,10 @@ QWidget* CMDIFrameWnd::MakeFrameWidget(QWidget* parent) {
     auto* w = new FrameWidget(this, parent);
     mdi_ = new BackgroundArea(w);
     w->setCentralWidget(mdi_);
-    QObject::connect(mdi_, &QMdiArea::subWindowActivated, mdi_,
-                     [this](QMdiSubWindow*) { OnUpdateFrameTitle(); });
+    QObject::connect(mdi_, &QMdiArea::subWindowActivated, mdi_, [this](QMdiSubWindow*) {
+        SwitchMenu();
+        OnUpdateFrameTitle();
+    });
     return w;
 }
 
@@ -105,7 +108,18 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child) {
         children_.push_back(child);
     }
     mdi_->setActiveSubWindow(child->GetSubWindow());
+    SwitchMenu();
     OnUpdateFrameTitle();
+}
+
+void CMDIFrameWnd::SwitchMenu() {
+    CMDIChildWnd* c = MDIGetActive();
+    UINT id = c && c->m_pTemplate ? c->m_pTemplate->GetResourceId() : m_nIDHelp;
+    const HINSTANCE module = AfxGetResourceHandle();
+    if (!pelx::res::loadMenu(module, id))
+        id = m_nIDHelp;
+    if (id != menuShown_ && LoadMenu(module, id))
+        menuShown_ = id;
 }
 
 CView* CMDIFrameWnd::GetActiveView() const {
@@ -145,6 +159,7 @@ void CMDIFrameWnd::AddChild(CMDIChildWnd* child) {
 
 void CMDIFrameWnd::RemoveChild(CMDIChildWnd* child) {
     children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+    SwitchMenu();
     OnUpdateFrameTitle();
 }
 

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "pelx/afx/ids.h"
+#include "pelx/win/pump.h"
 
 namespace pelx::afx {
 namespace {
@@ -44,7 +45,17 @@ void SetModalHook(ModalHook hook) {
 int RunModal(QDialog& dialog) {
     if (g_modal)
         return g_modal(dialog);
-    return dialog.exec();
+    // The message layer's own pump rather than a Qt loop: messages from this
+    // and other programs go on being delivered while the dialog is up, even
+    // when it was opened inside a message another program sent.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setResult(0);
+    dialog.show();
+    const auto r =
+        pelx::win::pumpUntil([&] { return dialog.isHidden(); }, std::chrono::milliseconds(-1));
+    if (r == pelx::win::PumpResult::Quit && !dialog.isHidden())
+        dialog.done(0);
+    return dialog.result();
 }
 
 }  // namespace pelx::afx

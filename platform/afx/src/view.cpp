@@ -92,6 +92,8 @@ const CMessageMap* CView::ThisMap() {
 CView::CView() = default;
 
 CView::~CView() {
+    // The widget goes first: it calls this view while it loses the focus.
+    delete GetWidget();
     if (m_pDocument)
         m_pDocument->RemoveView(this);
     if (m_pFrame && m_pFrame->GetActiveView() == this)

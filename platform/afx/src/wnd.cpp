@@ -10,8 +10,7 @@ constexpr const char* kIdProperty = "pelxCtrlId";
 
 CWnd::~CWnd() {
     host_.reset();
-    if (widget_ && !widget_->parent())
-        delete widget_.data();
+    delete widget_.data();
 }
 
 void CWnd::Attach(QWidget* w) {
@@ -21,9 +20,13 @@ void CWnd::Attach(QWidget* w) {
 bool CWnd::CreateHost(const std::string& className, const std::string& title) {
     if (!widget_)
         return false;
-    host_ = std::make_unique<pelx::win::WindowHost>(
-        widget_, className, title,
-        [this](HWND, UINT m, WPARAM w, LPARAM l) { return WindowProc(m, w, l); });
+    host_ = std::make_unique<pelx::win::WindowHost>(widget_, className, title,
+                                                    [this](HWND h, UINT m, WPARAM w, LPARAM l) {
+                                                        // Creation messages come before the host
+                                                        // knows its handle.
+                                                        creating_ = h;
+                                                        return WindowProc(m, w, l);
+                                                    });
     return host_->hwnd() != 0;
 }
 
@@ -33,7 +36,7 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return r;
     if (msg == WM_COMMAND && OnCmdMsg(LOWORD(wParam), nullptr))
         return 0;
-    if (const HWND h = GetSafeHwnd())
+    if (const HWND h = GetSafeHwnd() ? GetSafeHwnd() : creating_)
         return DefWindowProc(h, msg, wParam, lParam);
     if (msg == WM_CLOSE && widget_)
         widget_->close();

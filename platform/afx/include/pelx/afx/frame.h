@@ -34,6 +34,8 @@ public:
     virtual bool OnCreate() { return true; }
     // The message-layer class of the window ("" gives it none).
     virtual std::string WindowClassName() const { return {}; }
+    // Child frames show their menu in the main frame's menu bar.
+    virtual bool HasOwnMenu() const { return true; }
 
     QMainWindow* GetMainWindow() const;
     virtual CView* GetActiveView() const { return activeView_; }
@@ -124,6 +126,8 @@ public:
 
     void AddChild(CMDIChildWnd* child);
     void RemoveChild(CMDIChildWnd* child);
+    // The menu of the active child's template, or the frame's own.
+    void SwitchMenu();
 
 protected:
     QWidget* MakeFrameWidget(QWidget* parent) override;
@@ -131,6 +135,7 @@ protected:
 private:
     QMdiArea* mdi_ = nullptr;
     std::vector<CMDIChildWnd*> children_;
+    UINT menuShown_ = 0;
 };
 
 class CMDIChildWnd : public CFrameWnd {
@@ -144,6 +149,7 @@ public:
     bool OnCmdMsg(UINT id, CCmdUI* ui) override;
     void OnUpdateFrameTitle() override;
     bool OnClose() override;
+    bool HasOwnMenu() const override { return false; }
 
 protected:
     QWidget* MakeFrameWidget(QWidget* parent) override;

@@ -49,11 +49,12 @@ public:
     void DestroyWindow();
 
 protected:
-    // Takes the widget (owned through the Qt parent tree, or by this object
-    // while it has no parent).
+    // Takes the widget; it is deleted with this object (or earlier, by its
+    // Qt parent).
     void Attach(QWidget* w);
 
 private:
     QPointer<QWidget> widget_;
     std::unique_ptr<pelx::win::WindowHost> host_;
+    HWND creating_ = 0;
 };
