@@ -61,11 +61,24 @@ bool CToolBar::SetBitmap(const QImage& strip) {
     if (strip.isNull() || image_.cx <= 0 || image_.cy <= 0)
         return false;
     images_.clear();
+    // Bitmaps carry no alpha: the colour of the first pixel is the strip's
+    // background and shows the bar through.
+    QImage keyed = strip;
+    if (!strip.hasAlphaChannel()) {
+        keyed = strip.convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = strip.pixel(0, 0) | 0xFF000000u;
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x)
+                if ((row[x] | 0xFF000000u) == key)
+                    row[x] = 0;
+        }
+    }
     // A strip drawn at twice the size gives sharp buttons at 200 %.
     const int scale = strip.height() >= 2 * image_.cy ? 2 : 1;
     const int w = image_.cx * scale, h = image_.cy * scale;
     for (int x = 0; x + w <= strip.width(); x += w) {
-        QImage img = strip.copy(x, 0, w, std::min(h, strip.height()));
+        QImage img = keyed.copy(x, 0, w, std::min(h, strip.height()));
         img.setDevicePixelRatio(scale);
         images_.push_back(img);
     }

@@ -134,8 +134,10 @@ bool CDC::LineTo(int x, int y) {
             if (e2 <= dx)
                 err += dx, y0 += sy;
         }
-        if (!pts.empty())
-            painter_->drawPoints(pts.data(), static_cast<int>(pts.size()));
+        // One logical pixel each, so that a scaled screen shows a solid line.
+        const QColor c = pen.color();
+        for (const QPoint& p : pts)
+            painter_->fillRect(QRect(p, QSize(1, 1)), c);
     }
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     pos_ = {x, y};
@@ -228,8 +230,8 @@ void CDC::DrawFocusRect(const CRect& r) {
         dot(x, r.top), dot(x, r.bottom - 1);
     for (int y = r.top + 1; y < r.bottom - 1; ++y)
         dot(r.left, y), dot(r.right - 1, y);
-    painter_->setPen(QPen(Qt::black, 0));
-    painter_->drawPoints(pts.data(), static_cast<int>(pts.size()));
+    for (const QPoint& p : pts)
+        painter_->fillRect(QRect(p, QSize(1, 1)), Qt::black);
     painter_->restore();
 }
 
