@@ -1,8 +1,28 @@
 #include "pelx/afx/splitter.h"
 
+#include <QEvent>
 #include <QSplitter>
+#include <functional>
 
 #include "pelx/afx/view.h"
+
+namespace {
+// Keeps the panes with an ideal size at that size when the splitter
+// resizes; the last pane takes what is left.
+class KeepSizes : public QObject {
+public:
+    KeepSizes(QObject* parent, std::function<void()> apply)
+        : QObject(parent), apply_(std::move(apply)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize)
+            apply_();
+        return false;
+    }
+
+private:
+    std::function<void()> apply_;
+};
+}  // namespace
 
 bool CSplitterWnd::CreateStatic(QWidget* parent, int rows, int cols) {
     if (rows < 1 || cols < 1)
@@ -14,12 +34,24 @@ bool CSplitterWnd::CreateStatic(QWidget* parent, int rows, int cols) {
     rowSizes_.assign(static_cast<size_t>(rows), 0);
     auto* outer = new QSplitter(rows > 1 ? Qt::Vertical : Qt::Horizontal, parent);
     outer->setChildrenCollapsible(false);
+    outer->installEventFilter(new KeepSizes(outer, [this] { RecalcLayout(); }));
+    // A pane the user resizes keeps the size it was given.
+    auto remember = [this](QSplitter* sp, bool columns) {
+        QObject::connect(sp, &QSplitter::splitterMoved, sp, [this, sp, columns] {
+            auto& sizes = columns ? colSizes_ : rowSizes_;
+            const QList<int> now = sp->sizes();
+            for (int i = 0; i + 1 < now.size() && i < static_cast<int>(sizes.size()); ++i)
+                sizes[static_cast<size_t>(i)] = now[i];
+        });
+    };
+    remember(outer, rows == 1);
     Attach(outer);
     for (int r = 0; r < rows; ++r) {
         QSplitter* row = outer;
         if (rows > 1 && cols > 1) {
             row = new QSplitter(Qt::Horizontal, outer);
             row->setChildrenCollapsible(false);
+            remember(row, true);
             outer->addWidget(row);
         }
         if (rows > 1 && cols == 1) {
@@ -56,7 +88,8 @@ bool CSplitterWnd::CreateView(int row, int col, std::unique_ptr<CView> view, CSi
         return false;
     QSplitter* l = line(row);
     const int s = slot(row, col, rows_, cols_);
-    if (!view->Create(l, doc, frame))
+    // Made without a parent: a splitter adopts its children itself.
+    if (!view->Create(nullptr, doc, frame))
         return false;
     delete l->replaceWidget(s, view->GetWidget());
     if (cols_ > 1)
@@ -71,9 +104,10 @@ CSplitterWnd* CSplitterWnd::CreateNested(int row, int col, int rows, int cols) {
     QSplitter* l = line(row);
     const int s = slot(row, col, rows_, cols_);
     auto nested = std::make_unique<CSplitterWnd>();
-    if (!nested->CreateStatic(l, rows, cols))
+    if (!nested->CreateStatic(nullptr, rows, cols))
         return nullptr;
     delete l->replaceWidget(s, nested->GetWidget());
+    RecalcLayout();
     CSplitterWnd* raw = nested.get();
     panes_[static_cast<size_t>(index(row, col))] = std::move(nested);
     return raw;
@@ -112,11 +146,13 @@ void CSplitterWnd::RecalcLayout() {
     // Fixed sizes for the panes that have one; the last pane takes the rest.
     auto apply = [](QSplitter* s, const std::vector<int>& sizes) {
         QList<int> list;
-        int total = 0;
-        for (int v : sizes)
-            total += v;
+        int fixed = 0;
+        for (size_t i = 0; i + 1 < sizes.size(); ++i)
+            fixed += sizes[i];
+        const int length = s->orientation() == Qt::Horizontal ? s->width() : s->height();
+        const int rest = std::max(100, length - fixed - s->handleWidth() * (s->count() - 1));
         for (size_t i = 0; i < sizes.size(); ++i)
-            list << (i + 1 == sizes.size() ? std::max(100, 10000 - total) : std::max(1, sizes[i]));
+            list << (i + 1 == sizes.size() ? rest : std::max(1, sizes[i]));
         s->setSizes(list);
         for (int i = 0; i + 1 < s->count(); ++i)
             s->setStretchFactor(i, 0);

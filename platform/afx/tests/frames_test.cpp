@@ -1,0 +1,199 @@
+// Splitter frames, window state, the message filter, idle processing,
+// activating a running program's window, wizard mode and print preview.
+#include <QPrintPreviewDialog>
+#include <QSplitter>
+#include <QTimer>
+#include <filesystem>
+
+#include "afxtest.h"
+#include "pelx/afx/doctemplate.h"
+#include "pelx/afx/ids.h"
+#include "pelx/afx/printing.h"
+#include "pelx/afx/propsheet.h"
+#include "pelx/afx/splitter.h"
+#include "pelx/atomicfile.h"
+#include "pelx/win/winapi.h"
+
+namespace afxtest {
+namespace {
+
+using namespace sketch;
+
+// A child frame with a side pane beside a nested splitter of two views.
+class SplitFrame : public CMDIChildWnd {
+public:
+    bool OnCreateClient(CDocTemplate* tmpl, CDocument* doc) override {
+        if (!outer.CreateStatic(ClientParent(), 1, 2))
+            return false;
+        if (!outer.CreateView(0, 0, tmpl->MakeView(), CSize(125, 0), doc, this))
+            return false;
+        CSplitterWnd* inner = outer.CreateNested(0, 1, 2, 1);
+        if (!inner || !inner->CreateView(0, 0, tmpl->MakeView(), CSize(0, 180), doc, this) ||
+            !inner->CreateView(1, 0, tmpl->MakeView(), CSize(0, 0), doc, this))
+            return false;
+        nested = inner;
+        SetClientWidget(outer.GetWidget());
+        SetActiveView(static_cast<CView*>(inner->GetPane(1, 0)));
+        return true;
+    }
+    ~SplitFrame() override { activeView_ = nullptr; }
+    CSplitterWnd outer;
+    CSplitterWnd* nested = nullptr;
+};
+
+class Frames : public AfxTest {};
+
+TEST_F(Frames, SplitterPanesHoldViewsOfOneDocument) {
+    ASSERT_TRUE(startApp());
+    app->AddDocTemplate(CDocTemplate::Make<CSketchDoc, SplitFrame, CSketchView>(IDR_SKETCHTYPE));
+    auto* doc = static_cast<CSketchDoc*>(app->GetTemplates()[1]->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetViews().size(), 3u);
+    auto* frame = static_cast<SplitFrame*>(doc->GetViews()[0]->GetParentFrame());
+    frame->GetWidget()->resize(600, 500);
+    pumpEvents();
+    EXPECT_EQ(frame->outer.GetColumnCount(), 2);
+    EXPECT_EQ(frame->nested->GetRowCount(), 2);
+    EXPECT_EQ(frame->outer.GetSplitter()->orientation(), Qt::Horizontal);
+    EXPECT_EQ(frame->nested->GetSplitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(frame->outer.GetPaneWidget(0, 0)->width(), 125);
+    EXPECT_EQ(frame->nested->GetPaneWidget(0, 0)->height(), 180);
+    // Commands go to the active pane's view and on to the document.
+    EXPECT_EQ(app->mainFrame->GetActiveView(), frame->nested->GetPane(1, 0));
+    app->mainFrame->OnCommand(ID_SHAPE_RECT);
+    EXPECT_EQ(doc->shapes.size(), 1u);
+}
+
+TEST_F(Frames, WindowStateRoundTripsThroughTheIni) {
+    ASSERT_TRUE(startApp());
+    QWidget* w = app->mainFrame->GetWidget();
+    w->setGeometry(40, 50, 640, 480);
+    app->mainFrame->SaveWindowState(iniPath(), "Viewer");
+    w->setGeometry(0, 0, 300, 200);
+    ASSERT_TRUE(app->mainFrame->RestoreWindowState(iniPath(), "Viewer"));
+    EXPECT_EQ(w->size(), QSize(640, 480));
+    EXPECT_FALSE(app->mainFrame->RestoreWindowState(iniPath(), "Nothing"));
+}
+
+class FilteringApp : public CSketchApp {
+public:
+    using CSketchApp::CSketchApp;
+    bool PreTranslateMessage(MSG& m) override {
+        seen.push_back(m.message);
+        return m.message == WM_USER + 9;  // taken: never dispatched
+    }
+    bool OnIdle(long count) override {
+        idleCounts.push_back(count);
+        return CSketchApp::OnIdle(count) || count < 2;
+    }
+    std::vector<UINT> seen;
+    std::vector<long> idleCounts;
+};
+
+LRESULT countingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    static int* counter = nullptr;
+    if (m == WM_NCCREATE)
+        counter = static_cast<int*>(reinterpret_cast<CREATESTRUCT*>(l)->lpCreateParams);
+    if (counter && m >= WM_USER + 8 && m <= WM_USER + 9)
+        ++*counter;
+    return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Frames, EveryMessagePassesTheFilterFirstAndIdleCounts) {
+    const auto exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    FilteringApp filtering((exeDir / "sketchpad.ENU").string(), iniPath());
+    ASSERT_TRUE(filtering.InitInstance());
+    WNDCLASS wc{};
+    wc.lpfnWndProc = countingProc;
+    wc.lpszClassName = "AfxFilterTest";
+    RegisterClass(&wc);
+    int dispatched = 0;
+    const HWND h = CreateWindow("AfxFilterTest", "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, &dispatched);
+    PostMessage(h, WM_USER + 8, 0, 0);
+    PostMessage(h, WM_USER + 9, 0, 0);
+    ASSERT_TRUE(pumpFor([&] { return filtering.seen.size() >= 2; }));
+    pumpEvents();
+    EXPECT_EQ(dispatched, 1);  // WM_USER + 8 only
+
+    // Run: idle passes counted from 0, then the main window closes.
+    filtering.mainFrame->GetWidget()->show();
+    QTimer::singleShot(100, [&] { filtering.mainFrame->GetWidget()->close(); });
+    filtering.idleCounts.clear();
+    filtering.Run();
+    ASSERT_GE(filtering.idleCounts.size(), 3u);
+    EXPECT_EQ(filtering.idleCounts[0], 0);
+    EXPECT_EQ(filtering.idleCounts[2], 2);
+    DestroyWindow(h);
+}
+
+TEST_F(Frames, ActivatingTheRunningProgramsWindow) {
+    ASSERT_TRUE(startApp());
+    app->mainFrame->GetWidget()->hide();
+    EXPECT_TRUE(CWinApp::ActivateExistingWindow("SketchPadFrame"));
+    ASSERT_TRUE(pumpFor([&] { return app->mainFrame->GetWidget()->isVisible(); }));
+    EXPECT_FALSE(CWinApp::ActivateExistingWindow("NoSuchProgram"));
+}
+
+TEST_F(Frames, WizardGoesPageByPage) {
+    ASSERT_TRUE(startApp());
+    CPropertyPage one, two, three;
+    one.m_strCaption = "One";
+    two.m_strCaption = "Two";
+    three.m_strCaption = "Three";
+    CPropertySheet wizard("Set-up");
+    wizard.SetWizardMode();
+    for (CPropertyPage* p : {&one, &two, &three})
+        wizard.AddPage(p);
+    std::vector<int> visited;
+    onModal = [&](QDialog& d) {
+        visited.push_back(wizard.GetActiveIndex());
+        wizard.PressNext();
+        visited.push_back(wizard.GetActiveIndex());
+        wizard.PressBack();
+        visited.push_back(wizard.GetActiveIndex());
+        wizard.PressNext();
+        wizard.PressNext();
+        visited.push_back(wizard.GetActiveIndex());
+        wizard.PressNext();  // no page after the last
+        visited.push_back(wizard.GetActiveIndex());
+        wizard.SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+        EXPECT_TRUE(wizard.GetDlgItem(ID_WIZFINISH)->isEnabled());
+        wizard.PressFinish();
+        return d.result();
+    };
+    EXPECT_EQ(wizard.DoModal(), 1);
+    EXPECT_EQ(visited, (std::vector<int>{0, 1, 0, 2, 2}));
+}
+
+TEST_F(Frames, PrintPreviewRunsThePrintLoopForThePreview) {
+    ASSERT_TRUE(startApp());
+    CSketchDoc* doc = newDocument();
+    doc->OnShapeRect();
+    doc->OnShapeEllipse();
+    CSketchView* view = viewOf(doc);
+    bool wasPreview = false;
+    onModal = [&](QDialog& d) {
+        wasPreview = dynamic_cast<QPrintPreviewDialog*>(&d) != nullptr;
+        d.show();
+        pumpEvents();
+        d.hide();
+        return 0;
+    };
+    app->mainFrame->OnCommand(ID_FILE_PRINT_PREVIEW);
+    EXPECT_TRUE(wasPreview);
+    EXPECT_EQ(view->printedPages, (std::vector<UINT>{1, 2}));
+}
+
+TEST_F(Frames, PrintCommandLineReportsAMissingPrinterAndCloses) {
+    ASSERT_TRUE(startApp());
+    pelx::writeFileAtomically(file("p.skt"), "0 1 1 20 20 1\n");
+    CCommandLineInfo info;
+    ParseCommandLine({"sketch", "-pt", file("p.skt"), "nowhere"}, info);
+    EXPECT_TRUE(app->ProcessShellCommand(info));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("nowhere"), std::string::npos);
+    EXPECT_TRUE(app->GetTemplates().front()->GetDocuments().empty());
+}
+
+}  // namespace
+}  // namespace afxtest
