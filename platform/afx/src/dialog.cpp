@@ -62,6 +62,8 @@ void CDialog::ensureBuilt() {
     if (built_)
         return;
     built_ = true;
+    if (!WindowClassName().empty())
+        CreateHost(WindowClassName(), m_strCaption);
     if (m_strCaption.empty() && m_nIDTemplate)
         if (CWinApp* app = AfxGetApp())
             m_strCaption = app->LoadString(m_nIDTemplate);

@@ -312,3 +312,9 @@ void CFrameWnd::OnViewStatusBar() {
 void CFrameWnd::OnUpdateViewStatusBar(CCmdUI* ui) {
     ui->SetCheck(statusBar_ && !statusBar_->GetWidget()->isHidden());
 }
+
+void CFrameWnd::OnDropFiles(const std::vector<std::string>& files) {
+    if (CWinApp* app = AfxGetApp())
+        for (const std::string& f : files)
+            app->OpenDocumentFile(f.c_str());
+}

@@ -29,12 +29,11 @@ protected:
             e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override {
-        CWinApp* app = AfxGetApp();
-        if (!app)
-            return;
+        std::vector<std::string> files;
         for (const QUrl& u : e->mimeData()->urls())
             if (u.isLocalFile())
-                app->OpenDocumentFile(u.toLocalFile().toStdString().c_str());
+                files.push_back(u.toLocalFile().toStdString());
+        owner_->OnDropFiles(files);
         e->acceptProposedAction();
     }
 

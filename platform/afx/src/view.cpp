@@ -109,7 +109,8 @@ bool CView::Create(QWidget* parent, CDocument* doc, CFrameWnd* frame) {
     m_pFrame = frame;
     if (doc)
         doc->AddView(this);
-    return true;
+    // Other programs post to a view by its window (scan notices, say).
+    return WindowClassName().empty() || CreateHost(WindowClassName(), "");
 }
 
 QWidget* CView::GetPaintWidget() const {

@@ -195,5 +195,56 @@ TEST_F(Frames, PrintCommandLineReportsAMissingPrinterAndCloses) {
     EXPECT_TRUE(app->GetTemplates().front()->GetDocuments().empty());
 }
 
+TEST_F(Frames, ViewsTakeMessagesPostedToTheirWindow) {
+    ASSERT_TRUE(startApp());
+    CSketchDoc* doc = newDocument();
+    const HWND view = FindWindow("SketchPadView", nullptr);
+    ASSERT_NE(view, 0u);
+    EXPECT_EQ(viewOf(doc)->GetSafeHwnd(), view);
+    PostMessage(view, SKM_ADD_RECT, 30, 40);
+    ASSERT_TRUE(pumpFor([&] { return doc->shapes.size() == 1; }));
+    EXPECT_EQ(doc->shapes[0].rect, CRect(30, 40, 70, 70));
+}
+
+TEST_F(Frames, DroppedFilesOpen) {
+    ASSERT_TRUE(startApp());
+    pelx::writeFileAtomically(file("dropped.skt"), "1 0 0 10 10 1\n");
+    ASSERT_TRUE(app->mainFrame->GetWidget()->acceptDrops());
+    app->mainFrame->OnDropFiles({file("dropped.skt")});
+    ASSERT_EQ(app->GetTemplates().front()->GetDocuments().size(), 1u);
+    EXPECT_EQ(app->GetTemplates().front()->GetDocuments()[0]->GetTitle(), "dropped.skt");
+}
+
+TEST_F(Frames, RecentFileThatCannotBeOpenedLeavesTheList) {
+    ASSERT_TRUE(startApp());
+    app->AddToRecentFileList(file("gone.skt").c_str());
+    app->mainFrame->OnCommand(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(app->GetRecentFileList()->GetCount(), 0u);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// A view whose page count is unknown: it ends the job itself.
+class UnknownLength : public CView {
+public:
+    void OnDraw(CDC*) override {}
+    bool OnPreparePrinting(CPrintInfo* info) override { return DoPreparePrinting(info); }
+    void OnPrepareDC(CDC*, CPrintInfo* info) override {
+        if (info && info->m_nCurPage > 2)
+            info->m_bContinuePrinting = false;
+    }
+    void OnPrint(CDC*, CPrintInfo* info) override { pages.push_back(info->m_nCurPage); }
+    std::vector<UINT> pages;
+};
+
+TEST_F(Frames, AViewEndsAJobOfUnknownLength) {
+    ASSERT_TRUE(startApp());
+    UnknownLength view;
+    ASSERT_TRUE(view.Create(nullptr, nullptr, nullptr));
+    CPrintInfo info;
+    info.m_strOutputFile = file("open-ended.pdf");
+    ASSERT_TRUE(pelx::afx::PrintView(view, info));
+    EXPECT_EQ(view.pages, (std::vector<UINT>{1, 2}));
+}
+
 }  // namespace
 }  // namespace afxtest

@@ -42,6 +42,9 @@ constexpr int IDC_PEN_WIDTH = 1010;
 constexpr int IDC_COLOUR = 1011;
 constexpr int IDC_MARGIN = 1020;
 constexpr int IDC_HEADER = 1021;
+// Posted to a view's window by another program: add a rectangle at
+// (wParam, lParam).
+constexpr UINT SKM_ADD_RECT = 0x0400 + 50;
 // Update hint: one shape was added (the object is the shape).
 constexpr LPARAM HINT_SHAPE_ADDED = 1;
 
@@ -75,6 +78,7 @@ class CSketchView : public CScrollView {
     PELX_DECLARE_MESSAGE_MAP()
 public:
     CSketchDoc* GetDocument() const { return static_cast<CSketchDoc*>(m_pDocument); }
+    std::string WindowClassName() const override { return "SketchPadView"; }
     void OnDraw(CDC* dc) override;
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* object) override;
@@ -88,6 +92,7 @@ public:
     void OnShapeSize();
     void OnEditCopy();
     void OnUpdateNeedsShapes(CCmdUI* ui);
+    LRESULT OnAddRect(WPARAM x, LPARAM y);
 
     std::vector<UINT> printedPages;
     int updates = 0;

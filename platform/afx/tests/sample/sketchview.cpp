@@ -13,7 +13,8 @@ const CMessageMap* CSketchView::ThisMap() {
                                        .Command(ID_EDIT_COPY, &CSketchView::OnEditCopy)
                                        .UpdateUI(ID_SHAPE_SIZE, &CSketchView::OnUpdateNeedsShapes)
                                        .UpdateUI(ID_EDIT_COPY, &CSketchView::OnUpdateNeedsShapes)
-                                       .UpdateUI(ID_FILE_PRINT, &CSketchView::OnUpdateNeedsShapes);
+                                       .UpdateUI(ID_FILE_PRINT, &CSketchView::OnUpdateNeedsShapes)
+                                       .Message(SKM_ADD_RECT, &CSketchView::OnAddRect);
     return &map;
 }
 
@@ -134,6 +135,14 @@ void CSketchView::OnEditCopy() {
         OnDraw(&dc);
     }
     pelx::afx::SetClipboardImage(image);
+}
+
+LRESULT CSketchView::OnAddRect(WPARAM x, LPARAM y) {
+    if (!GetDocument())
+        return 0;
+    const int l = static_cast<int>(x), t = static_cast<int>(y);
+    GetDocument()->AddShape({Shape::Rect, {l, t, l + 40, t + 30}, true});
+    return 1;
 }
 
 void CSketchView::OnUpdateNeedsShapes(CCmdUI* ui) {

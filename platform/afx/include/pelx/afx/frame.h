@@ -32,8 +32,6 @@ public:
     // Called once the widget exists: bars are made here. false fails the
     // frame's creation.
     virtual bool OnCreate() { return true; }
-    // The message-layer class of the window ("" gives it none).
-    virtual std::string WindowClassName() const { return {}; }
     // Child frames show their menu in the main frame's menu bar.
     virtual bool HasOwnMenu() const { return true; }
 
@@ -78,6 +76,7 @@ public:
 
     // Files dropped on the window open through the application.
     void DragAcceptFiles(bool accept = true);
+    virtual void OnDropFiles(const std::vector<std::string>& files);
     // Frame state: size, position, maximised, in a section of an ini file.
     void SaveWindowState(const std::string& iniFile, const std::string& section) const;
     bool RestoreWindowState(const std::string& iniFile, const std::string& section);

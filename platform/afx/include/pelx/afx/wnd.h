@@ -26,6 +26,9 @@ public:
 
     // Gives the widget a message-layer window of the class and title.
     bool CreateHost(const std::string& className, const std::string& title);
+    // The message-layer class a window of this kind gets when it is made
+    // ("" gives it none). Frames, views and dialogs ask it.
+    virtual std::string WindowClassName() const { return {}; }
 
     // A message to this window: through the message layer when it has a
     // window there, else straight through the table.
