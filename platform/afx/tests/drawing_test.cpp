@@ -1,6 +1,7 @@
 // Device contexts: exclusive-or outlines, the view's overlay, regions,
 // scaling, and the clipboard's image formats.
 #include <QImage>
+#include <cstdlib>
 #include <cstring>
 
 #include "afxtest.h"
@@ -123,6 +124,53 @@ TEST_F(Drawing, WindowAndViewportExtentsScale) {
     EXPECT_EQ(img.pixelColor(4, 4), QColor(0, 128, 0));
     EXPECT_EQ(img.pixelColor(23, 23), QColor(0, 128, 0));
     EXPECT_EQ(img.pixelColor(24, 24), QColor(Qt::white));
+}
+
+// The bounding box of the pixels that are not white.
+QRect ink(const QImage& img) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) != QColor(Qt::white))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(Drawing, TextAlignmentAndBackgroundMode) {
+    QImage img(200, 60, QImage::Format_RGB32);
+    struct Case {
+        UINT format;
+        bool left, centre, right;
+    };
+    for (const Case c : {Case{DT_LEFT | DT_SINGLELINE | DT_VCENTER, true, false, false},
+                         Case{DT_CENTER | DT_SINGLELINE | DT_VCENTER, false, true, false},
+                         Case{DT_RIGHT | DT_SINGLELINE | DT_VCENTER, false, false, true}}) {
+        img.fill(Qt::white);
+        {
+            CImageDC dc(&img);
+            dc.SetBkMode(TRANSPARENT);
+            CRect r(0, 0, 200, 60);
+            dc.DrawText("Page", &r, c.format);
+        }
+        const QRect box = ink(img);
+        ASSERT_FALSE(box.isNull()) << c.format;
+        EXPECT_EQ(box.left() < 20, c.left) << c.format;
+        EXPECT_EQ(std::abs(box.center().x() - 100) < 10, c.centre) << c.format;
+        EXPECT_EQ(box.right() > 180, c.right) << c.format;
+        EXPECT_LT(std::abs(box.center().y() - 30), 8) << c.format;
+    }
+    img.fill(Qt::white);
+    {
+        CImageDC dc(&img);
+        CRect measured(0, 0, 200, 60);
+        EXPECT_GT(dc.DrawText("Page", &measured, DT_CALCRECT | DT_SINGLELINE), 0);
+        EXPECT_TRUE(ink(img).isNull());  // measuring draws nothing
+        EXPECT_LT(measured.Width(), 200);
+        dc.SetBkMode(OPAQUE);
+        dc.SetBkColor(RGB(255, 255, 0));
+        dc.TextOut(10, 10, "Page");
+    }
+    EXPECT_EQ(img.pixelColor(11, 11), QColor(255, 255, 0));  // the opaque background
 }
 
 TEST_F(Drawing, ClipboardCarriesDibPngAndText) {
