@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        pelx::win::pumpPending();
         pelx::afx::SetSaveModifiedPrompt({});
         pelx::afx::SetErrorReporter({});
         VantleMsgSetScript(nullptr, nullptr);

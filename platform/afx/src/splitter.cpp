@@ -34,7 +34,8 @@ bool CSplitterWnd::CreateStatic(QWidget* parent, int rows, int cols) {
     rowSizes_.assign(static_cast<size_t>(rows), 0);
     auto* outer = new QSplitter(rows > 1 ? Qt::Vertical : Qt::Horizontal, parent);
     outer->setChildrenCollapsible(false);
-    outer->installEventFilter(new KeepSizes(outer, [this] { RecalcLayout(); }));
+    keeper_ = new KeepSizes(outer, [this] { RecalcLayout(); });
+    outer->installEventFilter(keeper_);
     // A pane the user resizes keeps the size it was given.
     auto remember = [this](QSplitter* sp, bool columns) {
         QObject::connect(sp, &QSplitter::splitterMoved, sp, [this, sp, columns] {
@@ -62,6 +63,18 @@ bool CSplitterWnd::CreateStatic(QWidget* parent, int rows, int cols) {
         }
     }
     return true;
+}
+
+CSplitterWnd::~CSplitterWnd() {
+    // Panes going make the splitter resize: nothing may lay them out then.
+    delete keeper_;
+    keeper_ = nullptr;
+    for (int r = 0; r < (rows_ > 1 && cols_ > 1 ? rows_ : 1); ++r)
+        if (QSplitter* l = GetSplitter() ? line(r) : nullptr)
+            QObject::disconnect(l, &QSplitter::splitterMoved, nullptr, nullptr);
+    if (GetSplitter())
+        QObject::disconnect(GetSplitter(), &QSplitter::splitterMoved, nullptr, nullptr);
+    panes_.clear();
 }
 
 QSplitter* CSplitterWnd::GetSplitter() const {

@@ -1,5 +1,6 @@
 // Splitter frames, window state, the message filter, idle processing,
 // activating a running program's window, wizard mode and print preview.
+#include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QSplitter>
 #include <QTimer>
@@ -102,7 +103,6 @@ LRESULT countingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 TEST_F(Frames, EveryMessagePassesTheFilterFirstAndIdleCounts) {
     const auto exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     FilteringApp filtering((exeDir / "sketchpad.ENU").string(), iniPath());
-    ASSERT_TRUE(filtering.InitInstance());
     WNDCLASS wc{};
     wc.lpfnWndProc = countingProc;
     wc.lpszClassName = "AfxFilterTest";
@@ -115,11 +115,12 @@ TEST_F(Frames, EveryMessagePassesTheFilterFirstAndIdleCounts) {
     pumpEvents();
     EXPECT_EQ(dispatched, 1);  // WM_USER + 8 only
 
-    // Run: idle passes counted from 0, then the main window closes.
-    filtering.mainFrame->GetWidget()->show();
-    QTimer::singleShot(100, [&] { filtering.mainFrame->GetWidget()->close(); });
+    // Run starts the program, counts idle passes from 0, and ends when the
+    // main window closes.
     filtering.idleCounts.clear();
-    filtering.Run();
+    QTimer::singleShot(200, qApp, [&] { filtering.mainFrame->GetWidget()->close(); });
+    EXPECT_EQ(filtering.Run(), 0);
+    EXPECT_FALSE(filtering.mainFrame->GetWidget()->isVisible());
     ASSERT_GE(filtering.idleCounts.size(), 3u);
     EXPECT_EQ(filtering.idleCounts[0], 0);
     EXPECT_EQ(filtering.idleCounts[2], 2);

@@ -27,6 +27,7 @@ bool CSketchApp::InitInstance() {
     mainFrame = frame.release();  // the frame is deleted when the program ends
     m_pMainWnd = mainFrame;
     mainFrame->GetWidget()->resize(760, 520);
+    mainFrame->GetWidget()->show();
     return true;
 }
 

@@ -14,6 +14,9 @@ class QSplitter;
 
 class CSplitterWnd : public CWnd {
 public:
+    CSplitterWnd() = default;
+    ~CSplitterWnd() override;
+
     // In `parent` (a frame's client area or a pane of another splitter).
     bool CreateStatic(QWidget* parent, int rows, int cols);
     // Puts a view into pane (row, col) with the initial size (cx for a
@@ -37,4 +40,5 @@ private:
     int rows_ = 0, cols_ = 0;
     std::vector<std::unique_ptr<CWnd>> panes_;
     std::vector<int> colSizes_, rowSizes_;
+    QObject* keeper_ = nullptr;  // resizes the panes; goes before they do
 };
