@@ -38,6 +38,20 @@ Qt::ToolBarArea CToolBar::AreaOf(DWORD side) {
     return Qt::TopToolBarArea;
 }
 
+// A bar leaves its frame's idle updates when it goes first.
+CToolBar::~CToolBar() {
+    if (frame_)
+        frame_->UnregisterBar(this);
+}
+CStatusBar::~CStatusBar() {
+    if (frame_)
+        frame_->UnregisterBar(this);
+}
+CDialogBar::~CDialogBar() {
+    if (frame_)
+        frame_->UnregisterBar(this);
+}
+
 bool CToolBar::CreateEx(CFrameWnd* frame, DWORD style, UINT id) {
     frame_ = frame;
     style_ = style;
@@ -203,6 +217,7 @@ int CProgressCtrl::StepIt() {
 // Status bar.
 
 bool CStatusBar::Create(CFrameWnd* frame, UINT id) {
+    frame_ = frame;
     auto* bar = new QStatusBar(frame->GetWidget());
     bar->setSizeGripEnabled(false);
     Attach(bar);
@@ -349,6 +364,7 @@ bool CDialogBar::Create(CFrameWnd* frame, const Builder& build, DWORD style, UIN
                              [this, cmd] { frame_->OnCommand(static_cast<UINT>(cmd)); });
     }
     frame->GetMainWindow()->addToolBar(CToolBar::AreaOf(style), bar);
+    frame->RegisterDialogBar(this);
     return true;
 }
 

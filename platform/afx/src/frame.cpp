@@ -235,8 +235,17 @@ void CFrameWnd::RegisterToolBar(CToolBar* bar) {
     toolBars_.push_back(bar);
 }
 
+void CFrameWnd::UnregisterBar(CWnd* bar) {
+    std::erase(toolBars_, static_cast<CToolBar*>(bar));
+    std::erase(dialogBars_, static_cast<CDialogBar*>(bar));
+    if (statusBar_ == bar)
+        statusBar_ = nullptr;
+}
+
 void CFrameWnd::UpdateBars() {
     for (CToolBar* b : toolBars_)
+        b->OnUpdateCmdUI(this);
+    for (CDialogBar* b : dialogBars_)
         b->OnUpdateCmdUI(this);
     if (statusBar_)
         statusBar_->OnUpdateCmdUI(this);

@@ -96,6 +96,14 @@ TEST_F(Bars, DialogBarControlsRaiseTheirCommands) {
     ASSERT_NE(button, nullptr);
     button->click();
     EXPECT_EQ(doc->shapes.size(), 1u);
+    // Idle update-UI reaches its controls too.
+    CDialogBar sizeBar;
+    sizeBar.Create(app->mainFrame, [](QWidget* w) {
+        CWnd::SetDlgCtrlID(new QPushButton("Size", w), static_cast<int>(ID_SHAPE_SIZE));
+    });
+    doc->shapes.clear();
+    app->DoIdle();
+    EXPECT_FALSE(sizeBar.GetDlgItem(static_cast<int>(ID_SHAPE_SIZE))->isEnabled());
 }
 
 }  // namespace

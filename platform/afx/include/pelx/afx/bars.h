@@ -30,6 +30,7 @@ constexpr DWORD CBRS_FLOATING = 0x0001;
 
 class CToolBar : public CWnd {
 public:
+    ~CToolBar() override;
     // style: CBRS_ALIGN_* where it starts, CBRS_TOOLTIPS, CBRS_FLYBY.
     bool CreateEx(CFrameWnd* frame, DWORD style = CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
                   UINT id = 59392);
@@ -83,6 +84,7 @@ constexpr UINT SBPS_NORMAL = 0, SBPS_NOBORDERS = 0x100, SBPS_POPOUT = 0x200,
 
 class CStatusBar : public CWnd {
 public:
+    ~CStatusBar() override;
     bool Create(CFrameWnd* frame, UINT id = 59393);
     // One pane per indicator; each gets its string as text and width.
     bool SetIndicators(const UINT* ids, int count);
@@ -107,12 +109,14 @@ private:
         QLabel* label;
     };
     std::vector<Pane> panes_;
+    CFrameWnd* frame_ = nullptr;
 };
 
 // A bar of numbered controls built in code; their clicks raise their
 // numbers as commands through the frame.
 class CDialogBar : public CWnd {
 public:
+    ~CDialogBar() override;
     using Builder = std::function<void(QWidget* bar)>;
     bool Create(CFrameWnd* frame, const Builder& build, DWORD style = CBRS_ALIGN_TOP,
                 UINT id = 59395);

@@ -73,6 +73,8 @@ public:
     }
     void RegisterStatusBar(class CStatusBar* bar) { statusBar_ = bar; }
     void RegisterToolBar(CToolBar* bar);
+    void RegisterDialogBar(class CDialogBar* bar) { dialogBars_.push_back(bar); }
+    void UnregisterBar(CWnd* bar);
 
     // Files dropped on the window open through the application.
     void DragAcceptFiles(bool accept = true);
@@ -100,6 +102,7 @@ private:
     void addMenuItems(QMenu* menu, const std::vector<pelx::res::MenuItem>& items);
     std::map<UINT, QAction*> menuItems_;
     std::vector<CToolBar*> toolBars_;
+    std::vector<class CDialogBar*> dialogBars_;
     class CStatusBar* statusBar_ = nullptr;
 };
 
