@@ -236,8 +236,8 @@ void CFrameWnd::RegisterToolBar(CToolBar* bar) {
 }
 
 void CFrameWnd::UnregisterBar(CWnd* bar) {
-    std::erase(toolBars_, static_cast<CToolBar*>(bar));
-    std::erase(dialogBars_, static_cast<CDialogBar*>(bar));
+    std::erase_if(toolBars_, [bar](CToolBar* b) { return static_cast<CWnd*>(b) == bar; });
+    std::erase_if(dialogBars_, [bar](CDialogBar* b) { return static_cast<CWnd*>(b) == bar; });
     if (statusBar_ == bar)
         statusBar_ = nullptr;
 }
