@@ -54,6 +54,16 @@ BOOL CWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return h ? ::PostMessage(h, msg, wParam, lParam) : FALSE;
 }
 
+uintptr_t CWnd::SetTimer(uintptr_t id, UINT elapseMs) {
+    const HWND h = GetSafeHwnd();
+    return h ? ::SetTimer(h, id, elapseMs, nullptr) : 0;
+}
+
+bool CWnd::KillTimer(uintptr_t id) {
+    const HWND h = GetSafeHwnd();
+    return h && ::KillTimer(h, id);
+}
+
 QWidget* CWnd::GetDlgItem(int id) const {
     if (!widget_)
         return nullptr;

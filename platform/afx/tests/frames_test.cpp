@@ -13,6 +13,7 @@
 #include "pelx/afx/propsheet.h"
 #include "pelx/afx/splitter.h"
 #include "pelx/atomicfile.h"
+#include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 
 namespace afxtest {
@@ -222,6 +223,40 @@ TEST_F(Frames, RecentFileThatCannotBeOpenedLeavesTheList) {
     app->mainFrame->OnCommand(ID_FILE_MRU_FILE1);
     EXPECT_EQ(app->GetRecentFileList()->GetCount(), 0u);
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// A view with a window of its own and a ticking timer.
+class Ticking : public CView {
+    PELX_DECLARE_MESSAGE_MAP()
+public:
+    std::string WindowClassName() const override { return "AfxTickingView"; }
+    void OnDraw(CDC*) override {}
+    LRESULT OnTimer(WPARAM id, LPARAM) {
+        ticks.push_back(static_cast<int>(id));
+        if (ticks.size() == 3)
+            KillTimer(100);
+        return 0;
+    }
+    std::vector<int> ticks;
+};
+
+const CMessageMap* Ticking::ThisMap() {
+    static const CMessageMap map =
+        MessageMapOf<Ticking>(CView::ThisMap()).Message(WM_TIMER, &Ticking::OnTimer);
+    return &map;
+}
+
+TEST_F(Frames, TimersOfAViewArriveThroughItsTable) {
+    ASSERT_TRUE(startApp());
+    Ticking view;
+    ASSERT_TRUE(view.Create(nullptr, nullptr, nullptr));
+    ASSERT_NE(view.GetSafeHwnd(), 0u);
+    EXPECT_EQ(view.SetTimer(100, 10), 100u);
+    ASSERT_TRUE(pumpFor([&] { return view.ticks.size() >= 3; }));
+    pelx::win::pumpUntil([] { return false; }, std::chrono::milliseconds(60));
+    EXPECT_EQ(view.ticks, (std::vector<int>{100, 100, 100}));  // killed after the third
+    Ticking windowless;
+    EXPECT_EQ(windowless.SetTimer(1, 10), 0u);
 }
 
 // A view whose page count is unknown: it ends the job itself.

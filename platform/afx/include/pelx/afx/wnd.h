@@ -38,6 +38,12 @@ public:
     // the default handling.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
+    // Timers of the message layer: WM_TIMER with the identifier arrives
+    // through the table. Only for windows that own a message-layer window;
+    // 0 otherwise.
+    uintptr_t SetTimer(uintptr_t id, UINT elapseMs);
+    bool KillTimer(uintptr_t id);
+
     // Numbered child controls.
     QWidget* GetDlgItem(int id) const;
     static void SetDlgCtrlID(QWidget* w, int id);
