@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QPainter>
 #include <map>
 
@@ -143,6 +144,29 @@ TEST_F(Controls, CalendarDialogReturnsThePickedDate) {
     });
     EXPECT_EQ(dlg.DoModal(), 1);
     EXPECT_EQ(dlg.GetDate(), QDate(2027, 1, 5));
+}
+
+class Panel : public CVantleDialog {
+public:
+    Panel() : CVantleDialog(0, nullptr, 7130) {}
+    void OnCreateControls(QWidget* d) override { Add(new QLabel(d), 7133); }
+    bool OnInitDialog() override {
+        SetDlgItemText(7133, "Preview");
+        return true;
+    }
+};
+
+TEST_F(Controls, PanelLivesInsideAnotherWindow) {
+    QWidget pane;
+    pane.resize(200, 300);
+    Panel panel;
+    ASSERT_TRUE(panel.CreateChild(&pane));
+    EXPECT_EQ(panel.GetWidget()->parentWidget(), &pane);
+    EXPECT_FALSE(panel.GetWidget()->isWindow());
+    EXPECT_EQ(panel.GetDlgItemText(7133), "Preview");
+    EXPECT_EQ(panel.GetHelpContext(), 7130u);
+    EXPECT_FALSE(panel.SetDlgItemTextRes(7133, 999));  // no application module: left alone
+    EXPECT_EQ(panel.GetDlgItemText(7133), "Preview");
 }
 
 TEST_F(Controls, ListKeepsItemValues) {
