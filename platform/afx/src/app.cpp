@@ -73,9 +73,10 @@ int CWinApp::Run() {
             busy = false;
             DoIdle();
         }
-        if (!main || !main->isVisible())
+        if (!main || quit_)
             loop.quit();
     });
+    quit_ = false;
     if (main)
         loop.exec();
     QObject::disconnect(awake);

@@ -311,6 +311,9 @@ bool CFrameWnd::OnClose() {
 
 void CFrameWnd::OnClosing(bool& accept) {
     accept = OnClose();
+    CWinApp* app = AfxGetApp();
+    if (accept && app && app->m_pMainWnd == this)
+        app->Quit();
 }
 
 void CFrameWnd::OnViewStatusBar() {

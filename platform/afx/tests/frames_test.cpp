@@ -116,10 +116,11 @@ TEST_F(Frames, EveryMessagePassesTheFilterFirstAndIdleCounts) {
     pumpEvents();
     EXPECT_EQ(dispatched, 1);  // WM_USER + 8 only
 
-    // Run starts the program, counts idle passes from 0, and ends when the
-    // main window closes.
+    // Run starts the program, counts idle passes from 0, goes on while the
+    // main window is hidden, and ends when it closes.
     filtering.idleCounts.clear();
-    QTimer::singleShot(200, qApp, [&] { filtering.mainFrame->GetWidget()->close(); });
+    QTimer::singleShot(100, qApp, [&] { filtering.mainFrame->GetWidget()->hide(); });
+    QTimer::singleShot(300, qApp, [&] { filtering.mainFrame->GetWidget()->close(); });
     EXPECT_EQ(filtering.Run(), 0);
     EXPECT_FALSE(filtering.mainFrame->GetWidget()->isVisible());
     ASSERT_GE(filtering.idleCounts.size(), 3u);

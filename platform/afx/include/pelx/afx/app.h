@@ -38,6 +38,10 @@ public:
     // Runs the idle hooks now (the event loop does this whenever it is about
     // to wait).
     void DoIdle();
+    // Ends Run's loop (the main frame calls it when it has closed). The main
+    // window may be hidden while the program runs (a program started to
+    // scan shows it later).
+    void Quit() { quit_ = true; }
 
     void AddDocTemplate(std::unique_ptr<CDocTemplate> tmpl);
     const std::vector<std::unique_ptr<CDocTemplate>>& GetTemplates() const { return templates_; }
@@ -84,6 +88,7 @@ private:
     std::string recentIni_;
     int waitDepth_ = 0;
     bool inIdle_ = false;
+    bool quit_ = false;
 };
 
 CWinApp* AfxGetApp();
