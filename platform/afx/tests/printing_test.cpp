@@ -43,7 +43,7 @@ TEST_F(Printing, ThreePagesToAPdfFile) {
     info.m_strOutputFile = file("sketch.pdf");
     ASSERT_TRUE(pelx::afx::PrintView(*view, info));
     EXPECT_EQ(view->printedPages, (std::vector<UINT>{1, 2, 3}));
-    EXPECT_EQ(pdfPages(info.m_strOutputFile), 3);
+    EXPECT_EQ(pdfPages(info.m_strOutputFile), 3) << "pdfinfo (poppler-utils) counts the pages";
 }
 
 TEST_F(Printing, ChosenRangeAndStoppingEarly) {
