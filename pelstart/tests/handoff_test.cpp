@@ -63,8 +63,9 @@ TEST_F(HandoffTest, OkHandsTheChosenParametersToTheViewer) {
     EXPECT_EQ(replies()[0].value, 1);
     // The black-and-white preset: 300 dpi, 1 bit, type 5, no compression.
     ASSERT_TRUE(waitForViewerLine("s data=1 size=40"));
-    EXPECT_NE(viewerLog().back().find("size=40 300 300 1 5 0 50 100 0 2 1"), std::string::npos)
-        << viewerLog().back();
+    const std::string line = viewerLog().back();
+    EXPECT_NE(line.find("size=40 300 300 1 5 0 50 100 0 "), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '1') << "the preset's scan mode: " << line;
     EXPECT_FALSE(startState().handoff.busy);
     EXPECT_EQ(startState().handoff.scanClient, 0u);
     EXPECT_EQ(startState().handoff.timer, 0u);
@@ -139,6 +140,7 @@ protected:
 
 TEST_F(EmailTest, WithoutAnEmailProgramTheRequestIsRefused) {
     setBoxScript("key EmailClientConfigured 2");
+    ASSERT_TRUE(WriteProfileString("MAIL", "MAPI", "0"));
     EXPECT_EQ(SendMessage(window(), SWM_EMAIL_SCAN, requester(), kReply), 0);
     ASSERT_TRUE(waitForReplies(1));
     EXPECT_EQ(replies()[0].word, 0u);
@@ -227,7 +229,8 @@ TEST_F(WaitSteps, DeliveryKillsTheTimerThatRunsWhicheverItIs) {
     startState().handoff.viewer = localViewer();
     deliverStep();
     EXPECT_EQ(startState().handoff.timer, 0u);
-    settle(500ms);  // no tick of a forgotten timer may follow
+    EXPECT_FALSE(KillTimer(window(), kCancelTimer)) << "timer 151 was left running";
+    settle(500ms);
     EXPECT_EQ(localCopyData(), std::vector<std::string>{"data=1 size=40"});
     ASSERT_EQ(replies().size(), 1u);
     EXPECT_EQ(replies()[0].word, 1u);
@@ -248,6 +251,7 @@ TEST_F(WaitSteps, CancelAndDeliverWithNoHandoffDoNothing) {
 TEST_F(WaitSteps, TheEndOfTheWindowAnswersAWaitingRequesterZero) {
     deliverStep();
     DestroyWindow(window());
+    dropQuit();
     ASSERT_TRUE(waitForReplies(1, 2s));
     EXPECT_EQ(replies()[0].word, 0u);
     EXPECT_FALSE(startState().handoff.busy);

@@ -74,6 +74,7 @@ TEST_F(RequestTest, CopyWithoutACopyJobIsRefused) {
 
 TEST_F(RequestTest, ASecondAboutBoxIsRefusedWhileTheFirstIsOpen) {
     // The first box runs a nested loop: the second request arrives inside it.
+    setEnv("PELX_MSGBOX_SCRIPT", "");
     QDialog* open = nullptr;
     QTimer::singleShot(300, [&] {
         open = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -141,6 +142,7 @@ TEST_F(RequestTest, ShutdownRequestEndsTheWindowOnceAndReleasesEverything) {
     const HWND w = window();
     PostMessage(w, SWM_REQUEST_SHUTDOWN, 0, 0);
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(w); }));
+    dropQuit();
     PostMessage(w, SWM_QUIT, 0, 0);  // a late second quit finds nothing to do
     settle(100ms);
     EXPECT_EQ(startState().deviceClient, 0u);
@@ -158,6 +160,7 @@ TEST_F(ShutdownUnderWay, EndsTheStartQuietlyAndReleasesTheClientOnce) {
     ObjSetValueInt(held, 1, 0);
     startWindow();
     ASSERT_TRUE(pumpUntil([] { return !IsWindow(startState().window); }));
+    dropQuit();
     EXPECT_EQ(startState().deviceClient, 0u);
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(faxLog().empty()) << "fax control never started";

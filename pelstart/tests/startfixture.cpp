@@ -57,9 +57,16 @@ void StartTest::SetUp() {
     ASSERT_NE(requester_, 0u);
 }
 
+void StartTest::dropQuit() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD)) {
+    }
+}
+
 void StartTest::TearDown() {
     if (window() && IsWindow(window()))
         DestroyWindow(window());
+    dropQuit();
     unregisterStartClass(GetConfigModule());
     if (localViewer_)
         DestroyWindow(localViewer_);

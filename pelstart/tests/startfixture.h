@@ -35,6 +35,9 @@ protected:
     HWND requester() const { return requester_; }
     // A window of the test process that records WM_COPYDATA like a viewer.
     HWND localViewer();
+    // The start window's end posts WM_QUIT, meant for the program's loop:
+    // taken out here, or every later wait would end at once.
+    static void dropQuit();
 
     const std::vector<Reply>& replies() const { return replies_; }
     bool waitForReplies(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(20));
