@@ -15,7 +15,8 @@ bool appendLine(const std::string& name, const std::string& line) {
     std::error_code ec;
     std::filesystem::create_directories(faxDir(), ec);
     // One write with O_APPEND: lines of several programs never mix.
-    const int fd = ::open((faxDir() / name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd =
+        ::open((faxDir() / name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const std::string text = line + "\n";

@@ -45,8 +45,8 @@ std::string newFaxFile() {
     static std::atomic<int> counter{0};
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    return (pelx::fax::faxDir() / ("fax" + std::to_string(ms) + "-" +
-                                   std::to_string(++counter) + ".dcx"))
+    return (pelx::fax::faxDir() /
+            ("fax" + std::to_string(ms) + "-" + std::to_string(++counter) + ".dcx"))
         .string();
 }
 

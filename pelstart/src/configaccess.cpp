@@ -11,7 +11,8 @@ DWORD defaultDeviceId() {
 
 std::string productIniFile() {
     char ini[260] = {};
-    if (GetRegStringExpanded(REGSEC_ENV, 0, "ProdIniFile", ini, sizeof ini, INI_FLAGS_EXPANDED) <= 0)
+    if (GetRegStringExpanded(REGSEC_ENV, 0, "ProdIniFile", ini, sizeof ini, INI_FLAGS_EXPANDED) <=
+        0)
         return {};
     return ini;
 }

@@ -27,18 +27,32 @@ LONG resolution(int index, LONG bitsPerPixel) {
 ScnParameters emailScanParameters(const std::string& ini) {
     ScnParameters p{};
     switch (readInt(ini, "ImageType", 2)) {
-        case 0: p.BitsPerPixel = 1, p.DataType = 5; break;
-        case 1: p.BitsPerPixel = 8, p.DataType = 6; break;
-        default: p.BitsPerPixel = 24, p.DataType = 6; break;
+        case 0:
+            p.BitsPerPixel = 1, p.DataType = 5;
+            break;
+        case 1:
+            p.BitsPerPixel = 8, p.DataType = 6;
+            break;
+        default:
+            p.BitsPerPixel = 24, p.DataType = 6;
+            break;
     }
     p.XResolution = p.YResolution = resolution(readInt(ini, "Resolution", -1), p.BitsPerPixel);
     const int brightness = readInt(ini, "Brightness", 2);
     p.Contrast = brightness >= 0 && brightness <= 4 ? brightness * 25 : 50;
     switch (readInt(ini, "Compression", 1)) {
-        case 0: p.Compression = 39; break;
-        case 1: p.Compression = 4; break;
-        case 2: p.Compression = 1; break;
-        default: p.Compression = 0; break;
+        case 0:
+            p.Compression = 39;
+            break;
+        case 1:
+            p.Compression = 4;
+            break;
+        case 2:
+            p.Compression = 1;
+            break;
+        default:
+            p.Compression = 0;
+            break;
     }
     p.CropMode = readInt(ini, "Crop", 1) == 0 ? 2 : 1;
     p.Scale = 100;

@@ -7,11 +7,11 @@
 
 namespace pelx::start {
 
-LONG faxCasLoad();    // MVCASLoad(0): 0 on success
-LONG faxCasUnload();  // MVCASUnLoad(0)
-LONG faxInit();       // MVFCInit(0, 0, 0)
-LONG faxTerm();       // MVFCTerm()
-LONG faxScheduleFeeder(HWND window);    // MVFCScheduleADFFax: 0 on success
+LONG faxCasLoad();                       // MVCASLoad(0): 0 on success
+LONG faxCasUnload();                     // MVCASUnLoad(0)
+LONG faxInit();                          // MVFCInit(0, 0, 0)
+LONG faxTerm();                          // MVFCTerm()
+LONG faxScheduleFeeder(HWND window);     // MVFCScheduleADFFax: 0 on success
 LONG faxScheduleQuickNote(HWND window);  // MVFCScheduleQuickNoteFax
 // Unloads both libraries (after the clean-up's calls).
 void releaseFaxLibraries();

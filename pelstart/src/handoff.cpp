@@ -1,8 +1,8 @@
 #include "handoff.h"
 
+#include "configaccess.h"
 #include "emailparameters.h"
 #include "pelmsg03.h"
-#include "configaccess.h"
 #include "pelx/utils/emailclient.h"
 #include "pelx/utils/helplink.h"
 #include "startboxes.h"
@@ -65,8 +65,8 @@ void sendToViewer(ULONG_PTR kind) {
         data.lpData = &h.parameters;
     }
     ULONG_PTR result = 0;
-    SendMessageTimeout(h.viewer, WM_COPYDATA, startState().window,
-                       reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kCopyDataTimeoutMs, &result);
+    SendMessageTimeout(h.viewer, WM_COPYDATA, startState().window, reinterpret_cast<LPARAM>(&data),
+                       SMTO_NORMAL, kCopyDataTimeoutMs, &result);
 }
 
 bool viewerExists() {

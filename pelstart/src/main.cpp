@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     std::unique_ptr<pelx::start::TrayIcon> tray;
     const int code = pelx::start::runStartProgram(
-        pelx::start::joinArguments(argc, argv),
-        [&](HWND window, HINSTANCE resModule) {
+        pelx::start::joinArguments(argc, argv), [&](HWND window, HINSTANCE resModule) {
             tray = std::make_unique<pelx::start::TrayIcon>(window, resModule);
         });
     tray.reset();

@@ -1,7 +1,7 @@
 #include "startboxes.h"
 
-#include "pelmsg03.h"
 #include "configaccess.h"
+#include "pelmsg03.h"
 #include "pelx/win/winapi.h"
 #include "startstate.h"
 
@@ -15,11 +15,16 @@ struct BoxRow {
 
 BoxRow row(StartBox box) {
     switch (box) {
-        case StartBox::FaxBusy: return {2, 3, 100, 10761, 10762};
-        case StartBox::ScanBusy: return {8, 3, 300, 10758, 10759};
-        case StartBox::NoPort: return {8, 3, 301, 10803, 10759};
-        case StartBox::ViewerTimeout: return {8, 3, 302, 10803, 10759};
-        case StartBox::ViewerNotStarted: return {8, 3, 303, 10804, 10759};
+        case StartBox::FaxBusy:
+            return {2, 3, 100, 10761, 10762};
+        case StartBox::ScanBusy:
+            return {8, 3, 300, 10758, 10759};
+        case StartBox::NoPort:
+            return {8, 3, 301, 10803, 10759};
+        case StartBox::ViewerTimeout:
+            return {8, 3, 302, 10803, 10759};
+        case StartBox::ViewerNotStarted:
+            return {8, 3, 303, 10804, 10759};
     }
     return {8, 3, 0, 10803, 10759};
 }

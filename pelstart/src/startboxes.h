@@ -6,11 +6,11 @@
 namespace pelx::start {
 
 enum class StartBox {
-    FaxBusy,         // a fax request while another is served
-    ScanBusy,        // a scan or e-mail request while a hand-off is busy
-    NoPort,          // the device has no port for the scanner
-    ViewerTimeout,   // the viewer did not announce itself in time
-    ViewerNotStarted // the viewer could not be started for a scan to e-mail
+    FaxBusy,          // a fax request while another is served
+    ScanBusy,         // a scan or e-mail request while a hand-off is busy
+    NoPort,           // the device has no port for the scanner
+    ViewerTimeout,    // the viewer did not announce itself in time
+    ViewerNotStarted  // the viewer could not be started for a scan to e-mail
 };
 
 // 0x80040000 | class << 28 | number, as the boxes carry it.

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "configaccess.h"
 #include "pelelo03.h"
 #include "pelx/config/prodconfig.h"
-#include "configaccess.h"
 #include "pelx/utils/datetime.h"
 #include "pelx/win/pump.h"
 #include "startstate.h"
@@ -79,8 +79,7 @@ int runStartProgram(const std::string& commandLine,
     pelx::utils::setIntlResourceModule(resModule);
 
     int exitCode = 0;
-    const HWND window =
-        createStartWindow(instance, resModule, option == StartOption::ShowPrompt);
+    const HWND window = createStartWindow(instance, resModule, option == StartOption::ShowPrompt);
     if (window) {
         if (started)
             started(window, resModule);

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
+#include "configaccess.h"
 #include "faxcontrol.h"
 #include "handoff.h"
 #include "pelmsg03.h"
 #include "pelx/config/prodconfig.h"
-#include "configaccess.h"
 #include "pelx/profile.h"
 #include "pelx/utils/modulelaunch.h"
 #include "startboxes.h"
@@ -62,8 +62,7 @@ void initialise(HWND hwnd) {
     if (setupWizardRequested())
         RunModule("PELXWIZ", "", SW_SHOWNORMAL);
     s.doxRegistered = vdiDOXRegister(s.deviceClient, hwnd, SWM_DOX_NOTIFY) != 0;
-    const DWORD deviceId =
-        static_cast<DWORD>(vdiDevGetInfo(s.deviceClient, VDI_INFO_DEVICE_ID));
+    const DWORD deviceId = static_cast<DWORD>(vdiDevGetInfo(s.deviceClient, VDI_INFO_DEVICE_ID));
 
     s.shutdownObject = ObjRegisterObject("ShutdownRequest", deviceId);
     if (s.shutdownObject) {
@@ -203,8 +202,10 @@ bool isRequest(UINT message) {
         case SWM_COPY:
         case SWM_SCAN:
         case SWM_ABOUT:
-        case SWM_EMAIL_SCAN: return true;
-        default: return false;
+        case SWM_EMAIL_SCAN:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -272,7 +273,9 @@ extern "C" __attribute__((visibility("default"))) LRESULT START_WndProc(HWND hwn
             s.window = hwnd;
             PostMessage(hwnd, SWM_INIT, 0, 0);
             break;
-        case SWM_INIT: initialise(hwnd); break;
+        case SWM_INIT:
+            initialise(hwnd);
+            break;
         case WM_DESTROY:
         case WM_ENDSESSION:
             if (s.window == hwnd && !s.quitting) {
@@ -294,29 +297,41 @@ extern "C" __attribute__((visibility("default"))) LRESULT START_WndProc(HWND hwn
             if (lParam == 1)
                 PostMessage(hwnd, SWM_QUIT, 0, 0);
             break;
-        case SWM_DEVICECONNECT_EVENT: deviceConnection(lParam); break;
+        case SWM_DEVICECONNECT_EVENT:
+            deviceConnection(lParam);
+            break;
         case SWM_REQUEST_SHUTDOWN:
             if (s.shutdownObject)
                 ObjSetValueInt(s.shutdownObject, 1, 0);
             break;
-        case SWM_SOFTWAREENABLE_EVENT: softwareEnable(lParam); break;
+        case SWM_SOFTWAREENABLE_EVENT:
+            softwareEnable(lParam);
+            break;
         case SWM_COPY_UPLOAD_NOTIFY:
         case SWM_COPY_DOWNLOAD_NOTIFY:
             if (s.hooks.copyNotify)
                 return s.hooks.copyNotify(message, wParam, lParam);
             break;
-        case SWM_SHOW_PROMPT: showPrompt(); break;
-        case SWM_FAX_ADF: return faxRequest(requester, reply, true);
-        case SWM_FAX_QUICKNOTE: return faxRequest(requester, reply, false);
+        case SWM_SHOW_PROMPT:
+            showPrompt();
+            break;
+        case SWM_FAX_ADF:
+            return faxRequest(requester, reply, true);
+        case SWM_FAX_QUICKNOTE:
+            return faxRequest(requester, reply, false);
         case SWM_COPY:
             if (s.hooks.startCopy)
                 return s.hooks.startCopy(requester, reply);
             postReply(requester, reply, 0);
             return 0;
-        case SWM_PING: return 1;
-        case SWM_SCAN: return startScan(requester, reply);
-        case SWM_SCAN_UI_DONE: return scanDialogClosed(wParam);
-        case SWM_ABOUT: return aboutBox(requester, reply);
+        case SWM_PING:
+            return 1;
+        case SWM_SCAN:
+            return startScan(requester, reply);
+        case SWM_SCAN_UI_DONE:
+            return scanDialogClosed(wParam);
+        case SWM_ABOUT:
+            return aboutBox(requester, reply);
         case SWM_CLOSE_PROMPT:
             if (s.autoPrompt && IsWindow(s.autoPrompt))
                 PostMessage(s.autoPrompt, WM_CLOSE, 0, 0);
@@ -325,11 +340,16 @@ extern "C" __attribute__((visibility("default"))) LRESULT START_WndProc(HWND hwn
             if (s.autoPrompt && IsWindow(s.autoPrompt))
                 ShowWindow(s.autoPrompt, SW_MINIMIZE);
             break;
-        case SWM_VIEWER_READY: return viewerReady(requester);
-        case SWM_SCAN_CANCEL: return cancelStep();
-        case SWM_SCAN_DELIVER: return deliverStep();
-        case SWM_EMAIL_SCAN: return startEmailScan(requester, reply);
-        default: break;
+        case SWM_VIEWER_READY:
+            return viewerReady(requester);
+        case SWM_SCAN_CANCEL:
+            return cancelStep();
+        case SWM_SCAN_DELIVER:
+            return deliverStep();
+        case SWM_EMAIL_SCAN:
+            return startEmailScan(requester, reply);
+        default:
+            break;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }

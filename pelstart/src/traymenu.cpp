@@ -6,23 +6,22 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include "pelx/utils/textmacros.h"
 #include "startmessages.h"
 
 namespace pelx::start {
 namespace {
 
 constexpr TrayAction kActions[] = {
-    {10900, "scan", SWM_SCAN},
-    {10901, "emailScan", SWM_EMAIL_SCAN},
-    {10902, "copy", SWM_COPY},
-    {10903, "about", SWM_ABOUT},
-    {10904, "quit", SWM_REQUEST_SHUTDOWN},
+    {10900, "scan", SWM_SCAN},   {10901, "emailScan", SWM_EMAIL_SCAN},  {10902, "copy", SWM_COPY},
+    {10903, "about", SWM_ABOUT}, {10904, "quit", SWM_REQUEST_SHUTDOWN},
 };
 constexpr const char* kReplyClass = "PELStartTrayReply";
 
 QString text(HINSTANCE module, UINT id, const char* fallback) {
     const auto s = pelx::res::loadString(module, id);
-    return QString::fromStdString(s ? *s : std::string(fallback));
+    return QString::fromStdString(s ? pelx::utils::expandResourceMacros(*s, module)
+                                    : std::string(fallback));
 }
 
 LRESULT replyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,8 +47,7 @@ const TrayAction* trayActions(int* count) {
 }
 
 void fillTrayMenu(QMenu* menu, HINSTANCE resModule, HWND startWindow, HWND replyWindow) {
-    static const char* const kFallback[] = {"&Scan", "Scan to &e-mail", "&Copy",
-                                            "&About", "&Quit"};
+    static const char* const kFallback[] = {"&Scan", "Scan to &e-mail", "&Copy", "&About", "&Quit"};
     for (std::size_t i = 0; i < std::size(kActions); ++i) {
         const TrayAction& a = kActions[i];
         if (a.request == SWM_ABOUT || a.request == SWM_REQUEST_SHUTDOWN)

@@ -17,9 +17,9 @@ namespace pelx::start {
 inline constexpr UINT kTrayReply = WM_USER + 500;
 
 struct TrayAction {
-    UINT text;       // string of the resource module
+    UINT text;         // string of the resource module
     const char* name;  // object name of the menu entry
-    UINT request;    // posted to the start window
+    UINT request;      // posted to the start window
 };
 // Scan, scan to e-mail, copy, about, quit (in menu order).
 const TrayAction* trayActions(int* count);

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "configaccess.h"
 #include "handoff.h"
 #include "pelvdi03.h"
 #include "pelx/config/prodconfig.h"
-#include "configaccess.h"
 #include "pelx/win/pump.h"
 #include "startstate.h"
 
@@ -46,8 +46,9 @@ bool launchViewer(bool email) {
                      INI_FLAGS_EXPANDED) <= 0)
         return false;
     std::strcpy(r.szVerb, "open");
-    std::snprintf(r.szParameters, sizeof r.szParameters, email ? " -e -h %d -m %d" : " -s -h %d -m %d",
-                  static_cast<int>(s.window), static_cast<int>(SWM_VIEWER_READY));
+    std::snprintf(r.szParameters, sizeof r.szParameters,
+                  email ? " -e -h %d -m %d" : " -s -h %d -m %d", static_cast<int>(s.window),
+                  static_cast<int>(SWM_VIEWER_READY));
     r.wValue1 = 4;
     r.wValue2 = 0;
     r.wShow = 4;

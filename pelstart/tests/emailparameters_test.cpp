@@ -57,11 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         EmailCase{"BwNoResolution", "ImageType=0\n", {150, 1, 5, 4, 50, 1}},
         EmailCase{"Colour75", "Resolution=0\n", {75, 24, 6, 4, 50, 1}},
         EmailCase{"ResolutionTooLarge", "Resolution=9\n", {150, 24, 6, 4, 50, 1}},
-        EmailCase{"Brightness",
-                  "Brightness=4\nCompression=0\nCrop=0\n",
-                  {150, 24, 6, 39, 100, 2}},
-        EmailCase{"Odd", "ImageType=7\nBrightness=9\nCompression=5\nCrop=3\n",
-                  {150, 24, 6, 0, 50, 1}},
+        EmailCase{"Brightness", "Brightness=4\nCompression=0\nCrop=0\n", {150, 24, 6, 39, 100, 2}},
+        EmailCase{
+            "Odd", "ImageType=7\nBrightness=9\nCompression=5\nCrop=3\n", {150, 24, 6, 0, 50, 1}},
         EmailCase{"LowCompression", "Compression=2\nBrightness=0\n", {150, 24, 6, 1, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 

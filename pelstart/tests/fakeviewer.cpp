@@ -21,8 +21,8 @@ namespace {
 
 // The ten numbers of the scan parameters, as they arrive.
 struct Parameters {
-    LONG XResolution, YResolution, BitsPerPixel, DataType, Compression, Contrast, Scale,
-        OcrScan, CropMode, ScanMode;
+    LONG XResolution, YResolution, BitsPerPixel, DataType, Compression, Contrast, Scale, OcrScan,
+        CropMode, ScanMode;
 };
 static_assert(sizeof(Parameters) == 40);
 
@@ -49,9 +49,9 @@ LRESULT viewerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (data->cbData == sizeof(Parameters) && data->lpData) {
                 Parameters p;
                 std::memcpy(&p, data->lpData, sizeof p);
-                for (LONG v : {p.XResolution, p.YResolution, p.BitsPerPixel, p.DataType,
-                               p.Compression, p.Contrast, p.Scale, p.OcrScan, p.CropMode,
-                               p.ScanMode})
+                for (LONG v :
+                     {p.XResolution, p.YResolution, p.BitsPerPixel, p.DataType, p.Compression,
+                      p.Contrast, p.Scale, p.OcrScan, p.CropMode, p.ScanMode})
                     line += " " + std::to_string(v);
             }
             record(line);
@@ -72,7 +72,8 @@ LRESULT viewerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 PostQuitMessage(0);
             }
             return 0;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -95,8 +96,8 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = viewerProc;
     wc.lpszClassName = "FakeViewer";
     RegisterClass(&wc);
-    const HWND window = CreateWindowEx(0, "FakeViewer", "Fake viewer", 0, 0, 0, 0, 0, 0, 0, 0,
-                                       nullptr);
+    const HWND window =
+        CreateWindowEx(0, "FakeViewer", "Fake viewer", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     if (!window)
         return 2;
     record(g_mode + " started");

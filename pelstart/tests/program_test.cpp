@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "pelelo03.h"
 #include "configaccess.h"
+#include "pelelo03.h"
 #include "pelx/process.h"
 #include "startfixture.h"
 

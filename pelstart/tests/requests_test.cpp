@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "pelelo03.h"
 #include "configaccess.h"
+#include "pelelo03.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "startboxes.h"
 #include "startfixture.h"
@@ -117,15 +117,14 @@ TEST_P(RefusedReply, IsNeitherServedNorPosted) {
     EXPECT_EQ(faxLog().size(), 1u) << "only the init line";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedReply,
-    ::testing::Values(RefusedCase{"FaxClose", SWM_FAX_ADF, WM_CLOSE},
-                      RefusedCase{"QuickNoteQuit", SWM_FAX_QUICKNOTE, WM_QUIT},
-                      RefusedCase{"QuickNoteNone", SWM_FAX_QUICKNOTE, 0},
-                      RefusedCase{"ScanDestroy", SWM_SCAN, WM_DESTROY},
-                      RefusedCase{"CopyEndSession", SWM_COPY, WM_ENDSESSION},
-                      RefusedCase{"EmailTooLarge", SWM_EMAIL_SCAN, 0x10000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedReply,
+                         ::testing::Values(RefusedCase{"FaxClose", SWM_FAX_ADF, WM_CLOSE},
+                                           RefusedCase{"QuickNoteQuit", SWM_FAX_QUICKNOTE, WM_QUIT},
+                                           RefusedCase{"QuickNoteNone", SWM_FAX_QUICKNOTE, 0},
+                                           RefusedCase{"ScanDestroy", SWM_SCAN, WM_DESTROY},
+                                           RefusedCase{"CopyEndSession", SWM_COPY, WM_ENDSESSION},
+                                           RefusedCase{"EmailTooLarge", SWM_EMAIL_SCAN, 0x10000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RequestTest, DeviceConnectionStopsAndStartsFaxControl) {
     ASSERT_TRUE(pelx::vdi::DeviceControl().setConnected(false, nullptr));

@@ -84,8 +84,9 @@ void StartTest::startWindow(bool showOnDemand) {
     HINSTANCE res = LoadResourceModule(GetConfigModule(), "AutoPrompt");
     const HWND w = createStartWindow(GetConfigModule(), res, showOnDemand);
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(pumpUntil([] { return startState().deviceClient != 0 || !IsWindow(startState().window); },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        pumpUntil([] { return startState().deviceClient != 0 || !IsWindow(startState().window); },
+                  std::chrono::seconds(10)));
 }
 
 HWND StartTest::localViewer() {

@@ -4,23 +4,28 @@
 // missing is made: a second run changes nothing.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "autostart.h"
 #include "pelx/config/firstrun.h"
+#include "pelx/module.h"
 #include "pelx/sessiondir.h"
 
 namespace {
 
 void usage() {
     std::puts(
-        "usage: pelsetup [--root DIR] [--program-dir DIR] [--language LNG] [--quiet]\n"
+        "usage: pelsetup [--root DIR] [--program-dir DIR] [--language LNG] [--no-autostart] [--quiet]\n"
         "  --root DIR         data root to install into (default: $PELX_ROOT, else the\n"
         "                     user's data directory)\n"
         "  --program-dir DIR  where the programs and the shipped prodinfo.ini lie\n"
         "                     (default: the folder of pelsetup)\n"
         "  --language LNG     language of the resource modules (default: the user's\n"
-        "                     when shipped, else ENU)");
+        "                     when shipped, else ENU)\n"
+        "  --no-autostart     no autostart entry for the start program (it is made\n"
+        "                     only for the user's own data root)");
 }
 
 }  // namespace
@@ -28,6 +33,7 @@ void usage() {
 int main(int argc, char** argv) {
     pelx::config::InstallOptions options;
     bool quiet = false;
+    bool autostart = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -35,6 +41,7 @@ int main(int argc, char** argv) {
         else if (arg == "--program-dir" && hasValue) options.programDir = argv[++i];
         else if (arg == "--language" && hasValue) options.language = argv[++i];
         else if (arg == "--quiet") quiet = true;
+        else if (arg == "--no-autostart") autostart = false;
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -52,6 +59,23 @@ int main(int argc, char** argv) {
     if (!report.ok) {
         std::fprintf(stderr, "pelsetup: %s\n", report.error.c_str());
         return 1;
+    }
+    // The start program at login, for the user's own data root only: an
+    // installation into another root (tests, trials) leaves the desktop alone.
+    const char* rootVar = std::getenv("PELX_ROOT");
+    if (autostart && options.root.empty() && !(rootVar && *rootVar)) {
+        const auto programDir = options.programDir.empty() ? pelx::executablePath()->parent_path()
+                                                           : options.programDir;
+        bool changed = false;
+        std::string error;
+        if (!pelx::setup::installAutostartEntry(std::filesystem::absolute(programDir), &changed,
+                                                &error)) {
+            std::fprintf(stderr, "pelsetup: autostart entry: %s\n", error.c_str());
+            return 1;
+        }
+        if (changed && !quiet)
+            std::printf("autostart entry %s\n",
+                        (pelx::setup::autostartDir() / "pelstr03.desktop").c_str());
     }
     if (!quiet) std::printf("product installed in %s\n", pelx::dataRoot().c_str());
     return 0;

@@ -23,8 +23,7 @@ LONG MVFCScheduleADFFax(HWND window);
 LONG MVFCScheduleQuickNoteFax(HWND window);
 
 // Called by the device library when a fax scan asked for here has ended.
-LONG MVFCFaxScanDone(const char* text, LONG status, DWORD pages, const char* file,
-                     DWORD reserved);
+LONG MVFCFaxScanDone(const char* text, LONG status, DWORD pages, const char* file, DWORD reserved);
 // Called by the viewer when a fax preview ends.
 LONG MVFCFaxPreviewDone(DWORD job, DWORD job2, DWORD reserved, DWORD pages, const char* path);
 
