@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QRect>
 #include <QSystemTrayIcon>
 
 #include "pelx/utils/textmacros.h"
@@ -86,6 +87,10 @@ TrayIcon::~TrayIcon() {
     if (replyWindow_)
         DestroyWindow(replyWindow_);
     UnregisterClass(kReplyClass, 0);
+}
+
+QRect TrayIcon::geometry() const {
+    return icon_ ? icon_->geometry() : QRect();
 }
 
 bool TrayIcon::shown() const {

@@ -10,6 +10,7 @@
 #include "pelx/win/winapi.h"
 
 class QMenu;
+class QRect;
 class QSystemTrayIcon;
 
 namespace pelx::start {
@@ -34,6 +35,8 @@ public:
     TrayIcon(HWND startWindow, HINSTANCE resModule);
     ~TrayIcon();
     bool shown() const;
+    // Where the icon sits on the screen (empty when not shown).
+    QRect geometry() const;
     QMenu* menu() const { return menu_.get(); }
 
 private:
