@@ -216,5 +216,20 @@ TEST_F(PromptTest, SoftwareEnableOffTakesDownAFeederPromptButKeepsOneShownOnDema
     EXPECT_EQ(created_.size(), 2u) << "one prompt exists already";
 }
 
+TEST_F(PromptTest, ThePromptIsMinimizedClosedAndShownOnRequest) {
+    startWindow();
+    const HWND prompt = startState().autoPrompt;
+    ASSERT_NE(prompt, 0u);
+    ShowWindow(prompt, SW_SHOWNORMAL);
+    PostMessage(window(), SWM_MINIMIZE_PROMPT, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return IsIconic(prompt) != 0; }, 5s));
+    PostMessage(window(), SWM_SHOW_PROMPT, 0, 0);
+    ASSERT_TRUE(pumpUntil([] { return startState().promptOnDemand; }, 5s));
+    EXPECT_EQ(startState().autoPrompt, prompt) << "the prompt that exists is shown";
+    PostMessage(window(), SWM_CLOSE_PROMPT, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(prompt); }, 5s));
+    EXPECT_EQ(created_.size(), 1u);
+}
+
 }  // namespace
 }  // namespace pelx::start::testing
