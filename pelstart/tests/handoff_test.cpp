@@ -71,6 +71,19 @@ TEST_F(HandoffTest, OkHandsTheChosenParametersToTheViewer) {
     EXPECT_EQ(startState().handoff.timer, 0u);
 }
 
+TEST_F(HandoffTest, OkBeforeTheViewerCameWaitsForItWithTimer150) {
+    setEnv("PELX_FAKEVIEWER_DELAY_MS", "1500");
+    requestScan();
+    press("scan");
+    ASSERT_TRUE(pumpUntil([] { return startState().handoff.timer == kDeliverTimer; }, 5s));
+    EXPECT_TRUE(replies().empty()) << "the requester waits with the hand-off";
+    ASSERT_TRUE(waitForReplies(1));
+    EXPECT_EQ(replies()[0].word, 1u);
+    EXPECT_EQ(replies()[0].value, 1);
+    ASSERT_TRUE(waitForViewerLine("s data=1 size=40"));
+    EXPECT_EQ(startState().handoff.timer, 0u);
+}
+
 TEST_F(HandoffTest, CancelBeforeTheViewerCameWaitsForItAndTellsItSo) {
     setEnv("PELX_FAKEVIEWER_DELAY_MS", "1500");
     requestScan();
