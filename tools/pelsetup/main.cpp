@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "autostart.h"
 #include "pelx/config/firstrun.h"
+#include "pelx/module.h"
 #include "pelx/sessiondir.h"
 #include "twaininstall.h"
 
@@ -17,7 +19,8 @@ namespace {
 
 void usage() {
     std::puts(
-        "usage: pelsetup [--root DIR] [--program-dir DIR] [--language LNG] [--quiet]\n"
+        "usage: pelsetup [--root DIR] [--program-dir DIR] [--language LNG] [--no-autostart] "
+        "[--quiet]\n"
         "  --root DIR         data root to install into (default: $PELX_ROOT, else the\n"
         "                     user's data directory)\n"
         "  --program-dir DIR  where the programs and the shipped prodinfo.ini lie\n"
@@ -27,7 +30,9 @@ void usage() {
         "  --twain            install the TWAIN source for TWAIN applications instead\n"
         "                     (as root, into /usr/local/lib/twain)\n"
         "  --twain-dir DIR    the source manager's folder (default: $PELX_TWAIN_DIR,\n"
-        "                     else /usr/local/lib/twain)");
+        "                     else /usr/local/lib/twain)\n"
+        "  --no-autostart     no autostart entry for the start program (it is made\n"
+        "                     only for the user's own data root)");
 }
 
 }  // namespace
@@ -36,6 +41,7 @@ int main(int argc, char** argv) {
     pelx::config::InstallOptions options;
     bool quiet = false;
     bool twain = false;
+    bool autostart = true;
     pelx::setup::TwainInstall twainInstall;
     twainInstall.folder = pelx::setup::defaultTwainFolder();
     const char* twainEnv = std::getenv("PELX_TWAIN_DIR");
@@ -53,6 +59,8 @@ int main(int argc, char** argv) {
             quiet = true;
         else if (arg == "--twain")
             twain = true;
+        else if (arg == "--no-autostart")
+            autostart = false;
         else if (arg == "--twain-dir" && hasValue) {
             twainInstall.folder = argv[++i];
             twainInstall.folderGiven = true;
@@ -89,6 +97,23 @@ int main(int argc, char** argv) {
     if (!report.ok) {
         std::fprintf(stderr, "pelsetup: %s\n", report.error.c_str());
         return 1;
+    }
+    // The start program at login, for the user's own data root only: an
+    // installation into another root (tests, trials) leaves the desktop alone.
+    const char* rootVar = std::getenv("PELX_ROOT");
+    if (autostart && options.root.empty() && !(rootVar && *rootVar)) {
+        const auto programDir =
+            options.programDir.empty() ? pelx::executablePath()->parent_path() : options.programDir;
+        bool changed = false;
+        std::string error;
+        if (!pelx::setup::installAutostartEntry(std::filesystem::absolute(programDir), &changed,
+                                                &error)) {
+            std::fprintf(stderr, "pelsetup: autostart entry: %s\n", error.c_str());
+            return 1;
+        }
+        if (changed && !quiet)
+            std::printf("autostart entry %s\n",
+                        (pelx::setup::autostartDir() / "pelstr03.desktop").c_str());
     }
     if (!quiet)
         std::printf("product installed in %s\n", pelx::dataRoot().c_str());

@@ -1,0 +1,21 @@
+// pelstr03: the resident start program. One hidden start window serves the
+// requests of the other programs; a tray icon offers the main actions where
+// the desktop has a system tray.
+
+#include <QApplication>
+#include <memory>
+
+#include "startprogram.h"
+#include "traymenu.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::unique_ptr<pelx::start::TrayIcon> tray;
+    const int code = pelx::start::runStartProgram(
+        pelx::start::joinArguments(argc, argv), [&](HWND window, HINSTANCE resModule) {
+            tray = std::make_unique<pelx::start::TrayIcon>(window, resModule);
+        });
+    tray.reset();
+    return code;
+}
