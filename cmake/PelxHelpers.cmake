@@ -35,11 +35,25 @@ function(pelx_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pelx_testmain ${T_LIBS})
+  # The tests of the platform and of the maker's libraries are also the part
+  # of the sanitizer suite that CI runs (target and label "sanitize-ci").
+  set(labels ${T_LABEL})
+  foreach(layer platform maker)
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/${layer}/" at)
+    if(at EQUAL 0)
+      list(APPEND labels sanitize-ci)
+      add_dependencies(sanitize-ci ${name})
+    endif()
+  endforeach()
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(PELX_SANITIZE)
+    list(APPEND env ${PELX_SANITIZER_ENV})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "${env}")
 endfunction()
 
 # pelx_add_bench(NAME SOURCES a.cpp LIBS lib1)

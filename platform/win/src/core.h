@@ -86,6 +86,7 @@ struct ThreadQueue {
     DWORD lastTime = 0;
 
     std::atomic<Dispatcher*> dispatcher{nullptr};
+    std::mutex dispatcherMutex;  // a wake-up is posted, or the dispatcher dropped, under it
     std::atomic<bool> wakePosted{false};
 
     void wake();  // any thread

@@ -98,10 +98,25 @@ void PendingReply::settle(bool success, LRESULT value) {
 
 void ThreadQueue::wake() {
     cv.notify_all();
-    Dispatcher* d = dispatcher.load();
-    if (d && !wakePosted.exchange(true))
+    if (!dispatcher.load() || wakePosted.exchange(true))
+        return;
+    std::lock_guard lk(dispatcherMutex);
+    if (Dispatcher* d = dispatcher.load())
         QCoreApplication::postEvent(
             d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
+    else
+        wakePosted.store(false);
+}
+
+// On the queue's thread, when its Qt side ends (the thread finishes, or the
+// application goes): no wake-up can reach the dispatcher once it is unset.
+static void dropDispatcher(ThreadQueue& q) {
+    Dispatcher* d;
+    {
+        std::lock_guard lk(q.dispatcherMutex);
+        d = q.dispatcher.exchange(nullptr);
+    }
+    delete d;
 }
 
 bool ThreadQueue::post(const MSG& msg, size_t limit) {
@@ -148,6 +163,7 @@ thread_local QueueSlot t_slot;
 QueueSlot::~QueueSlot() {
     if (!queue || generation != g_forkGeneration.load())
         return;
+    dropDispatcher(*queue);
     std::deque<std::shared_ptr<IncomingSend>> sends;
     {
         std::lock_guard lk(queue->m);
@@ -215,15 +231,19 @@ bool qtLoopAvailable(ThreadQueue& q) {
     if (thread != app->thread() && !thread->eventDispatcher())
         return false;
     if (!q.dispatcher.load()) {
-        // Made once per thread and kept: wake-ups may still be on their way.
+        // Made once per thread; it goes with the thread's Qt side: the
+        // application for its thread (nothing would deliver the wake-ups
+        // without it), the end of the thread for the others.
         auto* d = new Dispatcher(t_slot.queue);
         q.dispatcher.store(d);
-        // Without the application nothing would deliver the wake-ups.
-        QObject::connect(app, &QObject::destroyed,
-                         [weak = std::weak_ptr<ThreadQueue>(t_slot.queue)] {
-                             if (auto queue = weak.lock())
-                                 queue->dispatcher.store(nullptr);
-                         });
+        auto drop = [weak = std::weak_ptr<ThreadQueue>(t_slot.queue)] {
+            if (auto queue = weak.lock(); queue && isOwnerThread(*queue))
+                dropDispatcher(*queue);
+        };
+        if (thread == app->thread())
+            QObject::connect(app, &QObject::destroyed, drop);
+        else
+            QObject::connect(thread, &QThread::finished, drop);
         rearmTimers(q);
         std::lock_guard lk(q.m);
         if (!q.posted.empty() || !q.sends.empty() || q.quit) {
