@@ -3,6 +3,8 @@
 // message queue of each thread, and the session (table and transport) they
 // live in. Internal to pelx_win.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -241,5 +243,6 @@ bool remoteCall(HWND hwnd, uint32_t op, WPARAM arg, const std::string& text, LRE
 
 DWORD currentThreadId();
 DWORD nowMs();
+pid_t selfPid();  // getpid() without a system call (kept right across fork)
 
 }  // namespace pelx::win::detail

@@ -108,8 +108,8 @@ bool sendAny(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool notify,
     auto session = currentSession();
     if (!session)
         return false;
-    const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+    const uint32_t pid = session->table->routeOf(hwnd);
+    if (pid == 0 || pid == static_cast<uint32_t>(selfPid()))
         return false;
     FrameHeader h;
     h.kind = notify ? FrameKind::Notify : FrameKind::Send;
@@ -146,8 +146,8 @@ bool remoteCall(HWND hwnd, uint32_t op, WPARAM arg, const std::string& text, LRE
     auto session = currentSession();
     if (!session)
         return false;
-    const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+    const uint32_t pid = session->table->routeOf(hwnd);
+    if (pid == 0 || pid == static_cast<uint32_t>(selfPid()))
         return false;
     FrameHeader h;
     h.kind = FrameKind::Call;
@@ -277,8 +277,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto session = currentSession();
     if (!session)
         return FALSE;
-    const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+    const uint32_t pid = session->table->routeOf(hwnd);
+    if (pid == 0 || pid == static_cast<uint32_t>(selfPid()))
         return FALSE;
     if (carriesPointer(message, lParam)) {
         PELX_WIN_WARN_ONCE(Once::RefusedMessage,

@@ -20,6 +20,24 @@ DWORD currentThreadId() {
     return static_cast<DWORD>(::syscall(SYS_gettid));
 }
 
+namespace {
+std::atomic<pid_t> g_selfPid{0};
+}
+
+pid_t selfPid() {
+    pid_t pid = g_selfPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const bool registered = [] {
+            ::pthread_atfork(nullptr, nullptr, [] { g_selfPid.store(::getpid()); });
+            return true;
+        }();
+        (void)registered;
+        pid = ::getpid();
+        g_selfPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 DWORD nowMs() {
     using namespace std::chrono;
     return static_cast<DWORD>(duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
@@ -151,7 +169,8 @@ ThreadQueue::~ThreadQueue() {
 }
 
 void ThreadQueue::wakeWaiter() {
-    if (sleeping.load()) {
+    // The owner itself (reading the sockets inside its wait) looks anyway.
+    if (sleeping.load() && !isOwnerThread(*this)) {
         uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
     }

@@ -116,6 +116,11 @@ void readSockets(bool wait) {
         Reading() { t_reading = true; }
         ~Reading() { t_reading = false; }
     } reading;
+    // In a conversation with one program the connection that had data last
+    // time has it again: reading it first spares asking the set. Others that
+    // are ready keep the set readable and are read on the next round.
+    if (r.current->readLastReady())
+        return;
     epoll_event events[32];
     int n;
     do {
@@ -486,13 +491,28 @@ void Transport::resumeAccepting() {
     watchFd(listenFd_, EPOLLIN, EPOLL_CTL_MOD);
 }
 
-bool Transport::readFrom(const std::shared_ptr<Connection>& c) {
+bool Transport::readLastReady() {
+    auto c = lastReady_.lock();
+    if (!c)
+        return false;
+    bool got = false;
+    if (!readFrom(c, &got)) {
+        close(c);
+        return true;
+    }
+    return got;
+}
+
+bool Transport::readFrom(const std::shared_ptr<Connection>& c, bool* got) {
     uint8_t buf[65536];
     ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n == 0)
         return false;
     if (n < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (got)
+        *got = true;
+    lastReady_ = c;
     c->inbuf.insert(c->inbuf.end(), buf, buf + n);
     size_t at = 0;
     bool keep = true;

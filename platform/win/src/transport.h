@@ -71,6 +71,7 @@ public:
 
     // The reading side, under the process's read lock (see readSockets).
     void handle(int fd, uint32_t events);
+    bool readLastReady();  // true when it read something (or closed the connection)
 
 private:
     Transport() = default;
@@ -79,7 +80,8 @@ private:
     void accept();
     void pauseAccepting();
     void resumeAccepting();
-    bool readFrom(const std::shared_ptr<Connection>& c);  // false: close it
+    // False: close it. *got: something was read.
+    bool readFrom(const std::shared_ptr<Connection>& c, bool* got = nullptr);
     void close(const std::shared_ptr<Connection>& c);
 
     std::string dir_;
@@ -88,6 +90,7 @@ private:
     int listenFd_ = -1;
     int retryFd_ = -1;  // a timer: accepting again after running out of descriptors
     std::chrono::milliseconds backoff_{0};
+    std::weak_ptr<Connection> lastReady_;  // the reading thread only
 
     std::mutex m_;
     std::unordered_map<pid_t, std::shared_ptr<Connection>> outgoing_;
