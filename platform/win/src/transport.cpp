@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "log.h"
 
@@ -53,6 +54,8 @@ struct Reactor {
     Transport* current = nullptr;  // under readMutex
     std::atomic<int> epollFd{-1};
     std::mutex makeMutex;
+    std::atomic<uint64_t> reads{0};    // rounds of reading, by any thread
+    std::atomic<pid_t> standbyFor{0};  // the process the standby reader runs in
 };
 
 Reactor& reactor() {
@@ -116,6 +119,7 @@ void readSockets(bool wait) {
         Reading() { t_reading = true; }
         ~Reading() { t_reading = false; }
     } reading;
+    r.reads.fetch_add(1, std::memory_order_relaxed);
     // In a conversation with one program the connection that had data last
     // time has it again: reading it first spares asking the set. Others that
     // are ready keep the set readable and are read on the next round.
@@ -129,6 +133,39 @@ void readSockets(bool wait) {
     for (int i = 0; i < n && r.current; ++i)
         r.current->handle(events[i].data.fd, events[i].events);
 }
+
+namespace {
+
+// What the program's own threads leave unread for a while (it is busy, or
+// waits on something else than messages) is read here, so that a sender is
+// never held up by a full socket and frames wait in queues as before. It
+// never reads what a waiting thread reads at once.
+constexpr auto kStandbyPatience = std::chrono::milliseconds(10);
+
+void standbyReader() {
+    Reactor& r = reactor();
+    const int fd = socketsFd();
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) <= 0)
+            continue;
+        const uint64_t seen = r.reads.load(std::memory_order_relaxed);
+        std::this_thread::sleep_for(kStandbyPatience);
+        p.revents = 0;
+        if (r.reads.load(std::memory_order_relaxed) == seen && ::poll(&p, 1, 0) > 0)
+            readSockets(false);
+    }
+}
+
+void startStandbyReader() {
+    Reactor& r = reactor();
+    const pid_t self = ::getpid();
+    if (r.standbyFor.exchange(self) == self)
+        return;
+    std::thread(standbyReader).detach();
+}
+
+}  // namespace
 
 bool waitSocketsOr(int wakeFd, std::optional<Clock::time_point> until) {
     pollfd fds[2];
@@ -285,6 +322,7 @@ std::unique_ptr<Transport> Transport::start(const std::string& dir, std::string*
     watchFd(t->listenFd_, EPOLLIN, EPOLL_CTL_ADD);
     watchFd(t->retryFd_, EPOLLIN, EPOLL_CTL_ADD);
     r.current = t.get();
+    startStandbyReader();
     return t;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// One Unix-domain socket per process in the session directory. There is no
-// reader thread: the sockets sit in one epoll set per process, and whichever
-// of our threads waits (a pump, a sender waiting for its answer, the Qt loop
-// through a socket notifier) reads them. Frames for our windows go to their
-// threads' queues (the reading thread's own without any hand-off); answers
-// settle the waiting sender. Connections are checked with the peer's
-// credentials: the same user only.
+// One Unix-domain socket per process in the session directory. The sockets
+// sit in one epoll set per process, and whichever of our threads waits (a
+// pump, a sender waiting for its answer, the Qt loop through a socket
+// notifier) reads them; a standby thread reads only what is left unread for
+// a while. Frames for our windows go to their threads' queues (the reading
+// thread's own without any hand-off); answers settle the waiting sender.
+// Connections are checked with the peer's credentials: the same user only.
 
 #include <sys/types.h>
 

@@ -264,4 +264,22 @@ TEST_F(CrossProcessTest, AProgramOutOfDescriptorsWaitsForNewConnectionsCalmly) {
     EXPECT_TRUE(peerSaw(a->hwnd(), b->hwnd(), kPosts)) << "B's posts arrive once A can take them";
 }
 
+// A program busy in a handler does not read its sockets itself; what comes
+// meanwhile is still taken off them, so a sender is never held up (a write
+// that cannot go on for five seconds fails) and nothing is lost.
+TEST_F(CrossProcessTest, PostsToABusyProgramNeverHoldTheSenderUp) {
+    auto a = start("Busy");
+    ASSERT_NE(a->hwnd(), 0u);
+    ULONG_PTR r = 0;
+    EXPECT_FALSE(SendMessageTimeout(a->hwnd(), kPeerSleep, 6000, 0, SMTO_NORMAL, 20, &r))
+        << "it is busy for six seconds";
+    constexpr long kPosts = 20000;  // far more than a socket holds
+    long posted = 0;
+    for (long i = 0; i < kPosts; ++i)
+        posted +=
+            PostMessage(a->hwnd(), kPeerSeq, static_cast<WPARAM>(i), static_cast<LPARAM>(self_));
+    EXPECT_EQ(posted, kPosts);
+    EXPECT_TRUE(peerSaw(a->hwnd(), self_, kPosts));
+}
+
 }  // namespace
