@@ -76,6 +76,9 @@ Reactor& reactor() {
 }
 
 thread_local bool t_reading = false;
+// The connection this thread is writing to (holding its write lock) while it
+// reads the sockets: closing it then must not take that lock again.
+thread_local const Connection* t_writing = nullptr;
 
 void watchFd(int fd, uint32_t events, int op) {
     epoll_event e{};
@@ -221,6 +224,11 @@ bool Connection::write(const FrameHeader& h, std::span<const uint8_t> payload) {
     std::lock_guard lk(writeMutex);
     if (fd < 0)
         return false;
+    struct Writing {
+        explicit Writing(const Connection* c) : was(t_writing) { t_writing = c; }
+        ~Writing() { t_writing = was; }
+        const Connection* was;
+    } writing(this);
     iovec iov[2] = {{head.data(), head.size()},
                     {const_cast<uint8_t*>(payload.data()), payload.size()}};
     size_t total = head.size() + payload.size();
@@ -627,7 +635,9 @@ void Transport::close(const std::shared_ptr<Connection>& c) {
         }
     }
     {
-        std::lock_guard lk(c->writeMutex);
+        std::unique_lock lk(c->writeMutex, std::defer_lock);
+        if (t_writing != c.get())
+            lk.lock();
         unwatchFd(c->fd);
         ::close(c->fd);
         c->fd = -1;
