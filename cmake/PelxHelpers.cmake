@@ -40,11 +40,36 @@ function(pelx_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pelx_testmain ${T_LIBS})
+  # The tests of the platform and of the maker's libraries are also the part
+  # of the sanitizer suite that CI runs (target and label "sanitize-ci").
+  set(labels ${T_LABEL})
+  foreach(layer platform maker)
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/${layer}/" at)
+    if(at EQUAL 0)
+      list(APPEND labels sanitize-ci)
+      add_dependencies(sanitize-ci ${name})
+    endif()
+  endforeach()
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(PELX_SANITIZE)
+    list(APPEND env ${PELX_SANITIZER_ENV})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # Discovery flattens list-valued properties (several labels, several
+  # variables), so they are set on the discovered tests by a file read after
+  # the discovery's own.
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${props}
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+       "    LABELS \"${labels}\"\n"
+       "    ENVIRONMENT \"${env}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # pelx_add_bench(NAME SOURCES a.cpp LIBS lib1)

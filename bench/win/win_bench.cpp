@@ -1,11 +1,13 @@
 // Message costs: a post's round trip to another program and back, a sent
 // message to another program, posting in one process, and looking up another
-// program's window, each beside a raw
-// Unix-socket ping-pong between two processes, the floor of any frame
-// exchange. Run with no arguments; the medians and their ratio to the floor
-// are printed at the end.
+// program's window, each beside a raw Unix-socket ping-pong between two
+// processes, the floor of any frame exchange. Every one runs twice: with both
+// processes free to use any CPU, and with both pinned to one CPU (where each
+// hop is a context switch). Run with no arguments; the medians and their
+// ratio to the floor of the same placement are printed at the end.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
@@ -36,7 +39,38 @@ constexpr const char* kPeerClass = "PelxBenchPeer";
 
 HWND g_self = 0;
 HWND g_peer = 0;
+pid_t g_peerPid = -1;
 WPARAM g_lastPong = 0;
+
+// For one benchmark run with argument "pinned:1": this process and the peer
+// (and a child forked meanwhile) on the CPU this process runs on.
+class Placement {
+public:
+    explicit Placement(const benchmark::State& state) : pinned_(state.range(0) != 0) {
+        if (!pinned_)
+            return;
+        ::sched_getaffinity(0, sizeof self_, &self_);
+        ::sched_getaffinity(g_peerPid, sizeof peer_, &peer_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(::sched_getcpu(), &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+        ::sched_setaffinity(g_peerPid, sizeof one, &one);
+    }
+    ~Placement() {
+        if (!pinned_)
+            return;
+        ::sched_setaffinity(0, sizeof self_, &self_);
+        ::sched_setaffinity(g_peerPid, sizeof peer_, &peer_);
+    }
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+
+private:
+    bool pinned_;
+    cpu_set_t self_{};
+    cpu_set_t peer_{};
+};
 
 LRESULT peerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
@@ -75,6 +109,7 @@ int runPeer(int argc, char** argv) {
 }
 
 void BM_CrossProcessPostRoundTrip(benchmark::State& state) {
+    Placement placement(state);
     WPARAM n = 0;
     MSG msg;
     for (auto _ : state) {
@@ -85,12 +120,14 @@ void BM_CrossProcessPostRoundTrip(benchmark::State& state) {
 }
 
 void BM_CrossProcessSendMessage(benchmark::State& state) {
+    Placement placement(state);
     WPARAM n = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(SendMessage(g_peer, kSend, ++n, 0));
 }
 
 void BM_InProcessPostAndDispatch(benchmark::State& state) {
+    Placement placement(state);
     MSG msg;
     for (auto _ : state) {
         PostMessage(g_self, kLocal, 0, 0);
@@ -102,17 +139,20 @@ void BM_InProcessPostAndDispatch(benchmark::State& state) {
 // Lookups of another program's window: the table read without a lock, and a
 // search under it.
 void BM_IsWindowOfAnotherProcess(benchmark::State& state) {
+    Placement placement(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(IsWindow(g_peer));
 }
 
 void BM_FindWindowOfAnotherProcess(benchmark::State& state) {
+    Placement placement(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(FindWindow(kPeerClass, nullptr));
 }
 
 // The floor: 48-byte frames bounced between two processes over a socket pair.
 void BM_RawUnixSocketPingPong(benchmark::State& state) {
+    Placement placement(state);
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         state.SkipWithError("socketpair failed");
@@ -151,12 +191,14 @@ void BM_RawUnixSocketPingPong(benchmark::State& state) {
     ::waitpid(child, nullptr, 0);
 }
 
-BENCHMARK(BM_RawUnixSocketPingPong)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CrossProcessPostRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CrossProcessSendMessage)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_InProcessPostAndDispatch)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_IsWindowOfAnotherProcess)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindWindowOfAnotherProcess)->Repetitions(5)->ReportAggregatesOnly(true);
+#define PELX_BENCH(fn) \
+    BENCHMARK(fn)->ArgName("pinned")->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)
+PELX_BENCH(BM_RawUnixSocketPingPong);
+PELX_BENCH(BM_CrossProcessPostRoundTrip);
+PELX_BENCH(BM_CrossProcessSendMessage);
+PELX_BENCH(BM_InProcessPostAndDispatch);
+PELX_BENCH(BM_IsWindowOfAnotherProcess);
+PELX_BENCH(BM_FindWindowOfAnotherProcess);
 
 // Prints as usual and keeps each benchmark's median for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -164,10 +206,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+                medians[r.run_name.args][r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> medians;
+    std::map<std::string, std::map<std::string, double>> medians;  // placement -> name -> ns
 };
 
 }  // namespace
@@ -196,6 +238,7 @@ int main(int argc, char** argv) {
     pid_t peer = -1;
     if (!g_self || posix_spawn(&peer, exe.c_str(), nullptr, nullptr, peerArgv, environ) != 0)
         return 1;
+    g_peerPid = peer;
     pelx::win::pumpUntil([] { return (g_peer = FindWindow(kPeerClass, nullptr)) != 0; },
                          std::chrono::seconds(20));
     if (!g_peer) {
@@ -204,7 +247,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of all cases interleave, so that a change in the machine's
+    // load during the run falls on ours and on the floor alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    if (!given)
+        args.push_back(interleave.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -214,10 +268,13 @@ int main(int argc, char** argv) {
     pelx::win::resetSession();
     std::filesystem::remove_all(tmpl);
 
-    const auto floor = reporter.medians.find("BM_RawUnixSocketPingPong");
-    if (floor != reporter.medians.end() && floor->second > 0) {
-        std::printf("\nMedian real time, and its ratio to the raw socket ping-pong:\n");
-        for (const auto& [name, t] : reporter.medians)
+    for (const auto& [placement, medians] : reporter.medians) {
+        const auto floor = medians.find("BM_RawUnixSocketPingPong");
+        if (floor == medians.end() || floor->second <= 0)
+            continue;
+        std::printf("\nMedian real time (%s), and its ratio to the raw socket ping-pong:\n",
+                    placement == "pinned:1" ? "both processes on one CPU" : "any CPU");
+        for (const auto& [name, t] : medians)
             std::printf("  %-32s %10.0f ns  x%.2f\n", name.c_str(), t, t / floor->second);
     }
     benchmark::Shutdown();

@@ -85,8 +85,8 @@ void endHold(Tables& t, uint32_t index) {
     h.gen = gen;
 }
 
-// Drops holds of ended processes, traps on windows that are gone and objects
-// nobody holds any more.
+// Drops holds of ended processes and traps on windows that are gone. Objects
+// nobody holds keep their values: they live as long as the store.
 void prune(Tables& t) {
     std::map<std::pair<int32_t, uint64_t>, bool> alive;
     for (uint32_t i = 0; i < kHolds; ++i) {
@@ -103,13 +103,24 @@ void prune(Tables& t) {
     for (auto& trap : t.traps)
         if (trap.hold && !IsWindow(trap.window))
             trap = TrapSlot{};
+}
+
+// A slot for a new object: a free one, else the oldest that nobody holds
+// (its value is the one least likely to be asked for again); kObjects when
+// every object is held.
+uint32_t slotForNewObject(Tables& t) {
     bool held[kObjects] = {};
     for (const auto& h : t.holds)
         if (h.object && h.object <= kObjects)
             held[h.object - 1] = true;
-    for (uint32_t i = 0; i < kObjects; ++i)
-        if (t.objects[i].serial && !held[i])
-            t.objects[i] = ObjectSlot{};
+    uint32_t oldest = kObjects;
+    for (uint32_t i = 0; i < kObjects; ++i) {
+        if (!t.objects[i].serial)
+            return i;
+        if (!held[i] && (oldest == kObjects || t.objects[i].serial < t.objects[oldest].serial))
+            oldest = i;
+    }
+    return oldest;
 }
 
 // The hold index of a live handle of this process.
@@ -126,7 +137,6 @@ bool findHold(const Tables& t, DWORD handle, uint32_t* index) {
     *index = slot - 1;
     return true;
 }
-
 
 // Runs `work(tables, hold)` under the area's lock for a caller's handle: -5
 // when the lock cannot be had, -1 for a handle that names no current hold.
@@ -177,17 +187,14 @@ DWORD ObjectStore::registerObject(const std::string& name, DWORD deviceId) {
     Tables& t = *tablesOf(*segment_);
     prune(t);
     uint32_t object = kObjects;
-    uint32_t freeObject = kObjects;
     for (uint32_t i = 0; i < kObjects; ++i) {
         const ObjectSlot& o = t.objects[i];
-        if (!o.serial) {
-            if (freeObject == kObjects)
-                freeObject = i;
-        } else if (o.deviceId == static_cast<int32_t>(deviceId) && name == o.name) {
+        if (o.serial && o.deviceId == static_cast<int32_t>(deviceId) && name == o.name) {
             object = i;
             break;
         }
     }
+    const uint32_t freeObject = object == kObjects ? slotForNewObject(t) : kObjects;
     uint32_t hold = kHolds;
     for (uint32_t n = 0; n < kHolds; ++n) {
         const uint32_t i = (t.holdCursor + n) % kHolds;

@@ -24,7 +24,7 @@ struct Notice {
 class ObjectStore {
 public:
     // Opens the session's store; null when it cannot be. The caller keeps it
-    // open while this process holds objects in it (see pelelo03.cpp).
+    // open for the rest of the process (see pelelo03.cpp).
     static std::unique_ptr<ObjectStore> open();
 
     DWORD registerObject(const std::string& name, DWORD deviceId);

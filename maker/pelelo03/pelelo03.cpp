@@ -3,6 +3,8 @@
 
 #include "pelelo03.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +21,12 @@ using pelx::obj::ObjectStore;
 
 namespace {
 
-// This process's way into the store: open while the process holds objects,
-// closed when its last hold ends (so a session that everybody has left leaves
-// nothing behind), and opened anew when the session directory changes (tests
-// run each case in a session of its own).
+// This process's way into the store: opened on first use and kept until the
+// process ends, so that a value stays while any program of the session has
+// the registry open (the original library's values lived while any process
+// had it loaded). When the last program closes it, the segment goes and the
+// next start begins afresh. Opened anew when the session directory changes
+// (tests run each case in a session of its own) or in a forked child.
 class StoreAccess {
 public:
     // The store for one call; null when it cannot be opened.
@@ -31,30 +35,20 @@ public:
         const std::string key = sessionKey();
         if (key != key_) {
             store_.reset();
-            holds_ = 0;
             key_ = key;
         }
         if (!store_)
             store_ = ObjectStore::open();
         return store_;
     }
-    // After a call: `delta` holds gained or lost by it.
-    void done(const std::shared_ptr<ObjectStore>& used, int delta) {
-        std::lock_guard lock(mutex_);
-        if (used != store_)
-            return;
-        holds_ = std::max(0L, holds_ + delta);
-        if (holds_ == 0)
-            store_.reset();
-    }
 
 private:
     static std::string sessionKey() {
-        std::string key;
+        std::string key = std::to_string(::getpid());
         for (const char* var : {"PELX_SESSION_DIR", "XDG_RUNTIME_DIR"}) {
             const char* v = std::getenv(var);
-            key += v ? v : "";
             key += '\n';
+            key += v ? v : "";
         }
         return key;
     }
@@ -62,22 +56,15 @@ private:
     std::mutex mutex_;
     std::string key_;
     std::shared_ptr<ObjectStore> store_;
-    long holds_ = 0;
 };
 
 StoreAccess gAccess;
 
-// Runs `fn` on the store; `fn` returns the call's result and sets the change
-// in this process's holds.
+// Runs `fn` on the store; `fn` returns the call's result.
 template <typename R, typename Fn>
 R withStore(R failure, Fn&& fn) {
     auto store = gAccess.get();
-    if (!store)
-        return failure;
-    int delta = 0;
-    R result = fn(*store, delta);
-    gAccess.done(store, delta);
-    return result;
+    return store ? fn(*store) : failure;
 }
 
 }  // namespace
@@ -87,23 +74,17 @@ extern "C" {
 HOBJECT ObjRegisterObject(const char* name, DWORD deviceId) {
     if (!name || !*name || std::strlen(name) > OBJ_NAME_MAX)
         return 0;
-    return withStore(HOBJECT{0}, [&](ObjectStore& store, int& delta) {
-        const HOBJECT h = store.registerObject(name, deviceId);
-        delta = h ? 1 : 0;
-        return h;
-    });
+    return withStore(HOBJECT{0},
+                     [&](ObjectStore& store) { return store.registerObject(name, deviceId); });
 }
 
 LONG ObjUnregisterObject(HOBJECT object) {
-    return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store, int& delta) {
-        const LONG rc = store.unregisterObject(object);
-        delta = rc >= 0 ? -1 : 0;
-        return rc;
-    });
+    return withStore(OBJ_ERR_SYSTEM,
+                     [&](ObjectStore& store) { return store.unregisterObject(object); });
 }
 
 LONG ObjGetValue(HOBJECT object, WORD* type, void* value, DWORD size) {
-    return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store, int&) -> LONG {
+    return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store) -> LONG {
         LONG v = 0;
         const LONG rc = store.getValue(object, &v);
         if (rc < 0)
@@ -119,7 +100,7 @@ LONG ObjGetValue(HOBJECT object, WORD* type, void* value, DWORD size) {
 
 LONG ObjSetValueInt(HOBJECT object, LONG value, HWND /*window*/) {
     std::vector<Notice> notices;
-    const LONG rc = withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store, int&) {
+    const LONG rc = withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store) {
         return store.setValue(object, value, &notices);
     });
     for (const Notice& n : notices)
@@ -132,18 +113,16 @@ LONG ObjSetTrapEventMsg(HOBJECT object, DWORD kind, HWND window, UINT message, D
         return OBJ_ERR_KIND;
     if (!IsWindow(window))
         return OBJ_ERR_ARGUMENT;
-    return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store, int&) {
-        return store.addTrap(object, window, message);
-    });
+    return withStore(OBJ_ERR_SYSTEM,
+                     [&](ObjectStore& store) { return store.addTrap(object, window, message); });
 }
 
 LONG ObjClearAllEvents(HOBJECT object) {
-    return withStore(OBJ_ERR_SYSTEM,
-                     [&](ObjectStore& store, int&) { return store.clearTraps(object); });
+    return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store) { return store.clearTraps(object); });
 }
 
 LONG ObjGetRefs(HOBJECT object) {
-    return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store, int&) { return store.refs(object); });
+    return withStore(OBJ_ERR_SYSTEM, [&](ObjectStore& store) { return store.refs(object); });
 }
 
 }  // extern "C"
@@ -151,8 +130,7 @@ LONG ObjGetRefs(HOBJECT object) {
 namespace pelx::obj {
 
 std::vector<ObjectInfo> listObjects() {
-    return withStore(std::vector<ObjectInfo>{},
-                     [](ObjectStore& store, int&) { return store.list(); });
+    return withStore(std::vector<ObjectInfo>{}, [](ObjectStore& store) { return store.list(); });
 }
 
 }  // namespace pelx::obj

@@ -12,9 +12,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
+#include "pelx/processid.h"
 #include "pelx/text.h"
 
 extern char** environ;
@@ -80,12 +80,8 @@ int openPidFd(pid_t pid) {
 }
 
 bool isZombie(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    ProcessStat st;
+    return readProcessStat(pid, &st) && st.state == 'Z';
 }
 
 bool isLocalPath(std::string_view target) {

@@ -151,11 +151,63 @@ TEST_F(SharedObjects, ShutdownWaitsUntilTheOtherHoldersHaveGone) {
     EXPECT_EQ(viewer.readLine(), "left");
     EXPECT_EQ(viewer.wait(), 0);
     ASSERT_EQ(ObjUnregisterObject(shutdown), 0);
+}
 
-    // Nobody holds it now: the next start finds no shutdown under way.
-    HOBJECT next = ObjRegisterObject("ShutdownRequest", 0);
-    EXPECT_EQ(valueOf(next), 0);
-    ObjUnregisterObject(next);
+// A settings page writes a value and ends; while the start program keeps the
+// registry open (holding nothing), the next reader sees it. Once every
+// program has gone, a new start begins afresh: a "ShutdownRequest" left by
+// the last one cannot stop it. Only peers use this session's registry.
+TEST_F(SharedObjects, ValuesLastWhileAnyProgramHasTheRegistryOpen) {
+    auto run = [&](PeerProcess& peer, const std::string& name, const std::string& then) {
+        const std::string h = handleOf(ask(peer, "reg " + name + " 0"));
+        EXPECT_NE(h, "0") << name;
+        std::string answer = ask(peer, then == "get" ? "get " + h : "set " + h + " " + then);
+        EXPECT_EQ(ask(peer, "unreg " + h), "ok");
+        return answer;
+    };
+    auto quit = [](PeerProcess& peer) {
+        peer.writeLine("quit");
+        EXPECT_EQ(peer.wait(), 0);
+    };
+    {
+        PeerProcess start("pelelo03_peer", {});
+        EXPECT_EQ(run(start, "ActiveUI", "get"), "value 0");
+        {
+            PeerProcess settings("pelelo03_peer", {});
+            EXPECT_EQ(run(settings, "SoftwareEnable", "1"), "ok");
+            EXPECT_EQ(run(settings, "ShutdownRequest", "1"), "ok");
+            quit(settings);
+        }
+        PeerProcess reader("pelelo03_peer", {});
+        EXPECT_EQ(run(reader, "SoftwareEnable", "get"), "value 1")
+            << "nobody held it, but the start program had the registry open";
+        quit(reader);
+        quit(start);
+    }
+    PeerProcess next("pelelo03_peer", {});
+    EXPECT_EQ(run(next, "ShutdownRequest", "get"), "value 0");
+    EXPECT_EQ(run(next, "SoftwareEnable", "get"), "value 0");
+    quit(next);
+}
+
+// Objects nobody holds give way to new ones when the table is full; held
+// ones never do.
+TEST_F(SharedObjects, AFullTableReusesTheOldestObjectNobodyHolds) {
+    HOBJECT kept = ObjRegisterObject("Kept", 0);
+    ASSERT_EQ(ObjSetValueInt(kept, 7, 0), 0);
+    for (int i = 0; i < 600; ++i) {
+        HOBJECT h = ObjRegisterObject(("Object" + std::to_string(i)).c_str(), 0);
+        ASSERT_NE(h, 0u) << i;
+        ASSERT_EQ(ObjSetValueInt(h, i + 1, 0), 0);
+        ASSERT_EQ(ObjUnregisterObject(h), 0);
+    }
+    EXPECT_EQ(valueOf(kept), 7);
+    HOBJECT newest = ObjRegisterObject("Object599", 0);
+    EXPECT_EQ(valueOf(newest), 600) << "the newest unheld object is still there";
+    HOBJECT oldest = ObjRegisterObject("Object0", 0);
+    EXPECT_EQ(valueOf(oldest), 0) << "the oldest unheld object made room";
+    for (HOBJECT h : {kept, newest, oldest})
+        ObjUnregisterObject(h);
 }
 
 TEST_F(SharedObjects, RefusesWhatNamesNoHold) {

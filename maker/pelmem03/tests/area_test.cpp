@@ -1,9 +1,15 @@
 // Shared areas seen from two processes: this test and pelmem03_peer.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "pelmem03.h"
@@ -136,6 +142,96 @@ TEST_F(SharedAreaTest, IsPrivateToTheSessionAndTheUser) {
     PeerProcess peer("pelmem03_peer", {});
     ask(peer, "open PELXSAPI 131072");
     EXPECT_EQ(ask(peer, "read " + std::to_string(block)), "null");
+}
+
+bool shmExists(const std::string& name) {
+    return !name.empty() && ::access(("/dev/shm" + name).c_str(), F_OK) == 0;
+}
+
+// The names hold a secret of the session folder: knowing the user and the
+// session's path (all an attacker could once compute a name from) is not
+// enough, and a session made again at the same path gets new names.
+TEST_F(SharedAreaTest, NamesHoldASecretOfTheSessionFolder) {
+    const std::string name = pelx::SharedSegment::systemName("memarea", "PELXSAPI");
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(shmExists(name));
+    EXPECT_EQ(pelx::SharedSegment::systemName("memarea", "PELXSAPI"), name) << "stable";
+    EXPECT_EQ(name.find("-" + std::to_string(::geteuid()) + "-"), std::string::npos) << name;
+
+    const auto again = tempDir() / "again";
+    setEnv("PELX_SESSION_DIR", again.string());
+    const std::string first = pelx::SharedSegment::systemName("memarea", "PELXSAPI");
+    std::filesystem::remove_all(again);
+    const std::string second = pelx::SharedSegment::systemName("memarea", "PELXSAPI");
+    EXPECT_NE(first, second) << "the same path, a new session";
+    EXPECT_NE(first, name);
+
+    struct stat st {};
+    ASSERT_EQ(::stat((again / "shm" / "name-token").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Should the name reach another user who makes it first, the session says
+// who holds it instead of failing as if nothing were installed.
+TEST_F(SharedAreaTest, ANameMadeFirstByAnotherUserIsReportedAsSuch) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::string name = pelx::SharedSegment::systemName("memarea", "TAKEN");
+    ASSERT_FALSE(name.empty());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        ::_exit(fd >= 0 && ::fchmod(fd, 0666) == 0 ? 0 : 11);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "10: no uid change, 11: could not make it";
+
+    std::string error;
+    auto seg = pelx::SharedSegment::open("memarea", "TAKEN", 4096, {}, &error);
+    ::shm_unlink(name.c_str());
+    EXPECT_EQ(seg, nullptr);
+    EXPECT_NE(error.find("belongs to user 65534"), std::string::npos) << error;
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+}
+
+// Programs killed with their areas open leave the segments behind; the next
+// program that opens one removes those nobody runs with any more, whether
+// their session folder is still there or gone.
+TEST_F(SharedAreaTest, SegmentsOfProgramsThatAllEndedAreRemoved) {
+    auto killedWithAreaOpen = [&](const std::filesystem::path& session) {
+        setEnv("PELX_SESSION_DIR", session.string());
+        PeerProcess peer("pelmem03_peer", {});
+        EXPECT_EQ(ask(peer, "open LEFT 4096").rfind("area ", 0), 0u);
+        const std::string name = pelx::SharedSegment::systemName("memarea", "LEFT");
+        peer.kill(SIGKILL);
+        peer.wait();
+        EXPECT_TRUE(shmExists(name)) << "left behind by the killed program";
+        return name;
+    };
+    const auto gone = tempDir() / "gone";
+    const auto kept = tempDir() / "kept";
+    const std::string ofGone = killedWithAreaOpen(gone);
+    const std::string ofKept = killedWithAreaOpen(kept);
+    std::filesystem::remove_all(gone);
+
+    // The fixture's area, open in this process, stays.
+    setEnv("PELX_SESSION_DIR", sessionDirPath().string());
+    const std::string live = pelx::SharedSegment::systemName("memarea", "PELXSAPI");
+
+    setEnv("PELX_SESSION_DIR", kept.string());
+    PeerProcess next("pelmem03_peer", {});
+    EXPECT_EQ(ask(next, "open OTHER 4096").rfind("area ", 0), 0u);
+    EXPECT_FALSE(shmExists(ofGone));
+    EXPECT_FALSE(shmExists(ofKept));
+    EXPECT_TRUE(shmExists(live)) << "this test still has it open";
+    next.writeLine("quit");
+    EXPECT_EQ(next.wait(), 0);
 }
 
 TEST_F(SharedAreaTest, StartsAfreshOnceEveryProcessHasLeft) {

@@ -3,9 +3,10 @@
 // message queue of each thread, and the session (table and transport) they
 // live in. Internal to pelx_win.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -48,7 +49,6 @@ struct IncomingSend {
 // A sender waiting for the answer; settled by the receiver or the transport.
 struct PendingReply {
     std::shared_ptr<ThreadQueue> waiter;
-    pid_t peer = 0;
     bool done = false;  // these three under waiter->m
     bool ok = false;
     LRESULT result = 0;
@@ -68,7 +68,6 @@ struct ThreadQueue {
     std::thread::id threadId;
 
     std::mutex m;  // guards the fields down to `alive`
-    std::condition_variable cv;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<IncomingSend>> sends;
     bool quit = false;
@@ -86,9 +85,21 @@ struct ThreadQueue {
     DWORD lastTime = 0;
 
     std::atomic<Dispatcher*> dispatcher{nullptr};
+    std::mutex dispatcherMutex;  // a wake-up is posted, or the dispatcher dropped, under it
     std::atomic<bool> wakePosted{false};
 
-    void wake();  // any thread
+    // The owner's own waits (not in Qt) sleep in poll over the process's
+    // sockets and this eventfd, which others signal while `sleeping`.
+    int wakeFd = -1;  // made by the owner on its first such wait
+    std::atomic<bool> sleeping{false};
+
+    ThreadQueue() = default;
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+    ~ThreadQueue();
+
+    void wake();        // any thread: something was queued
+    void wakeWaiter();  // any thread: ends the owner's own wait only
     // Queues a posted message; false when the queue holds `limit` already.
     bool post(const MSG& msg, size_t limit);
     void pushSend(std::shared_ptr<IncomingSend> send);
@@ -112,6 +123,12 @@ std::vector<MSG> queuedMatching(ThreadQueue& q, HWND hwndFilter, UINT min, UINT 
 // Waits until something arrived after `seen`, a timer falls due, a Qt event
 // came, or `until`.
 void waitForWork(ThreadQueue& q, uint64_t seen, std::optional<Clock::time_point> until);
+// Owner thread: one wait outside Qt, unless `ready` (checked under q.m)
+// holds; reads the sockets when they are ready. `looksAfter`: the caller
+// takes from its queue afterwards, so what the reading queues for this
+// thread needs no wake-up.
+void sleepOwner(ThreadQueue& q, std::optional<Clock::time_point> until,
+                const std::function<bool()>& ready, bool looksAfter);
 // The Qt event loop's delivery: sends, a batch of posted messages, due timers, quit.
 void deliverQueued(ThreadQueue& q);
 void rearmTimers(ThreadQueue& q);
@@ -226,5 +243,6 @@ bool remoteCall(HWND hwnd, uint32_t op, WPARAM arg, const std::string& text, LRE
 
 DWORD currentThreadId();
 DWORD nowMs();
+pid_t selfPid();  // getpid() without a system call (kept right across fork)
 
 }  // namespace pelx::win::detail

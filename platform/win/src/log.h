@@ -16,6 +16,7 @@ enum class Once {
     QueueFull,
     UnexpectedReply,
     SessionChanged,
+    OutOfDescriptors,
     Count
 };
 

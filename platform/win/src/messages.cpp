@@ -7,7 +7,6 @@
 #include "core.h"
 #include "frame.h"
 #include "log.h"
-#include "procstat.h"
 #include "transport.h"
 #include "windowtable.h"
 
@@ -24,28 +23,25 @@ MSG makeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Waits for an answer, handling messages sent to this thread unless `block`.
+// The caller reads the sockets itself while it waits, so the answer (or the
+// end of a dead peer's connection) reaches it without another thread.
 bool waitReply(ThreadQueue& q, PendingReply& p, std::optional<Clock::time_point> deadline,
                bool block, LRESULT* out) {
     for (;;) {
         if (!block)
             processSends(q);
-        std::unique_lock lk(q.m);
-        auto until = Clock::now() + std::chrono::milliseconds(250);
-        if (deadline && *deadline < until)
-            until = *deadline;
-        q.cv.wait_until(lk, until, [&] { return p.done || (!block && !q.sends.empty()); });
-        if (p.done) {
-            if (out)
-                *out = p.result;
-            return p.ok;
+        {
+            std::lock_guard lk(q.m);
+            if (p.done) {
+                if (out)
+                    *out = p.result;
+                return p.ok;
+            }
         }
         if (deadline && Clock::now() >= *deadline)
             return false;
-        lk.unlock();
-        // The transport reports a dead peer; this covers a peer that never
-        // had a connection to lose.
-        if (p.peer && !pidExists(p.peer))
-            return false;
+        sleepOwner(
+            q, deadline, [&] { return p.done || (!block && !q.sends.empty()); }, false);
     }
 }
 
@@ -112,8 +108,8 @@ bool sendAny(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool notify,
     auto session = currentSession();
     if (!session)
         return false;
-    const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+    const uint32_t pid = session->table->routeOf(hwnd);
+    if (pid == 0 || pid == static_cast<uint32_t>(selfPid()))
         return false;
     FrameHeader h;
     h.kind = notify ? FrameKind::Notify : FrameKind::Send;
@@ -150,8 +146,8 @@ bool remoteCall(HWND hwnd, uint32_t op, WPARAM arg, const std::string& text, LRE
     auto session = currentSession();
     if (!session)
         return false;
-    const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+    const uint32_t pid = session->table->routeOf(hwnd);
+    if (pid == 0 || pid == static_cast<uint32_t>(selfPid()))
         return false;
     FrameHeader h;
     h.kind = FrameKind::Call;
@@ -164,7 +160,7 @@ bool remoteCall(HWND hwnd, uint32_t op, WPARAM arg, const std::string& text, LRE
                          false, out);
 }
 
-// On the transport's thread: a frame from another process of this user.
+// On the thread that read it: a frame from another process of this user.
 void deliverFrame(const FrameHeader& h, std::vector<uint8_t> payload,
                   const std::shared_ptr<Connection>& from) {
     const bool answered = h.kind == FrameKind::Send || h.kind == FrameKind::Call;
@@ -281,8 +277,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto session = currentSession();
     if (!session)
         return FALSE;
-    const uint32_t pid = session->table->ownerOf(hwnd);
-    if (pid == 0 || pid == static_cast<uint32_t>(::getpid()))
+    const uint32_t pid = session->table->routeOf(hwnd);
+    if (pid == 0 || pid == static_cast<uint32_t>(selfPid()))
         return FALSE;
     if (carriesPointer(message, lParam)) {
         PELX_WIN_WARN_ONCE(Once::RefusedMessage,

@@ -1,15 +1,18 @@
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
 
 #include "core.h"
 #include "dispatcher.h"
+#include "transport.h"
 
 namespace pelx::win::detail {
 
@@ -17,14 +20,47 @@ DWORD currentThreadId() {
     return static_cast<DWORD>(::syscall(SYS_gettid));
 }
 
+namespace {
+std::atomic<pid_t> g_selfPid{0};
+}
+
+pid_t selfPid() {
+    pid_t pid = g_selfPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const bool registered = [] {
+            ::pthread_atfork(nullptr, nullptr, [] { g_selfPid.store(::getpid()); });
+            return true;
+        }();
+        (void)registered;
+        pid = ::getpid();
+        g_selfPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 DWORD nowMs() {
     using namespace std::chrono;
     return static_cast<DWORD>(duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+namespace {
+// Set while the owner thread reads the sockets and looks at its queue
+// afterwards itself: what the reading queues for it needs no wake-up.
+thread_local bool t_ownerLooks = false;
+struct OwnerLooks {
+    OwnerLooks() : was(t_ownerLooks) { t_ownerLooks = true; }
+    ~OwnerLooks() { t_ownerLooks = was; }
+    bool was;
+};
+}  // namespace
+
 // --- Dispatcher -------------------------------------------------------------------
 
 Dispatcher::Dispatcher(std::weak_ptr<ThreadQueue> queue) : queue_(std::move(queue)) {
+    if (const int fd = socketsFd(); fd >= 0) {
+        sockets_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        QObject::connect(sockets_, &QSocketNotifier::activated, this, [this] { socketsReady(); });
+    }
     timers_.setSingleShot(true);
     timers_.setTimerType(Qt::PreciseTimer);
     wake_.setSingleShot(true);
@@ -49,6 +85,37 @@ bool Dispatcher::event(QEvent* e) {
         return true;
     }
     return QObject::event(e);
+}
+
+// The Qt loop reads the sockets itself. Inside one of our pumps the pump
+// takes what came when Qt returns; otherwise it is delivered here.
+void Dispatcher::socketsReady() {
+    auto q = queue_.lock();
+    if (!q)
+        return;
+    uint64_t before;
+    {
+        std::lock_guard lk(q->m);
+        before = q->arrivals;
+    }
+    {
+        OwnerLooks looks;
+        readSockets(true);
+    }
+    if (q->pumpDepth > 0)
+        return;
+    bool arrived;
+    {
+        std::lock_guard lk(q->m);
+        arrived = q->arrivals != before;
+    }
+    if (arrived)
+        deliverQueued(*q);
+}
+
+void Dispatcher::stopWatchingSockets() {
+    delete sockets_;
+    sockets_ = nullptr;
 }
 
 void Dispatcher::deliver() {
@@ -93,15 +160,45 @@ void PendingReply::settle(bool success, LRESULT value) {
         ok = success;
         result = value;
     }
-    waiter->cv.notify_all();
+    waiter->wakeWaiter();
+}
+
+ThreadQueue::~ThreadQueue() {
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+void ThreadQueue::wakeWaiter() {
+    // The owner itself (reading the sockets inside its wait) looks anyway.
+    if (sleeping.load() && !isOwnerThread(*this)) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
 }
 
 void ThreadQueue::wake() {
-    cv.notify_all();
-    Dispatcher* d = dispatcher.load();
-    if (d && !wakePosted.exchange(true))
+    if (t_ownerLooks && isOwnerThread(*this))
+        return;
+    wakeWaiter();
+    if (!dispatcher.load() || wakePosted.exchange(true))
+        return;
+    std::lock_guard lk(dispatcherMutex);
+    if (Dispatcher* d = dispatcher.load())
         QCoreApplication::postEvent(
             d, new QEvent(static_cast<QEvent::Type>(Dispatcher::wakeEventType())));
+    else
+        wakePosted.store(false);
+}
+
+// On the queue's thread, when its Qt side ends (the thread finishes, or the
+// application goes): no wake-up can reach the dispatcher once it is unset.
+static void dropDispatcher(ThreadQueue& q) {
+    Dispatcher* d;
+    {
+        std::lock_guard lk(q.dispatcherMutex);
+        d = q.dispatcher.exchange(nullptr);
+    }
+    delete d;
 }
 
 bool ThreadQueue::post(const MSG& msg, size_t limit) {
@@ -148,6 +245,7 @@ thread_local QueueSlot t_slot;
 QueueSlot::~QueueSlot() {
     if (!queue || generation != g_forkGeneration.load())
         return;
+    dropDispatcher(*queue);
     std::deque<std::shared_ptr<IncomingSend>> sends;
     {
         std::lock_guard lk(queue->m);
@@ -184,6 +282,11 @@ std::shared_ptr<ThreadQueue> currentQueue() {
     (void)registered;
     const uint64_t gen = g_forkGeneration.load();
     if (!t_slot.queue || t_slot.generation != gen) {
+        // In a forked child the parent's dispatcher must not watch the
+        // parent's sockets any more.
+        if (t_slot.queue)
+            if (Dispatcher* old = t_slot.queue->dispatcher.load())
+                old->stopWatchingSockets();
         auto q = std::make_shared<ThreadQueue>();
         q->tid = currentThreadId();
         q->threadId = std::this_thread::get_id();
@@ -215,15 +318,19 @@ bool qtLoopAvailable(ThreadQueue& q) {
     if (thread != app->thread() && !thread->eventDispatcher())
         return false;
     if (!q.dispatcher.load()) {
-        // Made once per thread and kept: wake-ups may still be on their way.
+        // Made once per thread; it goes with the thread's Qt side: the
+        // application for its thread (nothing would deliver the wake-ups
+        // without it), the end of the thread for the others.
         auto* d = new Dispatcher(t_slot.queue);
         q.dispatcher.store(d);
-        // Without the application nothing would deliver the wake-ups.
-        QObject::connect(app, &QObject::destroyed,
-                         [weak = std::weak_ptr<ThreadQueue>(t_slot.queue)] {
-                             if (auto queue = weak.lock())
-                                 queue->dispatcher.store(nullptr);
-                         });
+        auto drop = [weak = std::weak_ptr<ThreadQueue>(t_slot.queue)] {
+            if (auto queue = weak.lock(); queue && isOwnerThread(*queue))
+                dropDispatcher(*queue);
+        };
+        if (thread == app->thread())
+            QObject::connect(app, &QObject::destroyed, drop);
+        else
+            QObject::connect(thread, &QThread::finished, drop);
         rearmTimers(q);
         std::lock_guard lk(q.m);
         if (!q.posted.empty() || !q.sends.empty() || q.quit) {
@@ -423,12 +530,29 @@ void waitForWork(ThreadQueue& q, uint64_t seen, std::optional<Clock::time_point>
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return;
     }
-    std::unique_lock lk(q.m);
-    auto ready = [&] { return q.arrivals != seen; };
-    if (at)
-        q.cv.wait_until(lk, *at, ready);
-    else
-        q.cv.wait(lk, ready);
+    sleepOwner(
+        q, at, [&] { return q.arrivals != seen; }, true);
+}
+
+void sleepOwner(ThreadQueue& q, std::optional<Clock::time_point> until,
+                const std::function<bool()>& ready, bool looksAfter) {
+    if (q.wakeFd < 0)
+        q.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // -1: waitSocketsOr looks often
+    q.sleeping.store(true);
+    bool now;
+    {
+        std::lock_guard lk(q.m);
+        now = ready();
+    }
+    if (!now && (!until || *until > Clock::now())) {
+        if (looksAfter) {
+            OwnerLooks looks;
+            waitSocketsOr(q.wakeFd, until);
+        } else {
+            waitSocketsOr(q.wakeFd, until);
+        }
+    }
+    q.sleeping.store(false);
 }
 
 void deliverQueued(ThreadQueue& q) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "core.h"
 #include "log.h"
 #include "pelx/textbuffer.h"
 #include "procstat.h"
@@ -273,7 +274,7 @@ bool WindowTable::lookup(HWND hwnd, uint32_t* pid, uint32_t* tid, uint32_t* flag
     // A slot reused meanwhile no longer carries the handle.
     if (s->hwnd.load(std::memory_order_acquire) != hwnd)
         return false;
-    if (p != static_cast<uint32_t>(::getpid()) && !pidExists(static_cast<pid_t>(p)))
+    if (p != static_cast<uint32_t>(selfPid()) && !pidExists(static_cast<pid_t>(p)))
         return false;
     if (pid)
         *pid = p;
@@ -282,6 +283,14 @@ bool WindowTable::lookup(HWND hwnd, uint32_t* pid, uint32_t* tid, uint32_t* flag
     if (flags)
         *flags = f;
     return true;
+}
+
+uint32_t WindowTable::routeOf(HWND hwnd) const {
+    Slot* s = find(hwnd);
+    if (!s)
+        return 0;
+    const uint32_t p = s->pid;
+    return s->hwnd.load(std::memory_order_acquire) == hwnd ? p : 0;
 }
 
 uint32_t WindowTable::ownerOf(HWND hwnd) const {

@@ -62,6 +62,9 @@ public:
     // Lock-free: the owner's pid of a live entry, 0 when none. Dead owners
     // count as none.
     uint32_t ownerOf(HWND hwnd) const;
+    // The process a message for `hwnd` goes to, without asking whether it
+    // still runs: a dead one shows when its socket refuses the message.
+    uint32_t routeOf(HWND hwnd) const;
     bool lookup(HWND hwnd, uint32_t* pid, uint32_t* tid, uint32_t* flags) const;
     void setFlags(HWND hwnd, uint32_t set, uint32_t clear);
 

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "../src/core.h"
@@ -24,6 +26,20 @@ using namespace pelx::win::testing;
 namespace {
 
 constexpr long kFlood = 5000;
+
+// Nanoseconds the threads of a process have run on a CPU so far.
+uint64_t cpuTimeOf(pid_t pid) {
+    uint64_t total = 0;
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        uint64_t ns = 0;
+        if (in >> ns)
+            total += ns;
+    }
+    return total;
+}
 
 // The test's own window: counts in-order kPeerSeq per sender, answers pings,
 // keeps what WM_COPYDATA brought.
@@ -221,6 +237,49 @@ TEST_F(CrossProcessTest, APostToAnEndedPeerFails) {
     EXPECT_TRUE(WIFEXITED(a->reap()));
     EXPECT_FALSE(IsWindow(h)) << "a peer that ends cleanly takes its windows along";
     EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
+}
+
+// A program that has run out of descriptors cannot take a new connection:
+// it must neither spin on it nor lose what comes through it, and it goes on
+// serving the connections it has.
+TEST_F(CrossProcessTest, AProgramOutOfDescriptorsWaitsForNewConnectionsCalmly) {
+    auto a = start("Full");
+    auto b = start("Newcomer");
+    ASSERT_NE(a->hwnd(), 0u);
+    ASSERT_NE(b->hwnd(), 0u);
+    ASSERT_GT(SendMessage(a->hwnd(), kPeerUseAllFds, 0, 0), 0);
+
+    // B has never spoken to A: its posts wait in A's backlog.
+    constexpr long kPosts = 10;
+    ASSERT_TRUE(PostMessage(b->hwnd(), kPeerFlood, a->hwnd(), kPosts));
+    pumpFor([] { return false; }, std::chrono::milliseconds(100));
+    const uint64_t before = cpuTimeOf(a->pid());
+    pumpFor([] { return false; }, std::chrono::milliseconds(400));
+    const uint64_t used = cpuTimeOf(a->pid()) - before;
+    EXPECT_LT(used, 100'000'000u) << "A ran " << used / 1000000 << " ms of 400: it spins";
+
+    EXPECT_EQ(SendMessage(a->hwnd(), kPeerPing, 0, 21), 42) << "what is connected is served";
+    EXPECT_EQ(SendMessage(a->hwnd(), kPeerReport, b->hwnd(), 0), 0);
+    ASSERT_EQ(SendMessage(a->hwnd(), kPeerFreeFds, 0, 0), 1);
+    EXPECT_TRUE(peerSaw(a->hwnd(), b->hwnd(), kPosts)) << "B's posts arrive once A can take them";
+}
+
+// A program busy in a handler does not read its sockets itself; what comes
+// meanwhile is still taken off them, so a sender is never held up (a write
+// that cannot go on for five seconds fails) and nothing is lost.
+TEST_F(CrossProcessTest, PostsToABusyProgramNeverHoldTheSenderUp) {
+    auto a = start("Busy");
+    ASSERT_NE(a->hwnd(), 0u);
+    ULONG_PTR r = 0;
+    EXPECT_FALSE(SendMessageTimeout(a->hwnd(), kPeerSleep, 6000, 0, SMTO_NORMAL, 20, &r))
+        << "it is busy for six seconds";
+    constexpr long kPosts = 20000;  // far more than a socket holds
+    long posted = 0;
+    for (long i = 0; i < kPosts; ++i)
+        posted +=
+            PostMessage(a->hwnd(), kPeerSeq, static_cast<WPARAM>(i), static_cast<LPARAM>(self_));
+    EXPECT_EQ(posted, kPosts);
+    EXPECT_TRUE(peerSaw(a->hwnd(), self_, kPosts));
 }
 
 }  // namespace

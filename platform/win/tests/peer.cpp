@@ -1,7 +1,10 @@
 // Helper program of the cross-process tests: one window that answers the
 // messages of peerprotocol.h. Arguments: parent-window class title [qt|get].
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -21,6 +24,7 @@ namespace {
 HWND g_parent = 0;
 std::map<HWND, long> g_next;  // sender -> next expected number, -1 once out of order
 long g_goAnswered = 0;
+std::vector<int> g_hoard;  // descriptors taken by kPeerUseAllFds
 
 LRESULT peerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -56,6 +60,20 @@ LRESULT peerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return g_goAnswered;
         case kPeerSleep:
             std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
+            return 1;
+        case kPeerUseAllFds: {
+            rlimit lim{};
+            ::getrlimit(RLIMIT_NOFILE, &lim);
+            lim.rlim_cur = 64;
+            ::setrlimit(RLIMIT_NOFILE, &lim);
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                g_hoard.push_back(fd);
+            return static_cast<LRESULT>(g_hoard.size());
+        }
+        case kPeerFreeFds:
+            for (int fd : g_hoard)
+                ::close(fd);
+            g_hoard.clear();
             return 1;
         case kPeerDie:
             ::raise(SIGKILL);

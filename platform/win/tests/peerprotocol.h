@@ -18,6 +18,9 @@ constexpr UINT kPeerGo =
 constexpr UINT kPeerGoCount = WM_USER + 8;  // sent: how many kPeerGo sends were answered right
 constexpr UINT kPeerDie = WM_USER + 9;      // sent: the peer kills itself while handling it
 constexpr UINT kPeerSleep = WM_USER + 10;   // sent: answers 1 after wParam milliseconds
+// sent: lowers the descriptor limit and uses up every descriptor; answers how many it took
+constexpr UINT kPeerUseAllFds = WM_USER + 11;
+constexpr UINT kPeerFreeFds = WM_USER + 12;  // sent: gives them back
 
 // WM_COPYDATA to the peer: it sends the block back to wParam with dwData + 1
 // (while the first send still waits) and answers the sum of the bytes.

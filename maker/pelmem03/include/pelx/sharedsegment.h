@@ -2,8 +2,10 @@
 // A named piece of memory shared by the processes of the user's session, with
 // a lock that survives a holder's death. Made by the first process that opens
 // it and zeroed afresh when no process that had it open is still running.
-// Mode 0600; the name is private to the session directory, so parallel
-// sessions (and tests) never meet.
+// Mode 0600; the name holds a random token kept in the private session
+// directory, so parallel sessions (and tests) never meet and no other user
+// can know it. Segments that every process left without closing (killed, or
+// ended without destructors) are removed by the next process that opens one.
 
 #include <cstddef>
 #include <functional>
@@ -58,8 +60,9 @@ public:
     };
     Guard lock();
 
+    struct Header;  // the layout at the start of the segment
+
 private:
-    struct Header;
     SharedSegment() = default;
     Header* header_ = nullptr;
     std::size_t mappedSize_ = 0;
