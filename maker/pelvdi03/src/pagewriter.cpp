@@ -1,9 +1,10 @@
 #include "pagewriter.h"
 
 // libjpeg's header needs size_t and FILE first.
-#include <jpeglib.h>
 #include <cstddef>
 #include <cstdio>
+
+#include <jpeglib.h>
 
 #include <array>
 #include <csetjmp>
