@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,7 +29,12 @@ namespace {
 struct Event {
     enum Kind { Page, Rows, PageEnd, Error, Finished } kind;
     PageInfo info;
-    std::vector<uint8_t> rows;
+    // A band of rows, not filled with zeros first: every byte is written.
+    struct Band {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        const uint8_t* data() const { return bytes.get(); }
+    } rows;
     int count = 0;
     LONG status = 0;
 };
@@ -95,7 +101,7 @@ public:
             rowOffset_ += n;
             if (rowOffset_ >= e.count) {
                 rowOffset_ = 0;
-                queuedBytes_ -= e.rows.size();
+                queuedBytes_ -= e.rows.size;
                 events_.pop_front();  // the band's memory goes with it
                 room_.notify_one();
             }
@@ -131,7 +137,7 @@ private:
             std::unique_lock lk(mutex_);
             if (e.kind == Event::Rows)
                 room_.wait(lk, [&] { return queuedBytes_ < kMaxQueuedBytes || stopping_; });
-            queuedBytes_ += e.rows.size();
+            queuedBytes_ += e.rows.size;
             events_.push_back(std::move(e));
         }
         ready();
@@ -197,12 +203,12 @@ private:
         const int bandLines = std::max(kBandRows / plan.enlarge, 1);
         std::vector<uint8_t> buffer(inLine * static_cast<size_t>(linesPerRead));
         size_t filled = 0;  // bytes of the buffer holding data
-        std::vector<uint8_t> band;
+        Event::Band band;
         int bandCount = 0;
         auto flush = [&] {
             if (bandCount)
                 push(Event{Event::Rows, {}, std::move(band), bandCount, 0});
-            band = {};
+            band = Event::Band{};
             bandCount = 0;
         };
         for (;;) {
@@ -214,10 +220,12 @@ private:
             filled += static_cast<size_t>(std::max(got, 0));
             const size_t lines = filled / inLine;
             for (size_t i = 0; i < lines; ++i) {
-                if (band.empty())
-                    band.resize(outRow * static_cast<size_t>(bandLines * plan.enlarge));
+                if (!band.bytes) {
+                    band.size = outRow * static_cast<size_t>(bandLines * plan.enlarge);
+                    band.bytes.reset(new uint8_t[band.size]);
+                }
                 convert.convert(buffer.data() + inLine * i,
-                                band.data() + outRow * static_cast<size_t>(bandCount), outRow);
+                                band.bytes.get() + outRow * static_cast<size_t>(bandCount), outRow);
                 bandCount += plan.enlarge;
                 if (bandCount >= bandLines * plan.enlarge)
                     flush();
@@ -232,8 +240,7 @@ private:
             if (r < 0)
                 return r;
         }
-        if (bandCount)
-            band.resize(outRow * static_cast<size_t>(bandCount));
+        band.size = outRow * static_cast<size_t>(bandCount);
         flush();
         push(Event{Event::PageEnd, {}, {}, 0, 0});
         return VDI_OK;
