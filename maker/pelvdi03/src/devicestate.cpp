@@ -382,10 +382,7 @@ void queueChanges(DeviceState& s, const std::map<WORD, Bytes>& before, std::vect
 StateStore::StateStore(DWORD deviceId) : deviceId_(deviceId) {}
 
 fs::path StateStore::folder() const {
-    const fs::path dir = pelx::dataRoot() / "device" / ("dev" + std::to_string(deviceId_));
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return dir;
+    return pelx::dataRoot() / "device" / ("dev" + std::to_string(deviceId_));
 }
 
 fs::path StateStore::file() const {
@@ -398,6 +395,10 @@ LONG StateStore::read(DeviceState* out) const {
 
 LONG StateStore::update(const std::function<bool(DeviceState&)>& change) const {
     const fs::path path = file();
+    // Made on the first change only: reads (every tick of an upload) touch no
+    // folder, and a missing file reads as a new device.
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
     std::string error;
     auto lock = FileLock::forFile(path, std::chrono::milliseconds(5000), &error);
     if (!lock) {

@@ -101,7 +101,9 @@ public:
     explicit StateStore(DWORD deviceId);
 
     DWORD deviceId() const { return deviceId_; }
-    // The device's folder under the data root (created when missing).
+    // The device's folder under the data root. Not created here: the first
+    // change of the state makes it, and whoever writes a file under it
+    // makes the sub-folder it writes into.
     std::filesystem::path folder() const;
     std::filesystem::path file() const;
 

@@ -487,3 +487,22 @@ TEST_F(Upload, ClientWhoseWindowIsGoneLeavesTheScannerFree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Upload, ReadingTheStateMakesNoFoldersAndTheFirstChangeDoes) {
+    const StateStore store(42);
+    const fs::path dir = store.folder();
+    DeviceState s;
+    EXPECT_EQ(store.read(&s), VDI_OK);
+    EXPECT_EQ(store.file().parent_path(), dir);
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_EQ(store.update([](DeviceState& st) {
+        st.pageMilliseconds = 100;
+        return true;
+    }),
+              VDI_OK);
+    EXPECT_TRUE(fs::exists(store.file()));
+}
+
+}  // namespace
