@@ -18,7 +18,6 @@ struct DeviceState;
 
 // The lines the about box shows for a device.
 std::string aboutText(Device& device);
-std::string productName();
 std::string deviceKind(const Device& device);
 // "Ready", "Off-line, busy", ...
 std::string stateLine(const DeviceState& state);

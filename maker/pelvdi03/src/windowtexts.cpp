@@ -7,21 +7,13 @@
 
 #include "clients.h"
 #include "device.h"
+#include "devicerecord.h"
 #include "devicewindows.h"
 #include "internal.h"
 #include "pelvdi03.h"
-#include "pelx/config/prodconfig.h"
 #include "uiseam.h"
 
 namespace pelx::vdi {
-
-std::string productName() {
-    LoadGlobalStrings(GetConfigModule());
-    char buf[128] = {};
-    if (GetGlobalString("ProdFullName", buf, sizeof buf) > 0)
-        return buf;
-    return "Multifunction device";
-}
 
 std::string deviceKind(const Device& d) {
     return d.simulated() ? "simulated device" : "SANE scanner \"" + d.record().saneName + "\"";

@@ -2,9 +2,13 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "devicerecord.h"
+#include "pelx/config/devicelink.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "vdifixture.h"
@@ -346,6 +350,54 @@ TEST_F(Objects, IniFileNamesComeFromTheRegistryAndAreNeverCut) {
     EXPECT_EQ(buf, dev);
     EXPECT_EQ(vdiGetProdIniFileName(c, small, sizeof small), VDI_E_BUFFER_TOO_SMALL);
     EXPECT_STREQ(small, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The library reads the product only through the link it is handed.
+class ProductLinkTest : public Objects {
+protected:
+    void TearDown() override {
+        pelx::vdi::setProductLink(pelx::config::deviceLibraryLink());
+        Objects::TearDown();
+    }
+};
+
+TEST_F(ProductLinkTest, DeviceRecordsComeFromTheLinkAndChangesGoBackThroughIt) {
+    std::map<std::pair<DWORD, std::string>, std::string> values{
+        {{5, "Model"}, "M1"}, {{5, "Device"}, "sane:test"}, {{5, "DevIniFile"}, "/x/dev.ini"}};
+    DWORD defaultId = 0;
+    pelx::vdi::ProductLink link;
+    link.productName = [] { return std::string("Linked Product"); };
+    link.simulatedDeviceId = 5;
+    link.defaultDeviceId = [&] { return defaultId; };
+    link.setDefaultDeviceId = [&](DWORD id) { return defaultId = id, true; };
+    link.deviceValue = [&](DWORD id, const std::string& n) { return values[{id, n}]; };
+    link.setDeviceValue = [&](DWORD id, const std::string& n, const std::string& v) {
+        values[{id, n}] = v;
+        return true;
+    };
+    link.devicePort = [](DWORD) { return LONG(7); };
+    link.devices = [] { return std::vector<std::pair<DWORD, LONG>>{{5, 7}}; };
+    pelx::vdi::setProductLink(link);
+
+    const auto record = pelx::vdi::deviceRecord(0);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->id, 5u);
+    EXPECT_EQ(record->kind, pelx::vdi::DeviceKind::Sane);
+    EXPECT_EQ(record->saneName, "test");
+    EXPECT_EQ(record->portId, 7);
+    EXPECT_EQ(record->iniFile, "/x/dev.ini");
+    EXPECT_EQ(pelx::vdi::deviceOnPort(7), std::optional<DWORD>(5));
+    EXPECT_EQ(pelx::vdi::productName(), "Linked Product");
+
+    std::string error;
+    EXPECT_TRUE(pelx::vdi::useDevice("sim", &error, "a=1")) << error;
+    EXPECT_EQ((values[{5, "Device"}]), "sim");
+    EXPECT_EQ((values[{5, "SaneOptions"}]), "a=1");
+    EXPECT_EQ(defaultId, 5u);
 }
 
 }  // namespace
