@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devicerecord.h"
+#include "devicestate.h"
 #include "pelx/config/devicelink.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/vdi/devicecontrol.h"
@@ -398,6 +399,49 @@ TEST_F(ProductLinkTest, DeviceRecordsComeFromTheLinkAndChangesGoBackThroughIt) {
     EXPECT_EQ((values[{5, "Device"}]), "sim");
     EXPECT_EQ((values[{5, "SaneOptions"}]), "a=1");
     EXPECT_EQ(defaultId, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every part of the state (the machine, who uses it, what it stores) keeps
+// its values through the file.
+TEST(DeviceStateFile, EveryPartSurvivesTheFile) {
+    DeviceState s = freshState();
+    s.objects[39] = numberBytes(12, 4);
+    s.faxQueue.push_back(FaxJob{3, "/f.tif", "queued", 2, 0, 99});
+    s.nextJob = 4;
+    s.online = false;
+    s.feeder.push_back(FeederSheet{"/a.png", 1, "a.png"});
+    s.faults.uploadError = -5;
+    s.pageMilliseconds = 120;
+    s.pagesScanned = 7;
+    s.scanner = Holder{42, 9, 1, 2, 3};
+    DoxRegistration d;
+    d.holder = Holder{43, 8, 1, 0, 0};
+    d.window = 77;
+    d.ranges = {{10, 20}};
+    d.queue.push_back(ObjectChange{39, 2, numberBytes(12, 4)});
+    s.dox.push_back(d);
+
+    const std::string text = encodeState(s);
+    DeviceState back;
+    ASSERT_TRUE(decodeState(text, &back));
+    EXPECT_EQ(encodeState(back), text);
+    EXPECT_EQ(back.objects[39], numberBytes(12, 4));
+    ASSERT_EQ(back.faxQueue.size(), 1u);
+    EXPECT_EQ(back.faxQueue[0].file, "/f.tif");
+    EXPECT_FALSE(back.online);
+    ASSERT_EQ(back.feeder.size(), 1u);
+    EXPECT_EQ(back.feeder[0].label, "a.png");
+    EXPECT_EQ(back.faults.uploadError, -5);
+    EXPECT_EQ(back.pagesScanned, 7);
+    ASSERT_TRUE(back.scanner.has_value());
+    EXPECT_EQ(back.scanner->pid, 42);
+    ASSERT_EQ(back.dox.size(), 1u);
+    EXPECT_EQ(back.dox[0].ranges[0].second, 20u);
+    EXPECT_EQ(back.dox[0].queue.size(), 1u);
 }
 
 }  // namespace
