@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstring>
@@ -83,9 +84,18 @@ int writeBmp(const std::string& path, const ImageRecord& image) {
         if (!file.write(std::span(image.pixels.data(), size_t(bits))))
             return kErrFileWrite;
     } else {
-        for (int32_t y = image.height - 1; y >= 0; --y)
-            if (!file.write(std::span(image.scanLine(y), size_t(stride))))
+        // Rows turned over through a buffer of about a megabyte: few writes.
+        const int32_t perWrite = std::max<int32_t>(1, int32_t((1u << 20) / stride));
+        std::vector<uint8_t> chunk(size_t(stride) * size_t(perWrite));
+        for (int32_t y = image.height - 1; y >= 0;) {
+            size_t used = 0;
+            for (int32_t n = 0; n < perWrite && y >= 0; ++n, --y) {
+                std::memcpy(chunk.data() + used, image.scanLine(y), size_t(stride));
+                used += size_t(stride);
+            }
+            if (!file.write(std::span(chunk.data(), used)))
                 return kErrFileWrite;
+        }
     }
     return file.commit() ? kSuccess : kErrFileWrite;
 }

@@ -172,9 +172,12 @@ void UploadSession::tick() {
                 finish(VDI_OK, true);
             return done();
         }
-        // Rows start on the next tick, after the page notice has been handled.
-        if (noticePending_)
+        // Rows start on the next tick, after the page notice has been handled
+        // (the wake-up is queued behind the notice).
+        if (noticePending_) {
+            waker()();
             return done();
+        }
     }
     const LONG r = deliverRows();
     if (r < 0 && state_ == State::Running)
