@@ -169,11 +169,18 @@ void LineConverter::convert(const uint8_t* line, uint8_t* row, size_t stride) co
     const bool plain = contrast_ == 50;
     // The common cases without a branch per pixel: 8-bit colour and grey.
     if (enlarge_ == 1 && frame_.depth == 8 && bits_ == 24 && frame_.rgb) {
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = line + 3 * x;
-            row[3 * x] = plain ? p[2] : curve_[p[2]];
-            row[3 * x + 1] = plain ? p[1] : curve_[p[1]];
-            row[3 * x + 2] = plain ? p[0] : curve_[p[0]];
+        if (plain) {
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = line[3 * x + 2];
+                row[3 * x + 1] = line[3 * x + 1];
+                row[3 * x + 2] = line[3 * x];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = curve_[line[3 * x + 2]];
+                row[3 * x + 1] = curve_[line[3 * x + 1]];
+                row[3 * x + 2] = curve_[line[3 * x]];
+            }
         }
         return;
     }
