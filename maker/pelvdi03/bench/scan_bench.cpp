@@ -1,6 +1,8 @@
 // A whole scan as a user runs it, against the same scan with scanimage, in one
-// run: an A4 colour page from SANE's test backend at 300 and 600 dpi, written
-// uncompressed, and an A4 colour page from the simulated device at 600 dpi.
+// run: an A4 colour page from SANE's test backend at 300 dpi (both written
+// uncompressed) and 600 dpi (pelscan writes JPEG there: against scanimage's
+// uncompressed and JPEG output), and an A4 colour page from the simulated
+// device at 600 dpi.
 // Each iteration is a process of its own; the time is the child's wall time
 // and the memory its peak resident set. A table of ratios ends the run.
 
@@ -190,6 +192,16 @@ void scanimage(benchmark::State& state) {
              (setup().out / "page.pnm").string()});
 }
 
+// At 600 dpi the scan library writes the page as JPEG (an enlargement of the
+// device's native 300 dpi), so scanimage writes JPEG there too.
+void scanimageJpeg(benchmark::State& state) {
+    const std::string dpi = std::to_string(state.range(0));
+    measure(state, "scanimage jpeg " + dpi, [] {},
+            {"scanimage", "-d", "test", "--mode", "Color", "--resolution", dpi, "--test-picture",
+             "Color pattern", "-x", "210", "-y", "297", "--format=jpeg", "-o",
+             (setup().out / "page.jpg").string()});
+}
+
 void pelscanSimulated(benchmark::State& state) {
     run({setup().tool("peldevice"), "use", "sim"});
     run({setup().tool("peldevice"), "speed", "10"});
@@ -206,6 +218,7 @@ BENCHMARK(pelscanSane)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(scanimage)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(pelscanSane)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(scanimage)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(scanimageJpeg)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(pelscanSimulated)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void printRatios() {
@@ -222,6 +235,13 @@ void printRatios() {
                     g_time[ours] * 1000, g_time[peer] * 1000, ratio(g_time[ours], g_time[peer]),
                     g_peak[ours], g_peak[peer], ratio(g_peak[ours], g_peak[peer]));
     }
+    if (g_time.count("pelscan 600") && g_time.count("scanimage jpeg 600"))
+        std::printf("%-26s %10.1f %10.1f %8.2f %10.1f %10.1f %8.2f\n",
+                    "A4 colour 600 dpi, JPEG both", g_time["pelscan 600"] * 1000,
+                    g_time["scanimage jpeg 600"] * 1000,
+                    ratio(g_time["pelscan 600"], g_time["scanimage jpeg 600"]),
+                    g_peak["pelscan 600"], g_peak["scanimage jpeg 600"],
+                    ratio(g_peak["pelscan 600"], g_peak["scanimage jpeg 600"]));
     // One page image: what scanimage writes at 600 dpi (A4, 3 bytes a pixel),
     // and the simulated device's 8.64-inch-wide page at 600 dpi.
     const double sanePage = 4961.0 * 7016 * 3 / (1024 * 1024);
