@@ -248,7 +248,7 @@ private:
 
     static constexpr size_t kReadBytes = 256 * 1024;
     static constexpr int kBandRows = 128;
-    static constexpr size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+    static constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 
     std::string device_;
     std::string extra_;
