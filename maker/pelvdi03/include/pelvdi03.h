@@ -353,7 +353,12 @@ LONG vdiUpDnCfgUpload(HUPDNSESSION session, const VDIUPLOADCFG* config);
 // `value` comes back as the first argument of every call.
 LONG vdiUpDnSetPeekFunc(HUPDNSESSION session, PEEKFUNC function, void* data, DWORD value);
 // Starts the upload. VDI_E_BUSY while the device is busy or another upload
-// runs; the rest of the result arrives as notices.
+// runs; the rest of the result arrives as notices. A failure during the
+// upload is posted as UDN_END_OF_DATA with its status as soon as it happens
+// (VDI_E_OFFLINE, VDI_E_CONNECTION_LOST, VDI_E_FEEDER_JAM for a sheet the
+// device cannot render, an upload error of the device); no file is kept, and
+// a sheet whose page failed at the device is still first in its feeder
+// (VDI_OBJ_FEEDER_STATUS says paper is loaded).
 LONG vdiUpDnTrigger(HUPDNSESSION session);
 // After the end of data: crops the pages when the settings ask for it and,
 // for a single page cropped or with UDM_MEMORY_IMAGE, gives the page in

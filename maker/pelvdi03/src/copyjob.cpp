@@ -4,10 +4,6 @@
 // Each end is posted as `message` with the caller's word and the status.
 
 #include <QImage>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +18,7 @@
 #include "pelx/win/winapi.h"
 #include "session.h"
 #include "sessions.h"
+#include "uiseam.h"
 #include "uploadsession.h"
 
 namespace fs = std::filesystem;
@@ -148,34 +145,20 @@ private:
         return VDI_OK;
     }
 
-    // PELX_COPY_PDF names a PDF file to print into instead of a printer.
+    // On the desktop's printer, through the windows module.
     LONG printOnDesktop() {
-        QPrinter printer(QPrinter::HighResolution);
-        if (const char* pdf = std::getenv("PELX_COPY_PDF"); pdf && *pdf) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromLocal8Bit(pdf));
-        } else if (QPrinterInfo::defaultPrinter().isNull()) {
+        const UiFunctions* ui = uiFunctions();
+        if (!ui)
             return VDI_E_PRINTER_OFFLINE;
+        std::vector<QImage> pages;
+        for (size_t p = 0; p < pages_.size(); ++p) {
+            pages.push_back(scaledPage(p));
+            if (pages.back().isNull())
+                return VDI_E_PRINT_FAILED;
         }
-        printer.setCopyCount(options_.count);
-        QPainter painter;
-        if (!painter.begin(&printer))
-            return VDI_E_PRINTER_OFFLINE;
-        for (int copy = 0; copy < options_.count; ++copy)
-            for (size_t p = 0; p < pages_.size(); ++p) {
-                if (copy || p)
-                    printer.newPage();
-                const QImage image = scaledPage(p);
-                if (image.isNull())
-                    return VDI_E_PRINT_FAILED;
-                const QRect area = painter.viewport();
-                const double dpi =
-                    image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 300.0;
-                const double scale = printer.resolution() / dpi;
-                const QSize size = (image.size() * scale).boundedTo(area.size());
-                painter.drawImage(QRect(area.topLeft(), size), image);
-            }
-        painter.end();
+        const LONG r = ui->printCopies(pages, options_.count);
+        if (r < 0)
+            return r;
         device_->store().update([&](DeviceState& s) {
             s.pagesPrinted += options_.count * static_cast<int64_t>(pages_.size());
             return true;

@@ -36,6 +36,9 @@ public:
 
     // On-line and connected, as the state says.
     LONG reachable(const DeviceState& state) const;
+    // Why work under way must stop now: VDI_E_CONNECTION_LOST when the cable
+    // went, VDI_E_OFFLINE when the device went off-line; else VDI_OK.
+    LONG interruption(const DeviceState& state) const;
 
 protected:
     explicit Device(DeviceRecord record) : record_(std::move(record)), store_(record_.id) {}

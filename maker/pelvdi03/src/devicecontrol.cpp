@@ -17,6 +17,7 @@
 #include "pelx/module.h"
 #include "pelx/win/winapi.h"
 #include "sensors.h"
+#include "sheetrender.h"
 
 namespace fs = std::filesystem;
 
@@ -111,9 +112,23 @@ bool DeviceControl::load(const std::vector<fs::path>& files, std::string* error)
                 dir / ("sheet-" + std::to_string(::getpid()) + "-" +
                        std::to_string(sheets.size() + 1) + "-" + std::to_string(nowMs()) + ".png");
             if (!image.save(QString::fromStdString(file.string()), "PNG")) {
+                std::error_code rec;
+                fs::remove(file, rec);
                 if (error)
                     *error =
                         "cannot keep a copy of " + item.source.string() + " in " + dir.string();
+                discard();
+                return false;
+            }
+            // The copy as the device will read it when the sheet is fed.
+            if (checkSheetFile(file.string()) < 0) {
+                std::error_code rec;
+                fs::remove(file, rec);
+                if (error)
+                    *error = "the device cannot take page " + std::to_string(p) + " of " +
+                             item.source.string() + ": the picture is too large (" +
+                             std::to_string(image.width()) + " x " +
+                             std::to_string(image.height()) + " pixels)";
                 discard();
                 return false;
             }

@@ -1,38 +1,53 @@
 #include "devicerecord.h"
 
-#include "pelx/config/firstrun.h"
-#include "pelx/config/prodconfig.h"
-#include "pelx/config/regconfig.h"
+#include <memory>
+#include <mutex>
+
+#include "pelx/vdi/productlink.h"
 
 namespace pelx::vdi {
 namespace {
 
-std::string deviceValue(DWORD id, const char* name) {
-    char buf[1024] = {};
-    if (GetDeviceValue(id, name, buf, sizeof buf) != ERROR_SUCCESS)
-        return {};
-    buf[sizeof buf - 1] = '\0';
-    return buf;
+std::mutex g_linkMutex;
+std::shared_ptr<const ProductLink> g_link;
+
+std::shared_ptr<const ProductLink> link() {
+    std::lock_guard lk(g_linkMutex);
+    return g_link;
 }
 
-struct PortSearch {
-    LONG port;
-    std::optional<DWORD> found;
-};
+std::string deviceValue(DWORD id, const char* name) {
+    const auto l = link();
+    return l && l->deviceValue ? l->deviceValue(id, name) : std::string();
+}
 
-int onDevice(const char*, HKEY, DWORD id, WORD, LONG portId, const char*, WORD, LONG, const char*,
-             void* user) {
-    auto* s = static_cast<PortSearch*>(user);
-    if (portId == s->port && !s->found)
-        s->found = id;
-    return 1;
+bool writeDeviceValue(DWORD id, const char* name, const std::string& value, std::string* error) {
+    const auto l = link();
+    if (l && l->setDeviceValue && l->setDeviceValue(id, name, value))
+        return true;
+    if (error)
+        *error = l ? "cannot write the device record" : "the product's device records are unknown";
+    return false;
 }
 
 }  // namespace
 
+void setProductLink(ProductLink l) {
+    auto shared = std::make_shared<const ProductLink>(std::move(l));
+    std::lock_guard lk(g_linkMutex);
+    g_link = std::move(shared);
+}
+
+std::string productName() {
+    const auto l = link();
+    std::string name = l && l->productName ? l->productName() : std::string();
+    return name.empty() ? "Multifunction device" : name;
+}
+
 DWORD defaultDeviceId() {
-    const DWORD id = GetDefaultDeviceID();
-    return id ? id : pelx::config::kSimulatedDeviceID;
+    const auto l = link();
+    const DWORD id = l && l->defaultDeviceId ? l->defaultDeviceId() : 0;
+    return id ? id : (l ? l->simulatedDeviceId : 1);
 }
 
 bool parseDeviceSpec(const std::string& spec, DeviceKind* kind, std::string* saneName) {
@@ -63,21 +78,25 @@ std::optional<DeviceRecord> deviceRecord(DWORD id) {
         r.saneName.clear();
     }
     r.saneOptions = deviceValue(id, "SaneOptions");
-    r.portId = model.empty() ? 0 : GetDevicePortID(id);
+    const auto l = link();
+    r.portId = model.empty() || !l || !l->devicePort ? 0 : l->devicePort(id);
     r.iniFile = deviceValue(id, "DevIniFile");
     return r;
 }
 
 std::optional<DWORD> deviceOnPort(LONG portId) {
-    PortSearch search{portId, std::nullopt};
-    EnumDevices(&onDevice, &search);
-    if (!search.found) {
+    std::optional<DWORD> found;
+    if (const auto l = link(); l && l->devices)
+        for (const auto& [id, port] : l->devices())
+            if (port == portId && !found)
+                found = id;
+    if (!found) {
         // Before the first run the simulated device stands alone on port 0.
         const auto def = deviceRecord(0);
         if (def && def->portId == portId)
             return def->id;
     }
-    return search.found;
+    return found;
 }
 
 bool setDeviceSpec(DWORD id, const std::string& spec, std::string* error) {
@@ -90,36 +109,21 @@ bool setDeviceSpec(DWORD id, const std::string& spec, std::string* error) {
     }
     if (id == 0)
         id = defaultDeviceId();
-    if (GetDefaultDeviceID() == 0)
-        SetDefaultDeviceID(id);
-    std::string value = spec.empty() ? "sim" : spec;
-    if (GetDeviceValue(id, "Device", value.data(), 0) != ERROR_SUCCESS) {
-        if (error)
-            *error = "cannot write the device record";
-        return false;
-    }
-    return true;
+    if (const auto l = link();
+        l && l->defaultDeviceId && l->setDefaultDeviceId && l->defaultDeviceId() == 0)
+        l->setDefaultDeviceId(id);
+    return writeDeviceValue(id, "Device", spec.empty() ? "sim" : spec, error);
 }
 
 bool setScannerOptions(DWORD id, const std::string& options, std::string* error) {
     if (id == 0)
         id = defaultDeviceId();
-    std::string value = options;
-    if (GetDeviceValue(id, "SaneOptions", value.data(), 0) != ERROR_SUCCESS) {
-        if (error)
-            *error = "cannot write the device record";
-        return false;
-    }
-    return true;
+    return writeDeviceValue(id, "SaneOptions", options, error);
 }
 
 std::string productIniPath() {
-    char buf[1024] = {};
-    if (GetRegStringExpanded(REGSEC_ENV, 0, "ProdIniFile", buf, sizeof buf, INI_FLAGS_EXPANDED) <=
-        0)
-        return {};
-    buf[sizeof buf - 1] = '\0';
-    return buf;
+    const auto l = link();
+    return l && l->productIniPath ? l->productIniPath() : std::string();
 }
 
 }  // namespace pelx::vdi

@@ -1,6 +1,7 @@
 #pragma once
 // Which device stands behind a device ID: the "Device" value of its registry
-// record ("sim", or "sane:NAME" for a SANE scanner), its port and ini file.
+// record ("sim", or "sane:NAME" for a SANE scanner), its port and ini file,
+// read through the link the product handed in (pelx/vdi/productlink.h).
 
 #include <optional>
 #include <string>
@@ -42,5 +43,8 @@ bool setScannerOptions(DWORD id, const std::string& options, std::string* error)
 
 // The product ini path ("ProdIniFile"), empty when not installed.
 std::string productIniPath();
+
+// The product's full name, for the library's windows.
+std::string productName();
 
 }  // namespace pelx::vdi

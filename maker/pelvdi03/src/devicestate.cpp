@@ -48,20 +48,33 @@ bool DoxRegistration::covers(DWORD object) const {
     return false;
 }
 
-BYTE feederStatus(const DeviceState& s) {
-    BYTE v = s.feeder.empty() ? VDI_FEEDER_EMPTY : VDI_FEEDER_LOADED;
-    if (s.scanner)
+BYTE feederStatus(const PhysicalState& m, const Registrations& u) {
+    BYTE v = m.feeder.empty() ? VDI_FEEDER_EMPTY : VDI_FEEDER_LOADED;
+    if (u.scanner)
         v |= VDI_FEEDER_FEEDING;
     return v;
 }
 
-DWORD busyState(const DeviceState& s) {
+DWORD busyState(const PhysicalState& m, const Registrations& u) {
     DWORD v = 0;
-    if (s.faults.busyUntilMs > nowMs())
+    if (m.faults.busyUntilMs > nowMs())
         v |= VDI_BUSY_DEVICE;
-    if (s.scanner)
+    if (u.scanner)
         v |= VDI_BUSY_SCANNING;
     return v;
+}
+
+void Registrations::dropEnded() {
+    auto dead = [](const std::optional<Holder>& h) { return h && !h->alive(); };
+    if (dead(scanner))
+        scanner.reset();
+    if (dead(copyTask))
+        copyTask.reset();
+    if (dead(copyUi))
+        copyUi.reset();
+    std::erase_if(dox, [](const DoxRegistration& d) {
+        return !d.holder.alive() || (d.window && !IsWindow(d.window));
+    });
 }
 
 Bytes objectValue(const DeviceState& s, const ObjectSpec& spec) {
@@ -149,17 +162,31 @@ QJsonObject numberMap(const Map& m) {
 
 }  // namespace
 
-std::string encodeState(const DeviceState& s) {
-    QJsonObject root;
-    root["version"] = 1;
-    root["online"] = s.online;
-    root["connected"] = s.connected;
+namespace {
+
+void encodeData(const DeviceData& s, QJsonObject& root) {
     QJsonObject objects;
     for (const auto& [n, v] : s.objects)
         objects[QString::number(n)] = hex(v);
     root["objects"] = objects;
     root["parameters"] = numberMap(s.parameters);
     root["counters"] = numberMap(s.counters);
+    QJsonArray fax;
+    for (const auto& j : s.faxQueue)
+        fax.append(QJsonObject{{"id", static_cast<qint64>(j.id)},
+                               {"file", QString::fromStdString(j.file)},
+                               {"state", QString::fromStdString(j.state)},
+                               {"pages", j.pages},
+                               {"status", static_cast<qint64>(j.status)},
+                               {"time", static_cast<qint64>(j.timeMs)}});
+    root["faxQueue"] = fax;
+    root["autoPrompt"] = s.autoPrompt;
+    root["nextJob"] = static_cast<qint64>(s.nextJob);
+}
+
+void encodePhysical(const PhysicalState& s, QJsonObject& root) {
+    root["online"] = s.online;
+    root["connected"] = s.connected;
     QJsonArray feeder;
     for (const auto& f : s.feeder)
         feeder.append(QJsonObject{{"file", QString::fromStdString(f.file)},
@@ -170,18 +197,15 @@ std::string encodeState(const DeviceState& s) {
     for (const auto& p : s.copyPages)
         copyPages.append(QString::fromStdString(p));
     root["copyPages"] = copyPages;
-    QJsonArray fax;
-    for (const auto& j : s.faxQueue)
-        fax.append(QJsonObject{{"id", static_cast<qint64>(j.id)},
-                               {"file", QString::fromStdString(j.file)},
-                               {"state", QString::fromStdString(j.state)},
-                               {"pages", j.pages},
-                               {"status", static_cast<qint64>(j.status)},
-                               {"time", static_cast<qint64>(j.timeMs)}});
-    root["faxQueue"] = fax;
     root["faults"] = QJsonObject{{"busyUntil", static_cast<qint64>(s.faults.busyUntilMs)},
                                  {"uploadError", static_cast<qint64>(s.faults.uploadError)},
                                  {"cancel", s.faults.cancel}};
+    root["pageMilliseconds"] = s.pageMilliseconds;
+    root["pagesScanned"] = static_cast<qint64>(s.pagesScanned);
+    root["pagesPrinted"] = static_cast<qint64>(s.pagesPrinted);
+}
+
+void encodeRegistrations(const Registrations& s, QJsonObject& root) {
     root["scanner"] = optionalHolder(s.scanner);
     root["copyTask"] = optionalHolder(s.copyTask);
     root["copyUi"] = optionalHolder(s.copyUi);
@@ -201,25 +225,9 @@ std::string encodeState(const DeviceState& s) {
                                {"queue", queue}});
     }
     root["dox"] = dox;
-    root["pageMilliseconds"] = s.pageMilliseconds;
-    root["autoPrompt"] = s.autoPrompt;
-    root["nextJob"] = static_cast<qint64>(s.nextJob);
-    root["pagesScanned"] = static_cast<qint64>(s.pagesScanned);
-    root["pagesPrinted"] = static_cast<qint64>(s.pagesPrinted);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
-bool decodeState(const std::string& text, DeviceState* out) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
-    const QJsonObject root = doc.object();
-    if (root["version"].toInt() != 1)
-        return false;
-    DeviceState s = freshState();
-    s.online = root["online"].toBool(true);
-    s.connected = root["connected"].toBool(true);
+void decodeData(const QJsonObject& root, DeviceData& s) {
     const QJsonObject objects = root["objects"].toObject();
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         bool ok = false;
@@ -242,6 +250,20 @@ bool decodeState(const std::string& text, DeviceState* out) {
     const QJsonObject counters = root["counters"].toObject();
     for (auto it = counters.begin(); it != counters.end(); ++it)
         s.counters[it.key().toUInt()] = static_cast<LONG>(it.value().toInteger());
+    for (const auto& v : root["faxQueue"].toArray()) {
+        const QJsonObject o = v.toObject();
+        s.faxQueue.push_back(FaxJob{o["id"].toInteger(), o["file"].toString().toStdString(),
+                                    o["state"].toString().toStdString(), o["pages"].toInt(),
+                                    static_cast<LONG>(o["status"].toInteger()),
+                                    o["time"].toInteger()});
+    }
+    s.autoPrompt = root["autoPrompt"].toBool();
+    s.nextJob = std::max<int64_t>(1, root["nextJob"].toInteger(1));
+}
+
+void decodePhysical(const QJsonObject& root, PhysicalState& s) {
+    s.online = root["online"].toBool(true);
+    s.connected = root["connected"].toBool(true);
     for (const auto& v : root["feeder"].toArray()) {
         const QJsonObject o = v.toObject();
         FeederSheet f{o["file"].toString().toStdString(), o["page"].toInt(1),
@@ -251,17 +273,16 @@ bool decodeState(const std::string& text, DeviceState* out) {
     }
     for (const auto& v : root["copyPages"].toArray())
         s.copyPages.push_back(v.toString().toStdString());
-    for (const auto& v : root["faxQueue"].toArray()) {
-        const QJsonObject o = v.toObject();
-        s.faxQueue.push_back(FaxJob{o["id"].toInteger(), o["file"].toString().toStdString(),
-                                    o["state"].toString().toStdString(), o["pages"].toInt(),
-                                    static_cast<LONG>(o["status"].toInteger()),
-                                    o["time"].toInteger()});
-    }
     const QJsonObject faults = root["faults"].toObject();
     s.faults.busyUntilMs = faults["busyUntil"].toInteger();
     s.faults.uploadError = static_cast<LONG>(faults["uploadError"].toInteger());
     s.faults.cancel = faults["cancel"].toBool();
+    s.pageMilliseconds = root["pageMilliseconds"].toInt(800);
+    s.pagesScanned = root["pagesScanned"].toInteger();
+    s.pagesPrinted = root["pagesPrinted"].toInteger();
+}
+
+void decodeRegistrations(const QJsonObject& root, Registrations& s) {
     s.scanner = optionalHolderOf(root["scanner"]);
     s.copyTask = optionalHolderOf(root["copyTask"]);
     s.copyUi = optionalHolderOf(root["copyUi"]);
@@ -286,11 +307,31 @@ bool decodeState(const std::string& text, DeviceState* out) {
         }
         s.dox.push_back(std::move(d));
     }
-    s.pageMilliseconds = root["pageMilliseconds"].toInt(800);
-    s.autoPrompt = root["autoPrompt"].toBool();
-    s.nextJob = std::max<int64_t>(1, root["nextJob"].toInteger(1));
-    s.pagesScanned = root["pagesScanned"].toInteger();
-    s.pagesPrinted = root["pagesPrinted"].toInteger();
+}
+
+}  // namespace
+
+std::string encodeState(const DeviceState& s) {
+    QJsonObject root;
+    root["version"] = 1;
+    encodeData(s, root);
+    encodePhysical(s, root);
+    encodeRegistrations(s, root);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+}
+
+bool decodeState(const std::string& text, DeviceState* out) {
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
+    if (root["version"].toInt() != 1)
+        return false;
+    DeviceState s = freshState();
+    decodeData(root, s);
+    decodePhysical(root, s);
+    decodeRegistrations(root, s);
     *out = std::move(s);
     return true;
 }
@@ -382,10 +423,7 @@ void queueChanges(DeviceState& s, const std::map<WORD, Bytes>& before, std::vect
 StateStore::StateStore(DWORD deviceId) : deviceId_(deviceId) {}
 
 fs::path StateStore::folder() const {
-    const fs::path dir = pelx::dataRoot() / "device" / ("dev" + std::to_string(deviceId_));
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return dir;
+    return pelx::dataRoot() / "device" / ("dev" + std::to_string(deviceId_));
 }
 
 fs::path StateStore::file() const {
@@ -398,6 +436,10 @@ LONG StateStore::read(DeviceState* out) const {
 
 LONG StateStore::update(const std::function<bool(DeviceState&)>& change) const {
     const fs::path path = file();
+    // Made on the first change only: reads (every tick of an upload) touch no
+    // folder, and a missing file reads as a new device.
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
     std::string error;
     auto lock = FileLock::forFile(path, std::chrono::milliseconds(5000), &error);
     if (!lock) {
@@ -409,16 +451,7 @@ LONG StateStore::update(const std::function<bool(DeviceState&)>& change) const {
         return r;
 
     // Holds of programs that ended are dropped: the device is usable again.
-    auto dead = [](const std::optional<Holder>& h) { return h && !h->alive(); };
-    if (dead(s.scanner))
-        s.scanner.reset();
-    if (dead(s.copyTask))
-        s.copyTask.reset();
-    if (dead(s.copyUi))
-        s.copyUi.reset();
-    std::erase_if(s.dox, [](const DoxRegistration& d) {
-        return !d.holder.alive() || (d.window && !IsWindow(d.window));
-    });
+    s.dropEnded();
 
     std::map<WORD, Bytes> before;
     for (const auto& spec : objectCatalogue())

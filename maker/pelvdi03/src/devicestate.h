@@ -67,41 +67,67 @@ struct Faults {
     bool cancel = false;      // uploads are stopped at the device
 };
 
-struct DeviceState {
+// The device as a machine: its cable and on-line switch, the paper in its
+// feeder and memory, how fast it is, what it counted, and the faults
+// injected for tests. Only the simulated device has all of it.
+struct PhysicalState {
     bool online = true;
     bool connected = true;
-    std::map<WORD, Bytes> objects;  // stored objects (computed ones are not)
-    std::map<DWORD, LONG> parameters;
-    std::map<DWORD, LONG> counters;
     std::vector<FeederSheet> feeder;
     std::vector<std::string> copyPages;  // pages a copy upload left in the device's memory
-    std::vector<FaxJob> faxQueue;
     Faults faults;
+    int32_t pageMilliseconds = 800;  // how long the simulated device takes for a page
+    int64_t pagesScanned = 0;
+    int64_t pagesPrinted = 0;
+};
+
+// Who uses what of the device, across the programs of the session: the
+// scanner, the copy task and dialog, and the windows watching objects.
+// Holds of programs that ended are dropped on the next change.
+struct Registrations {
     std::optional<Holder> scanner;  // the upload or copy that uses the scanner
     std::optional<Holder> copyTask;
     std::optional<Holder> copyUi;
     std::vector<DoxRegistration> dox;
-    int32_t pageMilliseconds = 800;  // how long the simulated device takes for a page
+    void dropEnded();
+};
+
+// What the device stores for its users: objects, parameters, counters and
+// the fax queue.
+struct DeviceData {
+    std::map<WORD, Bytes> objects;  // stored objects (computed ones are not)
+    std::map<DWORD, LONG> parameters;
+    std::map<DWORD, LONG> counters;
+    std::vector<FaxJob> faxQueue;
     bool autoPrompt = false;
     int64_t nextJob = 1;
-    int64_t pagesScanned = 0;
-    int64_t pagesPrinted = 0;
 };
+
+// All of it, as kept in one file.
+struct DeviceState : DeviceData, PhysicalState, Registrations {};
 
 int64_t nowMs();
 
 // The value of an object in this state, computed ones included.
 Bytes objectValue(const DeviceState& state, const ObjectSpec& spec);
 // The feeder status byte and busy word the device shows.
-BYTE feederStatus(const DeviceState& state);
-DWORD busyState(const DeviceState& state);
+BYTE feederStatus(const PhysicalState& machine, const Registrations& uses);
+DWORD busyState(const PhysicalState& machine, const Registrations& uses);
+inline BYTE feederStatus(const DeviceState& s) {
+    return feederStatus(s, s);
+}
+inline DWORD busyState(const DeviceState& s) {
+    return busyState(s, s);
+}
 
 class StateStore {
 public:
     explicit StateStore(DWORD deviceId);
 
     DWORD deviceId() const { return deviceId_; }
-    // The device's folder under the data root (created when missing).
+    // The device's folder under the data root. Not created here: the first
+    // change of the state makes it, and whoever writes a file under it
+    // makes the sub-folder it writes into.
     std::filesystem::path folder() const;
     std::filesystem::path file() const;
 

@@ -1,45 +1,27 @@
-#include "devicewindows.h"
+// The windows module: the about box, the status window and printing copies
+// on the desktop's printer, behind the seam of uiseam.h.
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
-#include <sstream>
 
-#include "clients.h"
 #include "device.h"
-#include "internal.h"
+#include "devicewindows.h"
 #include "pelvdi03.h"
-#include "pelx/config/prodconfig.h"
+#include "uiseam.h"
 
 namespace pelx::vdi {
 namespace {
-
-std::string productName() {
-    LoadGlobalStrings(GetConfigModule());
-    char buf[128] = {};
-    if (GetGlobalString("ProdFullName", buf, sizeof buf) > 0)
-        return buf;
-    return "Multifunction device";
-}
-
-std::string deviceKind(const Device& d) {
-    return d.simulated() ? "simulated device" : "SANE scanner \"" + d.record().saneName + "\"";
-}
-
-std::string stateLine(const DeviceState& s) {
-    std::string line = s.connected ? (s.online ? "Ready" : "Off-line") : "Not connected";
-    if (busyState(s) & VDI_BUSY_DEVICE)
-        line += ", busy";
-    if (s.scanner)
-        line += ", scanning";
-    return line;
-}
 
 class StatusWindow : public QWidget {
 public:
@@ -102,27 +84,53 @@ private:
 
 QPointer<QWidget> g_statusWindow;
 
+LONG showAboutBox(Device& d) {
+    auto box = makeAboutBox(d);
+    box->exec();
+    return VDI_OK;
+}
+
+LONG showStatusWindow(const std::shared_ptr<Device>& device) {
+    if (!g_statusWindow) {
+        g_statusWindow = makeStatusWindow(device).release();
+        g_statusWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    g_statusWindow->show();
+    g_statusWindow->raise();
+    g_statusWindow->activateWindow();
+    return VDI_OK;
+}
+
+LONG printCopies(const std::vector<QImage>& pages, int count) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (const char* pdf = std::getenv("PELX_COPY_PDF"); pdf && *pdf) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromLocal8Bit(pdf));
+    } else if (QPrinterInfo::defaultPrinter().isNull()) {
+        return VDI_E_PRINTER_OFFLINE;
+    }
+    printer.setCopyCount(count);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return VDI_E_PRINTER_OFFLINE;
+    for (int copy = 0; copy < count; ++copy)
+        for (size_t p = 0; p < pages.size(); ++p) {
+            if (copy || p)
+                printer.newPage();
+            const QImage& image = pages[p];
+            const QRect area = painter.viewport();
+            const double dpi = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 300.0;
+            const double scale = printer.resolution() / dpi;
+            const QSize size = (image.size() * scale).boundedTo(area.size());
+            painter.drawImage(QRect(area.topLeft(), size), image);
+        }
+    painter.end();
+    return VDI_OK;
+}
+
+const UiFunctions kFunctions{&showAboutBox, &showStatusWindow, &printCopies};
+
 }  // namespace
-
-bool windowsMayOpen() {
-    const char* script = std::getenv("PELX_MSGBOX_SCRIPT");
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) && !(script && *script);
-}
-
-std::string aboutText(Device& d) {
-    std::ostringstream o;
-    o << productName() << "\n\n";
-    o << "Device " << d.id() << ": " << deviceKind(d) << "\n";
-    if (const LONG port = d.record().portId; port >= 0)
-        o << "Port " << port << "\n";
-    DeviceState s;
-    if (d.store().read(&s) == VDI_OK)
-        o << "State: " << stateLine(s) << "\n";
-    o << "Native resolution " << d.info(VDI_INFO_NATIVE_RES) << " dpi, up to "
-      << d.info(VDI_INFO_MAX_RES) << " dpi\n";
-    o << "Device interface 3.0";
-    return o.str();
-}
 
 std::unique_ptr<QDialog> makeAboutBox(Device& d) {
     auto box = std::make_unique<QDialog>();
@@ -143,37 +151,7 @@ std::unique_ptr<QWidget> makeStatusWindow(std::shared_ptr<Device> device) {
 
 }  // namespace pelx::vdi
 
-using namespace pelx::vdi;
-
-extern "C" {
-
-LONG vdiUIMAboutBox(HWND, HVDICLIENT handle) {
-    auto c = findClient(handle);
-    if (!c)
-        return VDI_E_INVALID_CLIENT;
-    if (!windowsMayOpen()) {
-        qCInfo(lcVdi) << "about box not shown:" << aboutText(*c->device).c_str();
-        return VDI_OK;
-    }
-    auto box = makeAboutBox(*c->device);
-    box->exec();
-    return VDI_OK;
+extern "C" __attribute__((visibility("default"))) const pelx::vdi::UiFunctions*
+pelvdi03UiFunctions() {
+    return &pelx::vdi::kFunctions;
 }
-
-LONG vdiStatDisplayStatus(HVDICLIENT handle) {
-    auto c = findClient(handle);
-    if (!c)
-        return VDI_E_INVALID_CLIENT;
-    if (!windowsMayOpen())
-        return VDI_OK;
-    if (!g_statusWindow) {
-        g_statusWindow = makeStatusWindow(c->device).release();
-        g_statusWindow->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    g_statusWindow->show();
-    g_statusWindow->raise();
-    g_statusWindow->activateWindow();
-    return VDI_OK;
-}
-
-}  // extern "C"

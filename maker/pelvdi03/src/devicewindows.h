@@ -1,5 +1,6 @@
 #pragma once
-// The library's own windows: the about box and the device status window.
+// The library's own windows: the about box and the device status window
+// (made in the windows module), and what they say (in the library).
 
 #include <memory>
 #include <string>
@@ -13,8 +14,13 @@ namespace pelx::vdi {
 
 class Device;
 
+struct DeviceState;
+
 // The lines the about box shows for a device.
 std::string aboutText(Device& device);
+std::string deviceKind(const Device& device);
+// "Ready", "Off-line, busy", ...
+std::string stateLine(const DeviceState& state);
 
 // The about box (not shown yet).
 std::unique_ptr<QDialog> makeAboutBox(Device& device);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "pagewriter.h"
 #include "pelvdi03.h"
 #include "pelx/imaging/fileformat.h"
 #include "pelx/imaging/fileio.h"
@@ -56,11 +57,7 @@ int allocatePage(ImageRecord& image, int width, int height, int bpp, int xres, i
 }
 
 int savePage(const PageFileSpec& spec, const ImageRecord& image, int page) {
-    SaveOptions o;
-    o.format = kitFormat(spec.format, image.bitsPerPixel);
-    o.quality = spec.format == VDI_FORMAT_JPEG ? spec.compression : 0;
-    o.page = page;
-    return saveFile(spec.path, image, o);
+    return writePageFile(spec, image, page);
 }
 
 int cropImage(const ImageRecord& src, const QRect& want, ImageRecord& out) {

@@ -1,11 +1,11 @@
 #pragma once
 // Where an upload's pages come from: the simulated feeder or a SANE scanner.
-// The upload session pulls rows from it on its timer.
+// The upload session pulls rows from it when they are ready.
 
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "pelx/wintypes.h"
 
@@ -38,6 +38,14 @@ inline size_t rowBytesFor(int width, int bitsPerPixel) {
     return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8;
 }
 
+// Where takeRows puts rows: `rows` rows of room, `stride` bytes apart.
+struct RowTarget {
+    uint8_t* first = nullptr;
+    size_t stride = 0;
+    int rows = 0;
+    uint8_t* row(int i) const { return first + stride * static_cast<size_t>(i); }
+};
+
 // beginPage's answer while the next page is still on its way.
 constexpr LONG kPageNotReady = 2;
 
@@ -47,16 +55,31 @@ public:
     // Begins the next page: 1 when one started (info filled), 0 when no page
     // is left, kPageNotReady to be asked again later, or a negative status.
     virtual LONG beginPage(PageInfo* info) = 0;
-    // Appends up to maxRows rows that are ready now. The number given (>= 0)
-    // or a negative status; *pageDone once the page has no more rows.
-    virtual LONG takeRows(int maxRows, std::vector<uint8_t>* out, bool* pageDone) = 0;
+    // Copies up to target.rows rows that are ready now into the target. The
+    // number given (>= 0) or a negative status (the device failed part way);
+    // *pageDone once the page has no more rows.
+    virtual LONG takeRows(const RowTarget& target, bool* pageDone) = 0;
     // True when rows come at the scanner's own pace; false when the session
     // spreads them over the simulated page time.
     virtual bool paced() const = 0;
-    // The paper stops (abort, cancel, fault). No rows come after it.
-    virtual void stop() = 0;
+    // The paper stops (end, abort, cancel, fault) for this reason (0: the
+    // upload ended well). No rows come after it. A sheet whose page failed at
+    // the device stays in the feeder.
+    virtual void stop(LONG why) = 0;
     // Whether more paper waits after the pages begun so far.
     virtual bool paperWaits() = 0;
+    // Called, on any thread, whenever something new is ready; the session
+    // asks again on its own thread. Set before the first beginPage.
+    void onReady(std::function<void()> fn) { ready_ = std::move(fn); }
+
+protected:
+    void ready() const {
+        if (ready_)
+            ready_();
+    }
+
+private:
+    std::function<void()> ready_;
 };
 
 }  // namespace pelx::vdi

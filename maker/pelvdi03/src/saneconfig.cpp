@@ -147,7 +147,42 @@ size_t LineConverter::outputRowBytes() const {
 }
 
 void LineConverter::convert(const uint8_t* line, std::vector<uint8_t>* out) const {
+    const size_t rb = outputRowBytes();
+    const size_t first = out->size();
+    out->resize(first + rb * static_cast<size_t>(enlarge_));
+    convert(line, out->data() + first, rb);
+}
+
+void LineConverter::convert(const uint8_t* line, uint8_t* row, size_t stride) const {
     const int w = frame_.pixelsPerLine;
+    const size_t rb = outputRowBytes();
+    const bool plain = contrast_ == 50;
+    // The common cases without a branch per pixel: 8-bit colour and grey.
+    if (enlarge_ == 1 && frame_.depth == 8 && bits_ == 24 && frame_.rgb) {
+        if (plain) {
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = line[3 * x + 2];
+                row[3 * x + 1] = line[3 * x + 1];
+                row[3 * x + 2] = line[3 * x];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = curve_[line[3 * x + 2]];
+                row[3 * x + 1] = curve_[line[3 * x + 1]];
+                row[3 * x + 2] = curve_[line[3 * x]];
+            }
+        }
+        return;
+    }
+    if (enlarge_ == 1 && frame_.depth == 8 && bits_ == 8 && !frame_.rgb) {
+        if (plain) {
+            std::memcpy(row, line, static_cast<size_t>(w));
+        } else {
+            for (int x = 0; x < w; ++x)
+                row[x] = curve_[line[x]];
+        }
+        return;
+    }
     const int samples = frame_.rgb ? 3 : 1;
     // One sample of pixel x, channel c, as 8 bits.
     auto sample = [&](int x, int c) -> uint8_t {
@@ -161,10 +196,7 @@ void LineConverter::convert(const uint8_t* line, std::vector<uint8_t>* out) cons
         }
         return line[i];
     };
-    const size_t rb = outputRowBytes();
-    const size_t first = out->size();
-    out->resize(first + rb, 0);
-    uint8_t* row = out->data() + first;
+    std::memset(row, 0, rb);
     const bool plainBits =
         bits_ == 1 && frame_.depth == 1 && !frame_.rgb && contrast_ == 50 && enlarge_ == 1;
     if (plainBits) {
@@ -193,11 +225,8 @@ void LineConverter::convert(const uint8_t* line, std::vector<uint8_t>* out) cons
             }
         }
     }
-    for (int k = 1; k < enlarge_; ++k) {
-        const size_t at = out->size();
-        out->resize(at + rb);
-        std::memcpy(out->data() + at, out->data() + first, rb);
-    }
+    for (int k = 1; k < enlarge_; ++k)
+        std::memcpy(row + stride * static_cast<size_t>(k), row, rb);
 }
 
 }  // namespace pelx::vdi

@@ -30,7 +30,10 @@ public:
     LineConverter(const FrameParameters& frame, const ScanSettings& settings, int enlarge);
     int outputWidth() const;
     size_t outputRowBytes() const;
-    // Appends `enlarge` rows made from one line of frame.bytesPerLine bytes.
+    // Writes `enlarge` rows of outputRowBytes() bytes, `stride` apart, made
+    // from one line of frame.bytesPerLine bytes.
+    void convert(const uint8_t* line, uint8_t* out, size_t stride) const;
+    // The same appended to a vector.
     void convert(const uint8_t* line, std::vector<uint8_t>* out) const;
 
 private:

@@ -1,7 +1,7 @@
 // The SANE device: pages come from a scanner through the scanner seam. The
 // scanner is driven from a thread of the page source so that a slow scanner
-// never stalls the caller's message loop; rows reach the upload on its timer
-// as they arrive. Device objects a scanner lacks are kept in the state file
+// never stalls the caller's message loop; the upload is woken as bands of
+// rows arrive. Device objects a scanner lacks are kept in the state file
 // as for the simulated device.
 
 #include <sane/saneopts.h>
@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,7 +29,12 @@ namespace {
 struct Event {
     enum Kind { Page, Rows, PageEnd, Error, Finished } kind;
     PageInfo info;
-    std::vector<uint8_t> rows;
+    // A band of rows, not filled with zeros first: every byte is written.
+    struct Band {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        const uint8_t* data() const { return bytes.get(); }
+    } rows;
     int count = 0;
     LONG status = 0;
 };
@@ -35,17 +42,19 @@ struct Event {
 class SanePageSource : public PageSource {
 public:
     SanePageSource(std::string device, std::string extra, ScanSettings settings)
-        : device_(std::move(device)), extra_(std::move(extra)), settings_(settings) {
-        worker_ = std::thread([this] { run(); });
-    }
+        : device_(std::move(device)), extra_(std::move(extra)), settings_(settings) {}
 
     ~SanePageSource() override {
-        stop();
+        stop(VDI_OK);
         if (worker_.joinable())
             worker_.join();
     }
 
     LONG beginPage(PageInfo* info) override {
+        // The scanner starts with the first page asked for, once the session
+        // listens for what is ready.
+        if (!worker_.joinable() && !stopping_)
+            worker_ = std::thread([this] { run(); });
         std::lock_guard lk(mutex_);
         if (events_.empty())
             return kPageNotReady;
@@ -64,14 +73,14 @@ public:
         return 1;
     }
 
-    LONG takeRows(int maxRows, std::vector<uint8_t>* out, bool* pageDone) override {
+    LONG takeRows(const RowTarget& target, bool* pageDone) override {
         std::lock_guard lk(mutex_);
         *pageDone = false;
         int given = 0;
-        while (given < maxRows && !events_.empty()) {
+        while (given < target.rows && !events_.empty()) {
             Event& e = events_.front();
             if (e.kind == Event::Error)
-                return e.status;
+                return given > 0 ? given : e.status;
             if (e.kind == Event::PageEnd) {
                 events_.pop_front();
                 *pageDone = true;
@@ -79,23 +88,40 @@ public:
             }
             if (e.kind != Event::Rows)
                 break;
-            const int n = std::min(maxRows - given, e.count - rowOffset_);
-            const auto* from = e.rows.data() + rowBytes_ * static_cast<size_t>(rowOffset_);
-            out->insert(out->end(), from, from + rowBytes_ * static_cast<size_t>(n));
+            const int n = std::min(target.rows - given, e.count - rowOffset_);
+            const uint8_t* from = e.rows.data() + rowBytes_ * static_cast<size_t>(rowOffset_);
+            if (target.stride == rowBytes_) {
+                std::memcpy(target.row(given), from, rowBytes_ * static_cast<size_t>(n));
+            } else {
+                for (int i = 0; i < n; ++i)
+                    std::memcpy(target.row(given + i), from + rowBytes_ * static_cast<size_t>(i),
+                                rowBytes_);
+            }
             given += n;
             rowOffset_ += n;
             if (rowOffset_ >= e.count) {
                 rowOffset_ = 0;
-                events_.pop_front();
+                queuedBytes_ -= e.rows.size;
+                events_.pop_front();  // the band's memory goes with it
+                room_.notify_one();
             }
+        }
+        if (!*pageDone && given == target.rows && !events_.empty() &&
+            events_.front().kind == Event::PageEnd) {
+            events_.pop_front();
+            *pageDone = true;
         }
         return given;
     }
 
     bool paced() const override { return true; }
 
-    void stop() override {
-        stopping_ = true;
+    void stop(LONG) override {
+        {
+            std::lock_guard lk(mutex_);
+            stopping_ = true;
+        }
+        room_.notify_all();
         std::lock_guard lk(scannerMutex_);
         if (scanner_)
             scanner_->cancel();
@@ -104,9 +130,17 @@ public:
     bool paperWaits() override { return paperWaits_; }
 
 private:
+    // Hands an event on. Rows wait while the session is far behind, so that
+    // a fast scanner never holds a page twice in memory.
     void push(Event e) {
-        std::lock_guard lk(mutex_);
-        events_.push_back(std::move(e));
+        {
+            std::unique_lock lk(mutex_);
+            if (e.kind == Event::Rows)
+                room_.wait(lk, [&] { return queuedBytes_ < kMaxQueuedBytes || stopping_; });
+            queuedBytes_ += e.rows.size;
+            events_.push_back(std::move(e));
+        }
+        ready();
     }
 
     void run() {
@@ -150,6 +184,8 @@ private:
         FrameParameters frame;
         if (LONG r = scanner.parameters(&frame); r < 0)
             return r;
+        if (frame.bytesPerLine <= 0)
+            return VDI_E_SCANNER_IO;
         const LineConverter convert(frame, settings_, plan.enlarge);
         PageInfo info;
         info.width = convert.outputWidth();
@@ -159,40 +195,60 @@ private:
         info.label = device_;
         push(Event{Event::Page, info, {}, 0, 0});
 
-        std::vector<uint8_t> line;
-        std::vector<uint8_t> rows;
-        int count = 0;
-        std::vector<uint8_t> buffer(64 * 1024);
+        // Whole lines are read into a buffer of whole lines and converted from
+        // there into a band that is handed on as it is (moved, not copied).
+        const size_t inLine = static_cast<size_t>(frame.bytesPerLine);
+        const size_t outRow = convert.outputRowBytes();
+        const int linesPerRead = std::max(1, static_cast<int>(kReadBytes / inLine));
+        const int bandLines = std::max(kBandRows / plan.enlarge, 1);
+        std::vector<uint8_t> buffer(inLine * static_cast<size_t>(linesPerRead));
+        size_t filled = 0;  // bytes of the buffer holding data
+        Event::Band band;
+        int bandCount = 0;
         auto flush = [&] {
-            if (count)
-                push(Event{Event::Rows, {}, std::move(rows), count, 0});
-            rows.clear();
-            count = 0;
+            if (bandCount)
+                push(Event{Event::Rows, {}, std::move(band), bandCount, 0});
+            band = Event::Band{};
+            bandCount = 0;
         };
         for (;;) {
             if (stopping_)
                 return VDI_E_ABORTED;
             int got = 0;
-            const LONG r = scanner.read(buffer.data(), static_cast<int>(buffer.size()), &got);
-            for (int i = 0; i < got; ++i) {
-                line.push_back(buffer[i]);
-                if (static_cast<int>(line.size()) == frame.bytesPerLine) {
-                    convert.convert(line.data(), &rows);
-                    count += plan.enlarge;
-                    line.clear();
+            const LONG r = scanner.read(buffer.data() + filled,
+                                        static_cast<int>(buffer.size() - filled), &got);
+            filled += static_cast<size_t>(std::max(got, 0));
+            const size_t lines = filled / inLine;
+            for (size_t i = 0; i < lines; ++i) {
+                if (!band.bytes) {
+                    band.size = outRow * static_cast<size_t>(bandLines * plan.enlarge);
+                    band.bytes.reset(new uint8_t[band.size]);
                 }
+                convert.convert(buffer.data() + inLine * i,
+                                band.bytes.get() + outRow * static_cast<size_t>(bandCount), outRow);
+                bandCount += plan.enlarge;
+                if (bandCount >= bandLines * plan.enlarge)
+                    flush();
             }
-            if (count >= 64)
-                flush();
+            // A part line waits at the front for the rest of it.
+            const size_t used = lines * inLine;
+            if (used && filled > used)
+                std::memmove(buffer.data(), buffer.data() + used, filled - used);
+            filled -= used;
             if (r == 1)
                 break;
             if (r < 0)
                 return r;
         }
+        band.size = outRow * static_cast<size_t>(bandCount);
         flush();
         push(Event{Event::PageEnd, {}, {}, 0, 0});
         return VDI_OK;
     }
+
+    static constexpr size_t kReadBytes = 256 * 1024;
+    static constexpr int kBandRows = 128;
+    static constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 
     std::string device_;
     std::string extra_;
@@ -200,6 +256,8 @@ private:
     std::thread worker_;
     std::mutex mutex_;
     std::deque<Event> events_;
+    size_t queuedBytes_ = 0;
+    std::condition_variable room_;
     size_t rowBytes_ = 0;
     int rowOffset_ = 0;
     std::atomic<bool> stopping_{false};

@@ -2,6 +2,8 @@
 // What every session of the library is: a handle, its client, a timer tick
 // on the thread that started it, and an end.
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "pelx/wintypes.h"
@@ -27,11 +29,16 @@ protected:
     // Starts the session's timer on the calling thread. False on failure.
     bool startTimer(unsigned intervalMs);
     void stopTimer();
+    // A call that ticks the session soon, from any thread (after startTimer).
+    std::function<void()> waker() const;
+    // The tick that a waker asked for has begun.
+    void woken();
 
 private:
     DWORD handle_;
     DWORD client_;
     HWND timerWindow_ = 0;
+    std::shared_ptr<std::atomic<bool>> wakePending_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace pelx::vdi

@@ -11,6 +11,8 @@ namespace pelx::vdi {
 namespace {
 
 constexpr const char* kClassName = "PelVdiSessionTimer";
+// Posted from other threads when a session has something new to do.
+constexpr UINT kWakeMessage = WM_USER + 1;
 
 struct Entry {
     std::weak_ptr<Session> session;
@@ -21,7 +23,7 @@ std::mutex g_mutex;
 std::map<HWND, Entry> g_windows;
 
 LRESULT timerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_TIMER) {
+    if (message == WM_TIMER || message == kWakeMessage) {
         std::shared_ptr<Session> s;
         {
             std::lock_guard lk(g_mutex);
@@ -92,6 +94,19 @@ bool Session::startTimer(unsigned intervalMs) {
     stopTimer();
     timerWindow_ = createTimerWindow(shared_from_this(), intervalMs);
     return timerWindow_ != 0;
+}
+
+std::function<void()> Session::waker() const {
+    // One wake waits at a time: a burst of ready rows costs one tick.
+    auto pending = wakePending_;
+    return [w = timerWindow_, pending] {
+        if (w && !pending->exchange(true))
+            PostMessage(w, kWakeMessage, 0, 0);
+    };
+}
+
+void Session::woken() {
+    wakePending_->store(false);
 }
 
 void Session::stopTimer() {

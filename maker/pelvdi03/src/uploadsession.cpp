@@ -18,6 +18,8 @@ namespace pelx::vdi {
 namespace {
 constexpr UINT kTickMs = 20;
 constexpr int kPacedRowsPerTick = 512;
+// Room made at a time for a page whose length the scanner does not say.
+constexpr int kUnknownHeightRows = 1024;
 }  // namespace
 
 UploadSession::UploadSession(DWORD handle, DWORD client, std::shared_ptr<Device> device,
@@ -129,6 +131,7 @@ LONG UploadSession::trigger() {
         releaseDevice();
         return VDI_E_NO_MEMORY;
     }
+    source_->onReady(waker());
     state_ = State::Running;
     nextPageAt_ = Clock::now();
     qCDebug(lcVdi) << "upload" << handle() << "started";
@@ -136,6 +139,7 @@ LONG UploadSession::trigger() {
 }
 
 void UploadSession::tick() {
+    woken();
     if (state_ != State::Running || inTick_)
         return;
     inTick_ = true;
@@ -147,21 +151,18 @@ void UploadSession::tick() {
         finish(VDI_E_NO_WINDOW, false);
         return done();
     }
+    // The device going away ends the upload at once, with its reason.
     DeviceState state;
     if (device_->store().read(&state) == VDI_OK) {
-        if (!state.connected) {
-            finish(VDI_E_CONNECTION_LOST, true);
-            return done();
-        }
-        if (!state.online) {
-            finish(VDI_E_OFFLINE, true);
+        if (const LONG gone = device_->interruption(state); gone < 0) {
+            finish(gone, true);
             return done();
         }
     }
     if (!inPage_) {
         if (Clock::now() < nextPageAt_)
             return done();
-        const LONG r = beginPage(state);
+        const LONG r = beginPage();
         if (r == kPageNotReady)
             return done();
         if (r <= 0 || destroyed_ || state_ != State::Running) {
@@ -171,9 +172,12 @@ void UploadSession::tick() {
                 finish(VDI_OK, true);
             return done();
         }
-        // Rows start on the next tick, after the page notice has been handled.
-        if (noticePending_)
+        // Rows start on the next tick, after the page notice has been handled
+        // (the wake-up is queued behind the notice).
+        if (noticePending_) {
+            waker()();
             return done();
+        }
     }
     const LONG r = deliverRows();
     if (r < 0 && state_ == State::Running)
@@ -181,11 +185,9 @@ void UploadSession::tick() {
     done();
 }
 
-LONG UploadSession::beginPage(const DeviceState& state) {
+LONG UploadSession::beginPage() {
     if (pageNumber_ >= settings_->maxPages)
         return 0;
-    if (pageNumber_ == 0 && state.faults.uploadError == VDI_E_NO_PAPER)
-        return VDI_E_NO_PAPER;
     PageInfo info;
     const LONG r = source_->beginPage(&info);
     if (r != 1)
@@ -198,12 +200,6 @@ LONG UploadSession::beginPage(const DeviceState& state) {
     if (allocatePage(page_, info.width, expected, info.bitsPerPixel, info.xResolution,
                      info.yResolution) != imaging::kSuccess)
         return VDI_E_NO_MEMORY;
-    // Faults play out part way through the first page.
-    faultAtRow_ = -1;
-    if (pageNumber_ == 1 && (state.faults.cancel || state.faults.uploadError)) {
-        faultStatus_ = state.faults.cancel ? VDI_E_CANCELLED_AT_DEVICE : state.faults.uploadError;
-        faultAtRow_ = std::max(1, info.height > 0 ? info.height / 3 : 100);
-    }
     inPage_ = true;
     noticePending_ = false;
     if ((mode_ & UDM_NOTIFY_PAGES) && window_) {
@@ -213,33 +209,39 @@ LONG UploadSession::beginPage(const DeviceState& state) {
     return 1;
 }
 
+int UploadSession::rowsWanted() const {
+    // A scanner may send more lines than it announced: the page grows.
+    if (source_->paced())
+        return info_.height > rows_ ? info_.height - rows_ : kUnknownHeightRows;
+    if (info_.height <= rows_)
+        return kPacedRowsPerTick;
+    // The simulated page takes the device's page time.
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pageStart_);
+    const int64_t due = int64_t(info_.height) * elapsed.count() / std::max(1, pageMs_);
+    return static_cast<int>(std::clamp<int64_t>(due - rows_, 1, info_.height - rows_));
+}
+
 LONG UploadSession::deliverRows() {
     noticePending_ = false;
-    int want = kPacedRowsPerTick;
-    if (!source_->paced() && info_.height > 0) {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pageStart_);
-        const int64_t due = int64_t(info_.height) * elapsed.count() / std::max(1, pageMs_);
-        want = static_cast<int>(std::clamp<int64_t>(due - rows_, 1, info_.height));
+    const int want = std::max(0, rowsWanted());
+    // Rows go straight into the page; a page of unknown length grows.
+    if (rows_ + want > page_.height) {
+        const int grown = std::max(rows_ + want, page_.height + std::max(64, page_.height / 2));
+        if (imaging::setImageHeight(page_, grown) != imaging::kSuccess)
+            return VDI_E_NO_MEMORY;
     }
-    if (faultAtRow_ >= 0)
-        want = std::min(want, faultAtRow_ - rows_);
-    buffer_.clear();
     bool pageDone = false;
-    const LONG got = want > 0 ? source_->takeRows(want, &buffer_, &pageDone) : 0;
+    const RowTarget target{page_.scanLine(rows_), static_cast<size_t>(page_.bytesPerLine), want};
+    const LONG got = source_->takeRows(target, &pageDone);
     if (got < 0)
         return got;
-    const size_t rb = rowBytesFor(info_.width, info_.bitsPerPixel);
-    for (LONG i = 0; i < got; ++i) {
-        if (rows_ >= page_.height) {
-            const int grown = page_.height + std::max(64, page_.height / 2);
-            if (imaging::setImageHeight(page_, grown) != imaging::kSuccess)
-                return VDI_E_NO_MEMORY;
-        }
-        const uint8_t* row = buffer_.data() + rb * static_cast<size_t>(i);
-        std::copy(row, row + rb, page_.scanLine(rows_));
-        if (peek_ && (mode_ & UDM_PEEK_ROWS)) {
-            PEEKROWREC rec{row,
+    if (!peek_ || !(mode_ & UDM_PEEK_ROWS)) {
+        rows_ += got;
+    } else {
+        const size_t rb = rowBytesFor(info_.width, info_.bitsPerPixel);
+        for (LONG i = 0; i < got; ++i) {
+            PEEKROWREC rec{page_.scanLine(rows_),
                            static_cast<DWORD>(rb),
                            static_cast<DWORD>(info_.width),
                            static_cast<WORD>(info_.bitsPerPixel),
@@ -260,11 +262,9 @@ LONG UploadSession::deliverRows() {
                 finish(VDI_E_CANCELLED_BY_RECEIVER, true);
                 return VDI_OK;
             }
+            ++rows_;
         }
-        ++rows_;
     }
-    if (faultAtRow_ >= 0 && rows_ >= faultAtRow_)
-        return faultStatus_;
     if (!pageDone)
         return VDI_OK;
     if (const LONG saved = finishPage(rows_); saved < 0)
@@ -273,6 +273,8 @@ LONG UploadSession::deliverRows() {
     nextPageAt_ = Clock::now() + std::chrono::milliseconds(std::max(10, pageMs_ / 8));
     if (pageNumber_ >= settings_->maxPages)
         finish(VDI_OK, true);
+    else
+        waker()();  // the next page may be ready already
     return VDI_OK;
 }
 
@@ -307,7 +309,7 @@ void UploadSession::finish(LONG status, bool notify) {
     finalStatus_ = status;
     stopTimer();
     if (source_) {
-        source_->stop();
+        source_->stop(status);
         announceFeeder(device_->id(), source_->paperWaits());
         source_.reset();
     }

@@ -1,8 +1,10 @@
 #pragma once
-// An upload: pages from the device's page source, row by row on the timer of
-// a hidden window of the starting thread, handed to the peek function,
-// collected into the page file, with the notices posted to the session's
-// window. Copies and fax scans run the same machine with their own ending.
+// An upload: pages from the device's page source, on the thread that started
+// it (ticked by a hidden window's timer, and woken when the source has rows),
+// written straight into the page, handed to the peek function, saved into the
+// page file, with the notices posted to the session's window. What the device
+// itself does (paper, faults) is its page source's business. Copies and fax
+// scans run the same machine with their own ending.
 
 #include <chrono>
 #include <functional>
@@ -52,7 +54,8 @@ public:
 private:
     LONG claimDevice();
     void releaseDevice();
-    LONG beginPage(const DeviceState& state);
+    LONG beginPage();
+    int rowsWanted() const;
     LONG deliverRows();
     LONG finishPage(int rows);
     void finish(LONG status, bool notify);
@@ -85,9 +88,6 @@ private:
     int pageMs_ = 800;
     std::chrono::steady_clock::time_point pageStart_;
     std::chrono::steady_clock::time_point nextPageAt_;
-    int faultAtRow_ = -1;
-    LONG faultStatus_ = 0;
-    std::vector<uint8_t> buffer_;
 
     int pagesWritten_ = 0;
     std::vector<QRect> sheets_;  // where the paper lay on each page

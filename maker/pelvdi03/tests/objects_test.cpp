@@ -2,9 +2,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "devicerecord.h"
+#include "devicestate.h"
+#include "pelx/config/devicelink.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/testing/printcase.h"
 #include "pelx/vdi/devicecontrol.h"
@@ -348,6 +353,97 @@ TEST_F(Objects, IniFileNamesComeFromTheRegistryAndAreNeverCut) {
     EXPECT_EQ(buf, dev);
     EXPECT_EQ(vdiGetProdIniFileName(c, small, sizeof small), VDI_E_BUFFER_TOO_SMALL);
     EXPECT_STREQ(small, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The library reads the product only through the link it is handed.
+class ProductLinkTest : public Objects {
+protected:
+    void TearDown() override {
+        pelx::vdi::setProductLink(pelx::config::deviceLibraryLink());
+        Objects::TearDown();
+    }
+};
+
+TEST_F(ProductLinkTest, DeviceRecordsComeFromTheLinkAndChangesGoBackThroughIt) {
+    std::map<std::pair<DWORD, std::string>, std::string> values{
+        {{5, "Model"}, "M1"}, {{5, "Device"}, "sane:test"}, {{5, "DevIniFile"}, "/x/dev.ini"}};
+    DWORD defaultId = 0;
+    pelx::vdi::ProductLink link;
+    link.productName = [] { return std::string("Linked Product"); };
+    link.simulatedDeviceId = 5;
+    link.defaultDeviceId = [&] { return defaultId; };
+    link.setDefaultDeviceId = [&](DWORD id) { return defaultId = id, true; };
+    link.deviceValue = [&](DWORD id, const std::string& n) { return values[{id, n}]; };
+    link.setDeviceValue = [&](DWORD id, const std::string& n, const std::string& v) {
+        values[{id, n}] = v;
+        return true;
+    };
+    link.devicePort = [](DWORD) { return LONG(7); };
+    link.devices = [] { return std::vector<std::pair<DWORD, LONG>>{{5, 7}}; };
+    pelx::vdi::setProductLink(link);
+
+    const auto record = pelx::vdi::deviceRecord(0);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->id, 5u);
+    EXPECT_EQ(record->kind, pelx::vdi::DeviceKind::Sane);
+    EXPECT_EQ(record->saneName, "test");
+    EXPECT_EQ(record->portId, 7);
+    EXPECT_EQ(record->iniFile, "/x/dev.ini");
+    EXPECT_EQ(pelx::vdi::deviceOnPort(7), std::optional<DWORD>(5));
+    EXPECT_EQ(pelx::vdi::productName(), "Linked Product");
+
+    std::string error;
+    EXPECT_TRUE(pelx::vdi::useDevice("sim", &error, "a=1")) << error;
+    EXPECT_EQ((values[{5, "Device"}]), "sim");
+    EXPECT_EQ((values[{5, "SaneOptions"}]), "a=1");
+    EXPECT_EQ(defaultId, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every part of the state (the machine, who uses it, what it stores) keeps
+// its values through the file.
+TEST(DeviceStateFile, EveryPartSurvivesTheFile) {
+    DeviceState s = freshState();
+    s.objects[39] = numberBytes(12, 4);
+    s.faxQueue.push_back(FaxJob{3, "/f.tif", "queued", 2, 0, 99});
+    s.nextJob = 4;
+    s.online = false;
+    s.feeder.push_back(FeederSheet{"/a.png", 1, "a.png"});
+    s.faults.uploadError = -5;
+    s.pageMilliseconds = 120;
+    s.pagesScanned = 7;
+    s.scanner = Holder{42, 9, 1, 2, 3};
+    DoxRegistration d;
+    d.holder = Holder{43, 8, 1, 0, 0};
+    d.window = 77;
+    d.ranges = {{10, 20}};
+    d.queue.push_back(ObjectChange{39, 2, numberBytes(12, 4)});
+    s.dox.push_back(d);
+
+    const std::string text = encodeState(s);
+    DeviceState back;
+    ASSERT_TRUE(decodeState(text, &back));
+    EXPECT_EQ(encodeState(back), text);
+    EXPECT_EQ(back.objects[39], numberBytes(12, 4));
+    ASSERT_EQ(back.faxQueue.size(), 1u);
+    EXPECT_EQ(back.faxQueue[0].file, "/f.tif");
+    EXPECT_FALSE(back.online);
+    ASSERT_EQ(back.feeder.size(), 1u);
+    EXPECT_EQ(back.feeder[0].label, "a.png");
+    EXPECT_EQ(back.faults.uploadError, -5);
+    EXPECT_EQ(back.pagesScanned, 7);
+    ASSERT_TRUE(back.scanner.has_value());
+    EXPECT_EQ(back.scanner->pid, 42);
+    ASSERT_EQ(back.dox.size(), 1u);
+    EXPECT_EQ(back.dox[0].ranges[0].second, 20u);
+    EXPECT_EQ(back.dox[0].queue.size(), 1u);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "devicerecord.h"
+#include "devicestate.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/imagerecord.h"
 #include "pelx/imaging/kitresult.h"
@@ -306,10 +309,15 @@ TEST_F(Upload, ABusyDeviceRefusesTheTriggerAndSaysSoInObject158) {
 
 struct FaultCase {
     const char* name;
-    int kind;  // 0 cancel, 1 upload error, 2 lost connection
+    enum Kind { Cancel, UploadError, LoseConnection, GoOffline } kind;
     LONG status;
+    bool sheetStays;  // the page failed at the device: its sheet is still in the feeder
 };
 using pelx::testing::PrintTo;
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UploadFaults : public Upload, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -319,32 +327,72 @@ TEST_P(UploadFaults, EndTheUploadPartWayWithTheirStatus) {
     DeviceControl control;
     PeekLog log;
     const FaultCase& fc = GetParam();
-    if (fc.kind == 0) {
+    if (fc.kind == FaultCase::Cancel) {
         ASSERT_TRUE(control.faultCancel(&error)) << error;
     }
-    if (fc.kind == 1) {
+    if (fc.kind == FaultCase::UploadError) {
         ASSERT_TRUE(control.faultUploadError(fc.status, &error)) << error;
     }
     const fs::path file = imageDir() / "pelx1.bmp";
     setPageTime(400);
     start(client(), recorder(), parms(8, 100), file, VDI_FORMAT_BMP, 1, &log);
-    if (fc.kind == 2) {
+    if (fc.kind == FaultCase::LoseConnection || fc.kind == FaultCase::GoOffline) {
         ASSERT_TRUE(pumpUntil([&] { return log.rows.size() > 10; }));
-        ASSERT_TRUE(control.faultLoseConnection(&error)) << error;
+        ASSERT_TRUE(fc.kind == FaultCase::GoOffline ? control.setOnline(false, &error)
+                                                    : control.faultLoseConnection(&error))
+            << error;
     }
     EXPECT_EQ(waitForEnd(), fc.status);
     EXPECT_LT(log.rows.size(), 1100u);
     EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(control.feederCount(), fc.sheetStays ? 1 : 0);
     char text[256];
     EXPECT_GT(vdiGetErrorString(fc.status, text, sizeof text), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UploadFaults,
-                         ::testing::Values(FaultCase{"Cancel", 0, VDI_E_CANCELLED_AT_DEVICE},
-                                           FaultCase{"FeederJam", 1, VDI_E_FEEDER_JAM},
-                                           FaultCase{"NoPaper", 1, VDI_E_NO_PAPER},
-                                           FaultCase{"LostConnection", 2, VDI_E_CONNECTION_LOST}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UploadFaults,
+    ::testing::Values(FaultCase{"Cancel", FaultCase::Cancel, VDI_E_CANCELLED_AT_DEVICE, false},
+                      FaultCase{"FeederJam", FaultCase::UploadError, VDI_E_FEEDER_JAM, true},
+                      FaultCase{"NoPaper", FaultCase::UploadError, VDI_E_NO_PAPER, true},
+                      FaultCase{"UploadErrorMinus5", FaultCase::UploadError, -5, true},
+                      FaultCase{"LostConnection", FaultCase::LoseConnection, VDI_E_CONNECTION_LOST,
+                                true},
+                      FaultCase{"Offline", FaultCase::GoOffline, VDI_E_OFFLINE, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Upload, ASheetTheDeviceCannotRenderJamsAndStaysInTheFeeder) {
+    // Put in behind the loader's back, as a sheet that got in before the check.
+    const fs::path huge = makeOversizedSheet("huge.png");
+    ASSERT_EQ(StateStore(defaultDeviceId()).update([&](DeviceState& s) {
+        s.feeder.push_back(FeederSheet{huge.string(), 1, "huge.png"});
+        return true;
+    }),
+              VDI_OK);
+    const fs::path file = imageDir() / "pelx1.bmp";
+    PeekLog log;
+    start(client(), recorder(), parms(24, 300), file, VDI_FORMAT_BMP, 1, &log);
+    EXPECT_EQ(waitForEnd(), VDI_E_FEEDER_JAM);
+    EXPECT_TRUE(log.rows.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(DeviceControl().feederCount(), 1);
+    EXPECT_TRUE(fs::exists(huge));
+}
+
+TEST_F(Upload, LoadingRefusesAPictureTheDeviceCouldNotRender) {
+    loadFeeder({makeSheet("small.png", 425, 550, 50)});
+    std::string error;
+    EXPECT_FALSE(DeviceControl().load({makeOversizedSheet("huge.png")}, &error));
+    EXPECT_NE(error.find("huge.png"), std::string::npos) << error;
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_EQ(DeviceControl().feederCount(), 1);
+    // Nothing of it was kept beside the sheet that is there.
+    int kept = 0;
+    for ([[maybe_unused]] const auto& e :
+         fs::directory_iterator(StateStore(defaultDeviceId()).folder() / "feeder"))
+        ++kept;
+    EXPECT_EQ(kept, 1);
+}
 
 TEST_F(Upload, AbortEndsWithANoticeAndDestroyEndsWithout) {
     loadFeeder({makeSheet("a.png", 850, 1100, 100), makeSheet("b.png", 850, 1100, 100)});
@@ -438,6 +486,25 @@ TEST_F(Upload, ClientWhoseWindowIsGoneLeavesTheScannerFree) {
     EXPECT_EQ(vdiUIMOkayToScan(other, &owner, &busy), 0);
     DestroyWindow(w);
     EXPECT_TRUE(pumpUntil([&] { return vdiUIMOkayToScan(other, &owner, &busy) != 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Upload, ReadingTheStateMakesNoFoldersAndTheFirstChangeDoes) {
+    const StateStore store(42);
+    const fs::path dir = store.folder();
+    DeviceState s;
+    EXPECT_EQ(store.read(&s), VDI_OK);
+    EXPECT_EQ(store.file().parent_path(), dir);
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_EQ(store.update([](DeviceState& st) {
+        st.pageMilliseconds = 100;
+        return true;
+    }),
+              VDI_OK);
+    EXPECT_TRUE(fs::exists(store.file()));
 }
 
 }  // namespace

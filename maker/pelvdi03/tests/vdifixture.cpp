@@ -1,5 +1,7 @@
 #include "vdifixture.h"
 
+#include <zlib.h>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -78,6 +80,43 @@ std::filesystem::path VdiTest::makeSheet(const std::string& name, int width, int
     image.setDotsPerMeterY(perMetre);
     const auto path = tempDir() / name;
     EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    return path;
+}
+
+std::filesystem::path VdiTest::makeOversizedSheet(const std::string& name, int side) {
+    // Written row by row through zlib: the picture is never whole in memory.
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
+    };
+    std::string header = be32(side) + be32(side) + std::string{8, 2, 0, 0, 0};  // 8-bit RGB
+    std::string idat;
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::vector<Bytef> row(1 + 3 * static_cast<size_t>(side), 0xFF);
+    row[0] = 0;  // no filter
+    std::vector<Bytef> out(1 << 16);
+    for (int y = 0; y <= side; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < side ? static_cast<uInt>(row.size()) : 0;
+        const int flush = y < side ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    const auto path = tempDir() / name;
+    std::ofstream(path, std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", header) << chunk("IDAT", idat)
+        << chunk("IEND", "");
     return path;
 }
 

@@ -41,6 +41,9 @@ protected:
     // A picture file of the given size, resolution and colour in the temp folder.
     std::filesystem::path makeSheet(const std::string& name, int width, int height, int dpi,
                                     unsigned rgb = 0xFFFFFF, bool withMarks = true);
+    // A valid picture too large for the device to render (8-bit RGB,
+    // side x side; decoded beyond the device's limit from 8200 up).
+    std::filesystem::path makeOversizedSheet(const std::string& name, int side = 8200);
     void setPageTime(int ms);
 
     std::vector<HVDICLIENT> clients_;
