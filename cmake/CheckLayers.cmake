@@ -10,8 +10,6 @@ cmake_minimum_required(VERSION 3.25)
 
 # Links known to point the wrong way, to be removed (target -> linked).
 set(allowed
-  # The device library reads the device record itself until it is handed in.
-  "pelvdi03 -> pelx_config"
   # The scan dialogs' built-in English comes from the scan library's text
   # table (generated headers only, nothing linked), so the two cannot drift.
   "pelsif03 -> pelx_resids"
