@@ -2,11 +2,14 @@
 // planes, an optional 256-colour table at the end) and DCX containers (a
 // magic number and a table of up to 1023 page offsets).
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
 
 #include "bytes.h"
 #include "codecs.h"
+#include "formatregistry.h"
 #include "pelx/imaging/kitresult.h"
 #include "pixelops.h"
 
@@ -382,5 +385,238 @@ int pcxEncode(const ImageRecord& image, std::vector<uint8_t>& out, const Progres
     }
     return kSuccess;
 }
+
+namespace {
+
+constexpr int32_t kPcxSaves[] = {kFormatPcx, kFormatDcx, kFormatMultiPagePcx};
+constexpr size_t kDcxTableBytes = 4 + 4 * kDcxTableEntries;
+
+// A DCX file's page offsets, read once; the end of each page is the next
+// larger offset or the end of the file.
+int readDcxTable(const Source& source, std::vector<uint64_t>& starts, std::vector<uint64_t>& ends) {
+    uint8_t table[kDcxTableBytes];
+    size_t got = 0;
+    int rc = source.readAt(0, table, sizeof table, &got);
+    if (rc != kSuccess)
+        return rc;
+    ByteReader r(Bytes(table, got));
+    if (r.u32() != kDcxMagic)
+        return kErrFileCorrupt;
+    starts.clear();
+    while (starts.size() < kDcxTableEntries - 1) {
+        uint32_t off = r.u32();
+        if (!r.ok() || off == 0)
+            break;
+        if (off < 8 || off >= source.size())
+            return kErrFileCorrupt;
+        starts.push_back(off);
+    }
+    if (starts.empty())
+        return kErrFileCorrupt;
+    std::vector<uint64_t> sorted = starts;
+    std::sort(sorted.begin(), sorted.end());
+    ends.clear();
+    for (uint64_t off : starts) {
+        auto next = std::upper_bound(sorted.begin(), sorted.end(), off);
+        ends.push_back(next == sorted.end() ? source.size() : *next);
+    }
+    return kSuccess;
+}
+
+class DcxSource : public PageSource {
+public:
+    explicit DcxSource(const Source& source) : source_(source) {}
+    int open() { return readDcxTable(source_, starts_, ends_); }
+    int32_t pageCount() const override { return int32_t(starts_.size()); }
+    int info(int32_t page, FileInfo& info) override {
+        const size_t i = size_t(page - 1);
+        FileBytes holder;
+        Bytes header;
+        int rc = source_.view(starts_[i], std::min<uint64_t>(kHeaderSize, ends_[i] - starts_[i]),
+                              holder, header);
+        if (rc != kSuccess)
+            return rc;
+        rc = pcxInfo(header, info);
+        info.multiPagePcx = true;
+        return rc;
+    }
+    int load(int32_t page, ImageRecord& image, const ProgressRange& progress) override {
+        const size_t i = size_t(page - 1);
+        FileBytes holder;
+        Bytes bytes;
+        int rc = source_.view(starts_[i], ends_[i] - starts_[i], holder, bytes);
+        if (rc != kSuccess)
+            return rc;
+        return pcxDecode(bytes, image, progress);
+    }
+
+private:
+    const Source& source_;
+    std::vector<uint64_t> starts_, ends_;
+};
+
+// Writes the page after the file's end, then its entry in the page table.
+class DcxAppender : public PageAppender {
+public:
+    DcxAppender(FileHandle& file, bool sync, int32_t pages)
+        : file_(file), sync_(sync), pages_(pages) {}
+    int32_t pageCount() const override { return pages_; }
+    int append(const ImageRecord& image, const SaveRequest&,
+               const ProgressRange& progress) override {
+        if (pages_ >= int32_t(kDcxTableEntries) - 1)
+            return kErrInvalidParameter;
+        std::vector<uint8_t> page;
+        int rc = pcxEncode(image, page, progress);
+        if (rc == kSuccess)
+            rc = progress.end();  // the last chance to stop before the file changes
+        if (rc != kSuccess)
+            return rc;
+        const uint64_t at = file_.size();
+        if (at + page.size() > UINT32_MAX)
+            return kErrImageTooLarge;
+        std::vector<uint8_t> entry;
+        ByteWriter(entry).u32(uint32_t(at));
+        rc = writeAt(file_.fd(), at, page);
+        if (rc == kSuccess && sync_ && ::fdatasync(file_.fd()) != 0)
+            rc = kErrFileWrite;
+        if (rc == kSuccess)
+            rc = writeAt(file_.fd(), 4 + 4 * uint64_t(pages_), entry);
+        if (rc == kSuccess && sync_ && ::fdatasync(file_.fd()) != 0)
+            rc = kErrFileWrite;
+        if (rc != kSuccess) {
+            const uint8_t none[4] = {0, 0, 0, 0};
+            (void)writeAt(file_.fd(), 4 + 4 * uint64_t(pages_), none);
+            (void)::ftruncate(file_.fd(), off_t(at));
+            return rc;
+        }
+        file_.setSize(at + page.size());
+        ++pages_;
+        return kSuccess;
+    }
+
+private:
+    FileHandle& file_;
+    bool sync_;
+    int32_t pages_;
+};
+
+// A plain PCX, or a DCX whose table has no room, rewritten as a DCX of ours.
+int rewriteAsDcx(FileHandle& file, int32_t kind) {
+    FileBytes bytes;
+    int rc = file.read(0, file.size(), bytes);
+    if (rc != kSuccess)
+        return rc;
+    std::vector<Bytes> pages;
+    if (kind == kFormatPcx)
+        pages.push_back(bytes.span());
+    else if ((rc = dcxPages(bytes.span(), pages)) != kSuccess)
+        return rc;
+    std::vector<uint8_t> dcx;
+    if ((rc = dcxBuild(pages, dcx)) != kSuccess)
+        return rc;
+    if ((rc = writeAt(file.fd(), 0, dcx)) != kSuccess)
+        return rc;
+    if (::ftruncate(file.fd(), off_t(dcx.size())) != 0)
+        return kErrFileWrite;
+    file.setSize(dcx.size());
+    return kSuccess;
+}
+
+int openDcxAppender(FileHandle& file, AppendMode mode, std::unique_ptr<PageAppender>& appender) {
+    uint8_t head[kHeaderSize] = {};
+    size_t got = 0;
+    int rc = file.readAt(0, head, sizeof head, &got);
+    if (rc != kSuccess)
+        return rc;
+    const int32_t kind = detectFormat(Bytes(head, got));
+    if (kind != kFormatDcx && kind != kFormatPcx)
+        return kErrUnsupportedFormat;
+    if (kind == kFormatPcx) {
+        if (!mode.mayRewrite)
+            return kSuccess;
+        if ((rc = rewriteAsDcx(file, kind)) != kSuccess)
+            return rc;
+    }
+    std::vector<uint64_t> starts, ends;
+    if ((rc = readDcxTable(Source(file), starts, ends)) != kSuccess)
+        return rc;
+    // The table must have room for the new entry and the 0 that ends it
+    // before the first page; other writers' tables may be shorter.
+    auto roomy = [&] {
+        const uint64_t first = *std::min_element(starts.begin(), starts.end());
+        return starts.size() + 1 < kDcxTableEntries && 4 + 4 * (starts.size() + 2) <= first;
+    };
+    if (!roomy()) {
+        if (!mode.mayRewrite || starts.size() + 1 >= kDcxTableEntries)
+            return kSuccess;
+        if ((rc = rewriteAsDcx(file, kFormatDcx)) != kSuccess)
+            return rc;
+        if ((rc = readDcxTable(Source(file), starts, ends)) != kSuccess)
+            return rc;
+    }
+    appender = std::make_unique<DcxAppender>(file, mode.sync, int32_t(starts.size()));
+    return kSuccess;
+}
+
+// PCX for format 1 page 1 (unless the name says DCX), DCX otherwise.
+int encodePcxFamily(const ImageRecord& image, const SaveRequest& r, std::vector<uint8_t>& out,
+                    const ProgressRange& progress) {
+    std::vector<uint8_t> page;
+    int rc = pcxEncode(image, page, progress);
+    if (rc != kSuccess)
+        return rc;
+    const bool dcx = r.format != kFormatPcx || r.page > 1 || r.dcxByName;
+    if (!dcx) {
+        out = std::move(page);
+        return kSuccess;
+    }
+    std::vector<Bytes> pages;
+    if (r.page > 1) {
+        const int32_t kind = detectFormat(r.existing);
+        if (kind == kFormatDcx) {
+            if ((rc = dcxPages(r.existing, pages)) != kSuccess)
+                return rc;
+        } else if (kind == kFormatPcx) {
+            pages.push_back(r.existing);
+        } else {
+            return kErrUnsupportedFormat;
+        }
+        if (pages.size() < size_t(r.page - 1))
+            return kErrPageNotFound;
+        pages.resize(size_t(r.page - 1));
+    }
+    pages.push_back(page);
+    return dcxBuild(pages, out);
+}
+
+}  // namespace
+
+const FormatEntry kPcxEntry{
+    kFormatPcx,
+    false,
+    [](Bytes h) { return h.size() >= 128 && h[0] == 0x0A && h[1] <= 5 && h[1] != 1 && h[2] <= 1; },
+    [](const Source& source, std::unique_ptr<PageSource>& pages) {
+        return openSinglePage(source, pcxInfo, pcxDecode, pages);
+    },
+    {},  // saved by the DCX entry, which chooses PCX or DCX
+    nullptr,
+    nullptr,
+};
+
+const FormatEntry kDcxEntry{
+    kFormatDcx,
+    true,
+    [](Bytes h) { return hasMagic(h, "\xB1\x68\xDE\x3A", 4); },
+    [](const Source& source, std::unique_ptr<PageSource>& pages) {
+        auto dcx = std::make_unique<DcxSource>(source);
+        int rc = dcx->open();
+        if (rc == kSuccess)
+            pages = std::move(dcx);
+        return rc;
+    },
+    kPcxSaves,
+    encodePcxFamily,
+    openDcxAppender,
+};
 
 }  // namespace pelx::imaging::detail
