@@ -377,6 +377,20 @@ int dibDecode(Bytes dib, ImageRecord& image, const ProgressRange& progress) {
     return decodeBits(dib, bitsOffset, h, image, progress);
 }
 
+int bitmapDecode(Bytes bytes, ImageRecord& image, int32_t* tableColours) {
+    BmpHeader h;
+    size_t bitsOffset = 0;
+    const bool file = hasMagic(bytes, "BM", 2);
+    int rc = file ? parseFile(bytes, h, bitsOffset) : parseInfoHeader(bytes, 0, h);
+    if (rc != kSuccess)
+        return rc;
+    if (!file)
+        bitsOffset = h.paletteOffset + size_t(h.bpp <= 8 ? h.colors * h.paletteEntrySize : 0);
+    if (tableColours)
+        *tableColours = h.bpp <= 8 ? h.colors : 0;
+    return decodeBits(bytes, bitsOffset, h, image, ProgressRange());
+}
+
 int bmpEncode(const ImageRecord& image, BmpVariant variant, bool topDown, std::vector<uint8_t>& out,
               const ProgressRange& progress) {
     if (!image.allocated())

@@ -22,6 +22,8 @@ int bmpEncode(const ImageRecord& image, BmpVariant variant, bool topDown,
               std::vector<uint8_t>& out, const ProgressRange& progress);
 // Packed bitmaps: info header, colour table, bits.
 int dibDecode(Bytes dib, ImageRecord& image, const ProgressRange& progress);
+// A BMP file or a packed bitmap; *tableColours as fromBitmap.
+int bitmapDecode(Bytes bytes, ImageRecord& image, int32_t* tableColours);
 int dibEncode(const ImageRecord& image, std::vector<uint8_t>& out);
 
 // PCX pages and DCX containers.

@@ -196,6 +196,22 @@ int fromPackedDib(std::span<const uint8_t> dib, ImageRecord& image) {
     return rc;
 }
 
+int fromBitmap(std::span<const uint8_t> bytes, ImageRecord& image, int32_t* tableColours) {
+    freeImage(image);
+    if (tableColours)
+        *tableColours = 0;
+    ImageRecord record;
+    int rc;
+    try {
+        rc = bitmapDecode(bytes, record, tableColours);
+    } catch (const std::bad_alloc&) {
+        rc = kErrNoMemory;
+    }
+    if (rc == kSuccess)
+        image = std::move(record);
+    return rc;
+}
+
 int toPackedDib(const ImageRecord& image, std::vector<uint8_t>& dib) {
     try {
         return dibEncode(image, dib);

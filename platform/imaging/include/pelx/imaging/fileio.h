@@ -67,6 +67,10 @@ int saveToMemory(std::vector<uint8_t>& bytes, const ImageRecord& image, const Sa
 // A packed device-independent bitmap (info header, colour table, bits; no file
 // header), as scanned pages arrive in memory and as the rotation engine works.
 int fromPackedDib(std::span<const uint8_t> dib, ImageRecord& image);
+// A bitmap as programs and resources hold it: a BMP file (14-byte file header
+// first) or a packed bitmap. *tableColours: the entries of its colour table
+// (0 above 8 bits per pixel).
+int fromBitmap(std::span<const uint8_t> bytes, ImageRecord& image, int32_t* tableColours = nullptr);
 int toPackedDib(const ImageRecord& image, std::vector<uint8_t>& dib);
 
 // Format of a file's first bytes: kFormatDcx for a DCX, kFormatFpx and
