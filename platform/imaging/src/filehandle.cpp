@@ -14,11 +14,18 @@
 namespace pelx::imaging::detail {
 
 FileHandle::~FileHandle() {
+    close();
+}
+
+void FileHandle::close() {
     if (fd_ >= 0)
         ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
 }
 
 int FileHandle::open(const std::filesystem::path& path, bool writable) {
+    close();
     fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
@@ -118,8 +125,7 @@ int Source::view(uint64_t offset, uint64_t n, FileBytes& holder,
 namespace pelx::imaging::detail {
 
 int FileHandle::adopt(int fd) {
-    if (fd_ >= 0)
-        ::close(fd_);
+    close();
     fd_ = fd;
     struct stat st {};
     if (::fstat(fd_, &st) != 0)

@@ -27,6 +27,7 @@ public:
     // A kit result. Files above kMaxFileBytes are refused.
     int open(const std::filesystem::path& path, bool writable = false);
     int fd() const { return fd_; }
+    void close();
     // Takes over an open file (closed by the handle), e.g. a temporary one.
     int adopt(int fd);
     uint64_t size() const { return size_; }

@@ -50,6 +50,9 @@ public:
     virtual int append(const ImageRecord& image, const SaveRequest& request,
                        const ProgressRange& progress) = 0;
     virtual int32_t pageCount() const = 0;
+    // Takes back every page this appender added: the link to the first goes,
+    // then the file is cut to its old length.
+    virtual int rollback() = 0;
 };
 
 // How an appender may treat the file it is given.

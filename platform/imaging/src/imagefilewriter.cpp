@@ -30,6 +30,7 @@ struct ImageFileWriter::State {
     int32_t pages = 0;
     std::vector<uint8_t> first;  // page 1 until a second page or the commit
     std::unique_ptr<PageAppender> appender;
+    bool inPlace = false;  // appending to the target itself (taken back unless committed)
 
     int openAppender() {
         const FormatEntry* entry = entryForSave(options.format);
@@ -60,6 +61,8 @@ ImageFileWriter::ImageFileWriter(fs::path target) : d_(std::make_unique<State>()
 ImageFileWriter::~ImageFileWriter() {
     if (!d_->temp.empty())
         ::unlink(d_->temp.c_str());
+    if (d_->inPlace && d_->began && d_->appender)
+        (void)d_->appender->rollback();
 }
 
 int32_t ImageFileWriter::pageCount() const {
@@ -80,6 +83,24 @@ int ImageFileWriter::begin(const SaveOptions& options, bool append) {
     // Renaming would replace a read-only file: refuse as a plain write would.
     if (exists && (!S_ISREG(st.st_mode) || ::access(d_->target.c_str(), W_OK) != 0))
         return kErrFileCreate;
+    if (append && exists) {
+        // Pages are added at the end of the target, each linked only when
+        // written; without a commit they are taken back.
+        const FormatEntry* entry = entryForSave(options.format);
+        if (!entry->appender)
+            return kErrSinglePageFormat;
+        if ((rc = d_->file.open(d_->target, true)) != kSuccess)
+            return rc;
+        if ((rc = entry->appender(d_->file, AppendMode{}, d_->appender)) != kSuccess)
+            return rc;
+        if (d_->appender) {
+            d_->inPlace = d_->began = true;
+            d_->pages = d_->appender->pageCount();
+            return kSuccess;
+        }
+        // A file that must be rewritten first: a copy is, as a new file below.
+        d_->file.close();
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
@@ -173,6 +194,10 @@ int ImageFileWriter::add(const ImageRecord& image) {
 int ImageFileWriter::commit() {
     if (!d_->began || d_->pages == 0)
         return kErrNoImage;
+    if (d_->inPlace) {  // every page is already flushed and linked
+        d_->began = false;
+        return kSuccess;
+    }
     try {
         int rc = d_->writeFirst();
         if (rc != kSuccess)

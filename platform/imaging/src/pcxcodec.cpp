@@ -459,8 +459,22 @@ private:
 class DcxAppender : public PageAppender {
 public:
     DcxAppender(FileHandle& file, bool sync, int32_t pages)
-        : file_(file), sync_(sync), pages_(pages) {}
+        : file_(file), sync_(sync), pages_(pages), firstPages_(pages), firstSize_(file.size()) {}
     int32_t pageCount() const override { return pages_; }
+
+    int rollback() override {
+        const std::vector<uint8_t> none(4 * size_t(pages_ - firstPages_), 0);
+        int rc = writeAt(file_.fd(), 4 + 4 * uint64_t(firstPages_), none);
+        if (rc == kSuccess && sync_ && ::fdatasync(file_.fd()) != 0)
+            rc = kErrFileWrite;
+        if (rc == kSuccess && ::ftruncate(file_.fd(), off_t(firstSize_)) != 0)
+            rc = kErrFileWrite;
+        if (rc == kSuccess) {
+            file_.setSize(firstSize_);
+            pages_ = firstPages_;
+        }
+        return rc;
+    }
     int append(const ImageRecord& image, const SaveRequest&,
                const ProgressRange& progress) override {
         if (pages_ >= int32_t(kDcxTableEntries) - 1)
@@ -498,6 +512,8 @@ private:
     FileHandle& file_;
     bool sync_;
     int32_t pages_;
+    int32_t firstPages_;  // as the file was: for rollback()
+    uint64_t firstSize_;
 };
 
 // A plain PCX, or a DCX whose table has no room, rewritten as a DCX of ours.

@@ -695,7 +695,23 @@ public:
           little_(chain.little),
           big_(chain.big),
           lastNextAt_(chain.lastNextAt),
-          pages_(int32_t(chain.directories.size())) {}
+          pages_(int32_t(chain.directories.size())),
+          firstNextAt_(chain.lastNextAt),
+          firstSize_(file.size()) {}
+
+    int rollback() override {
+        const uint8_t none[8] = {};
+        int rc = writeAt(file_.fd(), firstNextAt_, std::span(none, big_ ? 8 : 4));
+        if (rc == kSuccess && sync_ && ::fdatasync(file_.fd()) != 0)
+            rc = kErrFileWrite;
+        if (rc == kSuccess && ::ftruncate(file_.fd(), off_t(firstSize_)) != 0)
+            rc = kErrFileWrite;
+        if (rc == kSuccess) {
+            file_.setSize(firstSize_);
+            lastNextAt_ = firstNextAt_;
+        }
+        return rc;
+    }
     int32_t pageCount() const override { return pages_; }
 
     int append(const ImageRecord& image, const SaveRequest& request,
@@ -765,6 +781,7 @@ private:
     bool little_, big_;
     uint64_t lastNextAt_;
     int32_t pages_;
+    uint64_t firstNextAt_, firstSize_;  // as the file was: for rollback()
 };
 
 int openTiffAppender(FileHandle& file, AppendMode mode, std::unique_ptr<PageAppender>& appender) {

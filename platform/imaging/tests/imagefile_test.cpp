@@ -175,6 +175,16 @@ TEST_F(ImageFileTest, WriterReplacesTheTargetOnlyOnCommit) {
     ImageRecord third;
     ASSERT_EQ(loadFile(tif, third, {.page = 3}), kSuccess);
     EXPECT_EQ(countDifferences(numberedPage(3), third), 0);
+
+    // Pages appended but not committed are taken back.
+    const auto kept = readBytes(tif);
+    {
+        ImageFileWriter abandoned(tif);
+        ASSERT_EQ(abandoned.begin({.format = kFormatTiff}, true), kSuccess);
+        ASSERT_EQ(abandoned.add(numberedPage(4)), kSuccess);
+        ASSERT_EQ(abandoned.add(numberedPage(5)), kSuccess);
+    }
+    EXPECT_EQ(readBytes(tif), kept);
 }
 
 }  // namespace

@@ -92,6 +92,18 @@ TEST_F(PelImg, AFailingPageLeavesTheOutputAsItWas) {
     bytes[second + 2] = 7;
     std::ofstream(path("in.dcx"), std::ios::binary | std::ios::trunc) << bytes;
 
+    ASSERT_EQ(run({"convert", path("a.bmp"), path("one.dcx"), "--format", "103"}), 0);
+    std::string one;
+    {
+        std::ifstream in(path("one.dcx"), std::ios::binary);
+        one.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(run({"convert", path("in.dcx"), path("one.dcx"), "--format", "103", "--append"}), 1);
+    {
+        std::ifstream in(path("one.dcx"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), one)
+            << "pages added in place are taken back";
+    }
     for (const char* format : {"3", "103"}) {
         for (bool append : {false, true}) {
             std::ofstream(path("out"), std::ios::binary | std::ios::trunc) << "keep";
@@ -109,7 +121,7 @@ TEST_F(PelImg, AFailingPageLeavesTheOutputAsItWas) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(tempDir()))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 3u);  // a.bmp, in.dcx, out
+    EXPECT_EQ(files, 4u);  // a.bmp, in.dcx, one.dcx, out
 }
 
 TEST_F(PelImg, FailuresPrintTheKitResult) {
