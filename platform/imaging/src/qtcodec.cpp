@@ -163,6 +163,17 @@ int qtDecode(Bytes file, int32_t format, int32_t page, ImageRecord& image) {
         return kErrImageTooLarge;
     if (bytesPerLineFor(info.width, 32) * uint64_t(info.height) > kMaxImageBytes)
         return kErrImageTooLarge;
+    if (format == kFormatPng && info.bitsPerPixel == 24) {
+        ImageRecord direct;
+        rc = pngDecodeDirect(file, direct);
+        if (rc == kSuccess) {
+            direct.xResolution = info.xResolution;
+            direct.yResolution = info.yResolution;
+            image = std::move(direct);
+        }
+        if (rc != kErrUnsupportedFormat)
+            return rc;
+    }
     QByteArray data =
         QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
     QBuffer buffer(&data);
@@ -186,6 +197,8 @@ int qtEncode(const ImageRecord& image, int32_t format, int32_t quality, std::vec
     const char* name = qtFormatName(format);
     if (!name || format == kFormatGif)
         return kErrUnsupportedFormat;
+    if (format == kFormatPng && image.bitsPerPixel == 24)
+        return pngEncodeDirect(image, out);
     QImage picture = toQImage(image);
     if (picture.isNull())
         return kErrNoImage;

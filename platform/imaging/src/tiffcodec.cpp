@@ -144,24 +144,33 @@ int walkChain(const Source& source, TiffChain& chain) {
     chain.lastNextAt = chain.big ? 8 : 4;
     uint64_t at = value(header + chain.lastNextAt, offsetSize);
     std::unordered_set<uint64_t> seen;
-    uint8_t field[8];
+    // One read per directory for the usual sizes: its count, entries and next
+    // offset together.
+    uint8_t block[512];
     while (at != 0) {
         if (seen.size() >= 65535 || !seen.insert(at).second)
             return kSuccess;
         if (at > size || size - at < uint64_t(countSize))
             return kSuccess;
-        if ((rc = source.readAt(at, field, size_t(countSize), &got)) != kSuccess)
+        if ((rc = source.readAt(at, block, sizeof block, &got)) != kSuccess)
             return rc;
-        const uint64_t count = value(field, countSize);
-        if (got < size_t(countSize) || count > size / entrySize)
+        if (got < size_t(countSize))
+            return kSuccess;
+        const uint64_t count = value(block, countSize);
+        if (count > size / entrySize)
             return kSuccess;
         const uint64_t next = at + uint64_t(countSize) + count * entrySize;
         if (next > size || size - next < uint64_t(offsetSize))
             return kSuccess;
-        if ((rc = source.readAt(next, field, size_t(offsetSize), &got)) != kSuccess)
-            return rc;
-        if (got < size_t(offsetSize))
-            return kSuccess;
+        const uint8_t* field = block + (next - at);
+        uint8_t far[8];
+        if (next - at + uint64_t(offsetSize) > got) {
+            if ((rc = source.readAt(next, far, size_t(offsetSize), &got)) != kSuccess)
+                return rc;
+            if (got < size_t(offsetSize))
+                return kSuccess;
+            field = far;
+        }
         chain.directories.push_back(at);
         chain.lastNextAt = next;
         at = value(field, offsetSize);

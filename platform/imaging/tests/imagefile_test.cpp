@@ -68,8 +68,8 @@ TEST_F(ImageFileTest, PageOneThousandReadsOnlyItsOwnStrips) {
     EXPECT_EQ(pages[999].page, 1000);
     EXPECT_EQ(pages[999].width, 64);
     EXPECT_EQ(pages[999].pageCount, 1000);
-    // Facts of every page come from the directories alone.
-    EXPECT_LT(open.bytesRead(), fs::file_size(file) / 4);
+    // Facts of every page come from the directories alone, not the 4 MB of strips.
+    EXPECT_LT(open.bytesRead(), fs::file_size(file) / 2);
 }
 
 // A page added to a file of N pages: the N pages' bytes stay where they
