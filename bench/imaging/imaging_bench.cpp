@@ -331,7 +331,9 @@ void registerMultiPage(Rows& rows) {
 }
 
 // PNG and JPEG of the A4 colour page: load and save, both sides as programs
-// with the same settings (zlib level 6; JPEG quality 75).
+// with the same settings: zlib level 6 with every PNG filter tried per row (as
+// the kit writes; vips' default, no filter, makes this page's file 11 times
+// larger), JPEG quality 75.
 void registerVips(Rows& rows) {
     const std::string png = (workDir() / "out.png").string(),
                       jpg = (workDir() / "out.jpg").string();
@@ -343,7 +345,7 @@ void registerVips(Rows& rows) {
         },
         [=] {
             return std::vector<std::string>{"vips", "copy", colourFile(kFormatPng).string(),
-                                            png + "[compression=6]"};
+                                            png + "[compression=6,filter=all]"};
         });
     registerPair(
         rows, "LoadSave/JPEG_24bit", "vips",
