@@ -1,12 +1,17 @@
 #pragma once
 // Loading, saving and inspecting image files. The format of a file is found
-// from its contents, never from its name. Files are read whole into memory
-// and decoded there, so a damaged file gives a kit error, never a crash, and
-// sizes from headers are checked (in 64 bits) before anything is allocated.
+// from its contents, never from its name. A file is read where a reader asks
+// (a TIFF page's directory and strips, a DCX page), never trusted beyond its
+// end, so a damaged file gives a kit error, never a crash, and sizes from
+// headers are checked (in 64 bits) before anything is allocated. ImageFile
+// (imagefile.h) keeps a file open for several pages.
 //
 // Saves go to a temporary file beside the target that is renamed over it
 // only when complete: a failed or aborted save leaves the old file (or none)
-// as it was.
+// as it was. A page saved right after the last page of a TIFF or DCX file is
+// added at its end instead: its bytes are written and flushed first, then
+// linked, so the file's pages stay readable whatever happens, and a failed or
+// aborted save cuts the file back to what it was.
 
 #include <cstdint>
 #include <filesystem>
