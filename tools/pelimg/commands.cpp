@@ -25,7 +25,8 @@ const char kUsage[] =
 std::optional<int> number(const std::string& text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
@@ -35,20 +36,32 @@ int kitFailure(std::ostream& err, const std::string& what, int code) {
 }
 
 int info(const std::string& file, std::ostream& out, std::ostream& err) {
-    FileInfo first;
-    int rc = fileInfo(file, first, 1);
-    if (rc != kSuccess) return kitFailure(err, file, rc);
+    ImageFile image;
+    int rc = image.open(file);
+    if (rc != kSuccess)
+        return kitFailure(err, file, rc);
+    std::vector<FileInfo> pages;
+    rc = image.allPages(pages);
+    if (pages.empty())
+        return kitFailure(err, file, rc);
+    const FileInfo& first = pages.front();
     out << "file " << file << "\n"
         << "format " << first.format << (first.multiPagePcx ? " (DCX)" : "") << "\n"
-        << "pages " << first.pageCount << "\n";
-    for (int32_t page = 1; page <= first.pageCount; ++page) {
-        FileInfo p;
-        rc = page == 1 ? (p = first, kSuccess) : fileInfo(file, p, page);
-        if (rc != kSuccess) return kitFailure(err, file + " page " + std::to_string(page), rc);
-        out << "page " << page << ": " << p.width << " x " << p.height << ", " << p.bitsPerPixel
+        << "pages " << image.pageCount() << "\n";
+    for (const FileInfo& p : pages) {
+        if (p.width == 0)
+            break;  // the page that failed, reported below
+        out << "page " << p.page << ": " << p.width << " x " << p.height << ", " << p.bitsPerPixel
             << " bpp, " << p.xResolution << " x " << p.yResolution << " dpi";
-        if (p.compression) out << ", compression " << p.compression;
+        if (p.compression)
+            out << ", compression " << p.compression;
         out << "\n";
+    }
+    if (rc != kSuccess) {
+        size_t bad = 0;
+        while (bad < pages.size() && pages[bad].width != 0)
+            ++bad;
+        return kitFailure(err, file + " page " + std::to_string(bad + 1), rc);
     }
     return 0;
 }
@@ -58,7 +71,8 @@ int formats(std::ostream& out) {
         out << f.code << "\t" << f.name;
         if (!f.depths.empty()) {
             out << "\t";
-            for (size_t i = 0; i < f.depths.size(); ++i) out << (i ? "," : "") << f.depths[i];
+            for (size_t i = 0; i < f.depths.size(); ++i)
+                out << (i ? "," : "") << f.depths[i];
             out << " bpp" << (f.multiPage ? ", pages" : "");
         }
         out << "\n";
@@ -73,18 +87,26 @@ int convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::optional<int>& into) {
-            if (i + 1 >= args.size() || !(into = number(args[i + 1]))) return false;
+            if (i + 1 >= args.size() || !(into = number(args[i + 1])))
+                return false;
             ++i;
             return true;
         };
         bool ok = true;
-        if (a == "--format") ok = value(format);
-        else if (a == "--bpp") ok = value(bpp);
-        else if (a == "--page") ok = value(page);
-        else if (a == "--quality") ok = value(quality);
-        else if (a == "--append") append = true;
-        else if (!a.empty() && a[0] == '-') ok = false;
-        else files.push_back(a);
+        if (a == "--format")
+            ok = value(format);
+        else if (a == "--bpp")
+            ok = value(bpp);
+        else if (a == "--page")
+            ok = value(page);
+        else if (a == "--quality")
+            ok = value(quality);
+        else if (a == "--append")
+            append = true;
+        else if (!a.empty() && a[0] == '-')
+            ok = false;
+        else
+            files.push_back(a);
         if (!ok) {
             err << "pelimg: bad option " << a << "\n" << kUsage;
             return kExitUsage;
@@ -98,35 +120,39 @@ int convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const std::string& outFile = files[1];
     const FileFormatInfo* target = fileFormatInfo(*format);
 
-    int32_t inPages = 0;
-    int rc = pageCount(in, inPages);
-    if (rc != kSuccess) return kitFailure(err, in, rc);
+    ImageFile input;
+    int rc = input.open(in);
+    if (rc != kSuccess)
+        return kitFailure(err, in, rc);
+    const int32_t inPages = input.pageCount();
     int32_t first = page.value_or(1), last = page.value_or(inPages);
-    if (first < 1 || first > inPages) return kitFailure(err, in, kErrPageNotFound);
-    if (!target || !target->multiPage) last = first;
+    if (first < 1 || first > inPages)
+        return kitFailure(err, in, kErrPageNotFound);
+    if (!target || !target->multiPage)
+        last = first;
     if (!page && last < inPages)
         err << "pelimg: the format holds one page; only page " << first << " is written\n";
 
-    int32_t outPage = 1;
-    if (append) {
-        int32_t existing = 0;
-        rc = pageCount(outFile, existing);
-        if (rc == kSuccess)
-            outPage = existing + 1;
-        else if (rc != kErrFileNotFound)
+    // Every page into a temporary file that replaces OUT only when all were written.
+    ImageFileWriter writer(outFile);
+    SaveOptions options{.format = *format,
+                        .bitsPerPixel = bpp.value_or(0),
+                        .quality = quality.value_or(target ? target->defaultQuality : 0)};
+    rc = writer.begin(options, append);
+    if (rc != kSuccess)
+        return kitFailure(err, outFile, rc);
+    for (int32_t p = first; p <= last; ++p) {
+        ImageRecord image;
+        rc = input.load(image, {.page = p});
+        if (rc != kSuccess)
+            return kitFailure(err, in + " page " + std::to_string(p), rc);
+        rc = writer.add(image);
+        if (rc != kSuccess)
             return kitFailure(err, outFile, rc);
     }
-    for (int32_t p = first; p <= last; ++p, ++outPage) {
-        ImageRecord image;
-        rc = loadFile(in, image, {.page = p});
-        if (rc != kSuccess) return kitFailure(err, in + " page " + std::to_string(p), rc);
-        SaveOptions options{.format = *format,
-                            .bitsPerPixel = bpp.value_or(0),
-                            .quality = quality.value_or(target ? target->defaultQuality : 0),
-                            .page = outPage};
-        rc = saveFile(outFile, image, options);
-        if (rc != kSuccess) return kitFailure(err, outFile, rc);
-    }
+    rc = writer.commit();
+    if (rc != kSuccess)
+        return kitFailure(err, outFile, rc);
     out << "wrote " << (last - first + 1) << " page(s) to " << outFile << "\n";
     return 0;
 }
@@ -138,9 +164,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << kUsage;
         return kExitUsage;
     }
-    if (args[0] == "info" && args.size() == 2) return info(args[1], out, err);
-    if (args[0] == "convert") return convert(args, out, err);
-    if (args[0] == "formats" && args.size() == 1) return formats(out);
+    if (args[0] == "info" && args.size() == 2)
+        return info(args[1], out, err);
+    if (args[0] == "convert")
+        return convert(args, out, err);
+    if (args[0] == "formats" && args.size() == 1)
+        return formats(out);
     err << kUsage;
     return kExitUsage;
 }

@@ -3,9 +3,9 @@
 #include <QImage>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/testing/printcase.h"
@@ -33,7 +33,8 @@ struct Bmp {
     std::vector<BYTE> bytes() const {
         std::vector<BYTE> out;
         auto put = [&out](std::uint64_t v, int n) {
-            for (int i = 0; i < n; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
+            for (int i = 0; i < n; ++i)
+                out.push_back(static_cast<BYTE>(v >> (8 * i)));
         };
         const DWORD entry = headerSize == 12 ? 3 : 4;
         const DWORD off = 14 + headerSize + static_cast<DWORD>(masks.size()) +
@@ -62,14 +63,16 @@ struct Bmp {
             put(2835, 4);
             put(clrUsed, 4);
             put(0, 4);
-            for (std::size_t i = 40; i < headerSize; ++i) out.push_back(0);
+            for (std::size_t i = 40; i < headerSize; ++i)
+                out.push_back(0);
         }
         out.insert(out.end(), masks.begin(), masks.end());
         for (QRgb c : colours) {
             out.push_back(static_cast<BYTE>(qBlue(c)));
             out.push_back(static_cast<BYTE>(qGreen(c)));
             out.push_back(static_cast<BYTE>(qRed(c)));
-            if (entry == 4) out.push_back(0);
+            if (entry == 4)
+                out.push_back(0);
         }
         out.insert(out.end(), bits.begin(), bits.end());
         return out;
@@ -180,6 +183,10 @@ struct BadCase {
 };
 using pelx::testing::PrintTo;
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Bmp with(std::function<void(Bmp&)> change) {
     Bmp b = indexed();
     change(b);
@@ -196,41 +203,58 @@ TEST_P(BadDibTest, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lies, BadDibTest,
-    ::testing::Values(
-        BadCase{"HeaderSize64", with([](Bmp& b) { b.headerSize = 64; })},
-        BadCase{"HeaderSize108", with([](Bmp& b) { b.headerSize = 108; })},
-        BadCase{"TooManyColours", with([](Bmp& b) {
-                    b.clrUsed = 257;
-                    b.colours.resize(257);
-                })},
-        BadCase{"ColourTableCut", with([](Bmp& b) {
-                    b.clrUsed = 200;
-                    b.bits.clear();
-                })},
-        BadCase{"BitsCut", with([](Bmp& b) { b.bits.resize(7); })},
-        BadCase{"HugeWidth", with([](Bmp& b) { b.width = 0x7FFFFFFF; })},
-        BadCase{"HugeHeightWithin32Bits", with([](Bmp& b) {
-                    b.width = 30000;
-                    b.height = 30000;
-                })},
-        BadCase{"MostNegativeHeight", with([](Bmp& b) { b.height = INT32_MIN; })},
-        BadCase{"ZeroWidth", with([](Bmp& b) { b.width = 0; })},
-        BadCase{"OffsetPastEnd", with([](Bmp& b) { b.offBits = 100000; })},
-        BadCase{"OffsetInsideHeader", with([](Bmp& b) { b.offBits = 20; })},
-        BadCase{"TwoBitsPerPixel", with([](Bmp& b) { b.bpp = 2; })},
-        BadCase{"TopDownRunLength", with([](Bmp& b) {
-                    b.compression = 1;
-                    b.height = -2;
-                })},
-        BadCase{"RunLengthSizePastEnd", with([](Bmp& b) {
-                    b.compression = 1;
-                    b.sizeImage = 1000;
-                })},
-        BadCase{"JpegInside", with([](Bmp& b) { b.compression = 4; })},
-        BadCase{"UnknownHeader", with([](Bmp& b) {
-                    b.fileHeader = false;
-                    b.headerSize = 3;
-                })}),
+    ::testing::Values(BadCase{"TooManyColours", with([](Bmp& b) {
+                                  b.clrUsed = 257;
+                                  b.colours.resize(257);
+                              })},
+                      BadCase{"ColourTableCut", with([](Bmp& b) {
+                                  b.clrUsed = 200;
+                                  b.bits.clear();
+                              })},
+                      BadCase{"BitsCut", with([](Bmp& b) { b.bits.resize(7); })},
+                      BadCase{"HugeWidth", with([](Bmp& b) { b.width = 0x7FFFFFFF; })},
+                      BadCase{"HugeHeightWithin32Bits", with([](Bmp& b) {
+                                  b.width = 30000;
+                                  b.height = 30000;
+                              })},
+                      BadCase{"MostNegativeHeight", with([](Bmp& b) { b.height = INT32_MIN; })},
+                      BadCase{"ZeroWidth", with([](Bmp& b) { b.width = 0; })},
+                      BadCase{"TwoBitsPerPixel", with([](Bmp& b) { b.bpp = 2; })},
+                      BadCase{"TopDownRunLength", with([](Bmp& b) {
+                                  b.compression = 1;
+                                  b.height = -2;
+                              })},
+                      BadCase{"JpegInside", with([](Bmp& b) { b.compression = 4; })},
+                      BadCase{"UnknownHeader", with([](Bmp& b) {
+                                  b.fileHeader = false;
+                                  b.headerSize = 3;
+                              })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bitmaps that real writers make, read as Windows reads them: the OS/2 2.x
+// and version 4 headers, a bits offset that cannot be right (the bits follow
+// the colour table), a run-length size field that is not trusted.
+class ToleratedDibTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(ToleratedDibTest, IsRead) {
+    std::string error;
+    const auto dib = decode(GetParam().bmp, &error);
+    ASSERT_TRUE(dib) << error;
+    if (GetParam().bmp.compression == 0)
+        expectPixels(dib->image, kBlue, kRed, kRed, kGreen);
+    EXPECT_EQ(dib->colours, (std::vector<QRgb>{kRed, kGreen, kBlue}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ToleratedDibTest,
+    ::testing::Values(BadCase{"HeaderSize64", with([](Bmp& b) { b.headerSize = 64; })},
+                      BadCase{"HeaderSize108", with([](Bmp& b) { b.headerSize = 108; })},
+                      BadCase{"OffsetPastEnd", with([](Bmp& b) { b.offBits = 100000; })},
+                      BadCase{"OffsetInsideHeader", with([](Bmp& b) { b.offBits = 20; })},
+                      BadCase{"RunLengthSizePastEnd", with([](Bmp& b) {
+                                  b.compression = 1;
+                                  b.sizeImage = 1000;
+                              })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DibFileTest : public pelx::testing::IsolatedTest {};
@@ -239,7 +263,8 @@ TEST_F(DibFileTest, LoadsFilesAndTheirPalettes) {
     const auto path = tempDir() / "three.bmp";
     const auto bytes = indexed().bytes();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 
     LogicalPalette palette;
     const QImage img = LoadFileDIBitmap(path.c_str(), nullptr, &palette, TRUE);
@@ -248,7 +273,8 @@ TEST_F(DibFileTest, LoadsFilesAndTheirPalettes) {
     EXPECT_EQ(LoadFilePalette(path.c_str()).colourTable(), (QList<QRgb>{kRed, kGreen, kBlue}));
 
     palette.entries.resize(9);
-    EXPECT_TRUE(LoadFileDIBitmap((tempDir() / "missing.bmp").c_str(), nullptr, &palette, 0).isNull());
+    EXPECT_TRUE(
+        LoadFileDIBitmap((tempDir() / "missing.bmp").c_str(), nullptr, &palette, 0).isNull());
     EXPECT_TRUE(palette.empty());
     EXPECT_TRUE(LoadFilePalette(nullptr).empty());
 }

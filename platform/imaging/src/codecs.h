@@ -18,10 +18,12 @@ using Bytes = std::span<const uint8_t>;
 enum class BmpVariant { Windows, Os2, Rle8 };
 int bmpInfo(Bytes file, FileInfo& info);
 int bmpDecode(Bytes file, ImageRecord& image, const ProgressRange& progress);
-int bmpEncode(const ImageRecord& image, BmpVariant variant, bool topDown,
-              std::vector<uint8_t>& out, const ProgressRange& progress);
+int bmpEncode(const ImageRecord& image, BmpVariant variant, bool topDown, std::vector<uint8_t>& out,
+              const ProgressRange& progress);
 // Packed bitmaps: info header, colour table, bits.
 int dibDecode(Bytes dib, ImageRecord& image, const ProgressRange& progress);
+// A BMP file or a packed bitmap; *tableColours as fromBitmap.
+int bitmapDecode(Bytes bytes, ImageRecord& image, int32_t* tableColours);
 int dibEncode(const ImageRecord& image, std::vector<uint8_t>& out);
 
 // PCX pages and DCX containers.
@@ -46,6 +48,10 @@ int qtInfo(Bytes file, int32_t format, FileInfo& info, int32_t page);
 int qtDecode(Bytes file, int32_t format, int32_t page, ImageRecord& image);
 // JPEG and PNG writing through Qt's image writers.
 int qtEncode(const ImageRecord& image, int32_t format, int32_t quality, std::vector<uint8_t>& out);
+// 24-bit RGB PNG straight through libpng; kErrUnsupportedFormat (decode) or
+// kErrUnsupportedDepth (encode) for what Qt's codec handles instead.
+int pngDecodeDirect(Bytes file, ImageRecord& image);
+int pngEncodeDirect(const ImageRecord& image, std::vector<uint8_t>& out);
 // GIF writing (8 bits, one image) with our own LZW encoder.
 int gifEncode(const ImageRecord& image, std::vector<uint8_t>& out, const ProgressRange& progress);
 

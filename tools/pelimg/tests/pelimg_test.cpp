@@ -4,6 +4,10 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "commands.h"
@@ -42,7 +46,8 @@ TEST_F(PelImg, InfoListsEveryPage) {
     ASSERT_EQ(run({"info", path("in.tif")}), 0) << err.str();
     EXPECT_NE(out.str().find("format 3\npages 2\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("page 1: 30 x 20, 24 bpp, 200 x 200 dpi"), std::string::npos);
-    EXPECT_NE(out.str().find("page 2: 1728 x 10, 1 bpp, 204 x 98 dpi, compression 4"), std::string::npos);
+    EXPECT_NE(out.str().find("page 2: 1728 x 10, 1 bpp, 204 x 98 dpi, compression 4"),
+              std::string::npos);
 }
 
 TEST_F(PelImg, ConvertAppendAndPageSelection) {
@@ -50,7 +55,9 @@ TEST_F(PelImg, ConvertAppendAndPageSelection) {
     makePage("b.png", 20, 10, 24, kFormatPng);
     ASSERT_EQ(run({"convert", path("a.bmp"), path("all.dcx"), "--format", "103"}), 0) << err.str();
     ASSERT_EQ(run({"convert", path("b.png"), path("all.dcx"), "--format", "103", "--append"}), 0);
-    ASSERT_EQ(run({"convert", path("a.bmp"), path("all.dcx"), "--format", "103", "--append", "--bpp", "1"}), 0);
+    ASSERT_EQ(run({"convert", path("a.bmp"), path("all.dcx"), "--format", "103", "--append",
+                   "--bpp", "1"}),
+              0);
     int32_t pages = 0;
     ASSERT_EQ(pageCount(path("all.dcx"), pages), kSuccess);
     EXPECT_EQ(pages, 3);
@@ -62,10 +69,59 @@ TEST_F(PelImg, ConvertAppendAndPageSelection) {
     ASSERT_EQ(run({"convert", path("all.dcx"), path("all.tif"), "--format", "3"}), 0);
     ASSERT_EQ(pageCount(path("all.tif"), pages), kSuccess);
     EXPECT_EQ(pages, 3);
-    ASSERT_EQ(run({"convert", path("all.dcx"), path("two.jpg"), "--format", "10", "--page", "2", "--quality", "40"}), 0);
+    ASSERT_EQ(run({"convert", path("all.dcx"), path("two.jpg"), "--format", "10", "--page", "2",
+                   "--quality", "40"}),
+              0);
     FileInfo jpeg;
     ASSERT_EQ(fileInfo(path("two.jpg"), jpeg), kSuccess);
     EXPECT_EQ(jpeg.width, 20);
+}
+
+TEST_F(PelImg, AFailingPageLeavesTheOutputAsItWas) {
+    // Page 2 of the input cannot be read (an unknown encoding in its header).
+    makePage("a.bmp", 10, 10, 8, kFormatBmp);
+    ASSERT_EQ(run({"convert", path("a.bmp"), path("in.dcx"), "--format", "103"}), 0) << err.str();
+    ASSERT_EQ(run({"convert", path("a.bmp"), path("in.dcx"), "--format", "103", "--append"}), 0);
+    std::string bytes;
+    {
+        std::ifstream in(path("in.dcx"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    uint32_t second = 0;
+    std::memcpy(&second, bytes.data() + 8, 4);
+    bytes[second + 2] = 7;
+    std::ofstream(path("in.dcx"), std::ios::binary | std::ios::trunc) << bytes;
+
+    ASSERT_EQ(run({"convert", path("a.bmp"), path("one.dcx"), "--format", "103"}), 0);
+    std::string one;
+    {
+        std::ifstream in(path("one.dcx"), std::ios::binary);
+        one.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(run({"convert", path("in.dcx"), path("one.dcx"), "--format", "103", "--append"}), 1);
+    {
+        std::ifstream in(path("one.dcx"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), one)
+            << "pages added in place are taken back";
+    }
+    for (const char* format : {"3", "103"}) {
+        for (bool append : {false, true}) {
+            std::ofstream(path("out"), std::ios::binary | std::ios::trunc) << "keep";
+            std::vector<std::string> args = {"convert", path("in.dcx"), path("out"), "--format",
+                                             format};
+            if (append)
+                args.push_back("--append");
+            EXPECT_EQ(run(args), 1) << format << " " << append;
+            std::ifstream in(path("out"), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep")
+                << format << " " << append;
+        }
+    }
+    // No temporary file is left beside it.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 4u);  // a.bmp, in.dcx, one.dcx, out
 }
 
 TEST_F(PelImg, FailuresPrintTheKitResult) {

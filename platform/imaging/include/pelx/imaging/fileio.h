@@ -1,12 +1,17 @@
 #pragma once
 // Loading, saving and inspecting image files. The format of a file is found
-// from its contents, never from its name. Files are read whole into memory
-// and decoded there, so a damaged file gives a kit error, never a crash, and
-// sizes from headers are checked (in 64 bits) before anything is allocated.
+// from its contents, never from its name. A file is read where a reader asks
+// (a TIFF page's directory and strips, a DCX page), never trusted beyond its
+// end, so a damaged file gives a kit error, never a crash, and sizes from
+// headers are checked (in 64 bits) before anything is allocated. ImageFile
+// (imagefile.h) keeps a file open for several pages.
 //
 // Saves go to a temporary file beside the target that is renamed over it
 // only when complete: a failed or aborted save leaves the old file (or none)
-// as it was.
+// as it was. A page saved right after the last page of a TIFF or DCX file is
+// added at its end instead: its bytes are written and flushed first, then
+// linked, so the file's pages stay readable whatever happens, and a failed or
+// aborted save cuts the file back to what it was.
 
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +72,10 @@ int saveToMemory(std::vector<uint8_t>& bytes, const ImageRecord& image, const Sa
 // A packed device-independent bitmap (info header, colour table, bits; no file
 // header), as scanned pages arrive in memory and as the rotation engine works.
 int fromPackedDib(std::span<const uint8_t> dib, ImageRecord& image);
+// A bitmap as programs and resources hold it: a BMP file (14-byte file header
+// first) or a packed bitmap. *tableColours: the entries of its colour table
+// (0 above 8 bits per pixel).
+int fromBitmap(std::span<const uint8_t> bytes, ImageRecord& image, int32_t* tableColours = nullptr);
 int toPackedDib(const ImageRecord& image, std::vector<uint8_t>& dib);
 
 // Format of a file's first bytes: kFormatDcx for a DCX, kFormatFpx and

@@ -41,11 +41,12 @@ struct DecodedDib {
     std::vector<QRgb> colours;  // the colour table as stored (may be empty)
 };
 
-// Reads a bitmap: an optional 14-byte file header ("BM"), a 40-byte header or
-// a 12-byte OS/2 header (three-byte colour entries), the colour table (at
-// most 256 entries) and the bits (uncompressed, bit fields, or run-length
-// encoded). Anything else, or a header whose data does not lie inside the
-// bytes, is refused: empty, with *error saying why.
+// Reads a bitmap through the imaging kit: an optional 14-byte file header
+// ("BM"), a Windows header (40 to 124 bytes) or an OS/2 one (12 bytes with
+// three-byte colour entries, or 16 to 64), the colour table (at most 256
+// entries) and the bits (uncompressed, bit fields, or run-length encoded).
+// Anything else, or a header whose data does not lie inside the bytes, is
+// refused: empty, with *error saying why.
 std::optional<DecodedDib> decodeDib(std::span<const BYTE> bytes, std::string* error = nullptr);
 
 // One entry per colour, flags 0.
