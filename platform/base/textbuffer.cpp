@@ -24,8 +24,10 @@ size_t copyText(std::string_view text, char* buf, size_t size, CutAt cut) {
     if (!buf || size == 0)
         return 0;
     const size_t n = cutLength(text, size - 1, cut);
-    // memmove: a caller may hand in text that lives in its own buffer.
-    std::memmove(buf, text.data(), n);
+    // memmove: a caller may hand in text that lives in its own buffer. An
+    // empty view may carry no pointer at all.
+    if (n > 0)
+        std::memmove(buf, text.data(), n);
     buf[n] = '\0';
     return n;
 }

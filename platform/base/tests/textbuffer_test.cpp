@@ -87,6 +87,12 @@ TEST(TextBuffer, NullBufferIsLeftAlone) {
     EXPECT_EQ(pelx::copyList({"a"}, nullptr, 8), 0u);
 }
 
+TEST(TextBuffer, AnEmptyViewWithoutAPointerGivesAnEmptyText) {
+    char buf[4] = "xyz";
+    EXPECT_EQ(pelx::copyText(std::string_view(), buf, sizeof buf), 0u);
+    EXPECT_STREQ(buf, "");
+}
+
 TEST(TextBuffer, TextFromTheBufferItself) {
     char buf[8] = "abcdef";
     EXPECT_EQ(pelx::copyText(std::string_view(buf + 2, 4), buf, sizeof buf), 4u);
