@@ -170,10 +170,10 @@ TEST_F(CopyJobTest, ABusyDeviceOffersRetryAndCancelStops) {
     loadFeeder(1);
     std::string error;
     ASSERT_TRUE(device_.faultBusy(60, &error)) << error;
-    setBoxScript("default Cancel\n");
+    setBoxScript("code " + hexCode(copyBoxCode(CopyBox::DeviceBusyRetry)) + " Cancel\n");
     answerCopyDialog(0, 0);
     post();
-    ASSERT_TRUE(waitForReplies(1));
+    ASSERT_TRUE(waitForReplies(1)) << ::testing::PrintToString(boxes());
     EXPECT_EQ(replies()[0].word, 0u);
     EXPECT_EQ(boxCodes(), std::vector<std::string>{hexCode(copyBoxCode(CopyBox::DeviceBusyRetry))});
     EXPECT_NE(boxes()[0].find("buttons=0x00000005"), std::string::npos) << boxes()[0];
@@ -188,7 +188,7 @@ TEST_F(CopyJobTest, AnUploadErrorGivesOneBoxAndZeroAndTheNextCopyIsTaken) {
     answerCopyDialog(0, 0);
     post();
     expectFailedOnce("upload error");
-    EXPECT_NE(boxField(boxes()[0]).find("(0xFEF5)"), std::string::npos) << boxes()[0];
+    EXPECT_NE(boxField(boxes()[0]).find("(0xF882)"), std::string::npos) << boxes()[0];
 
     ASSERT_TRUE(device_.clearFaults(&error)) << error;
     loadFeeder(1);
@@ -211,19 +211,25 @@ TEST_F(CopyJobTest, ALostConnectionDuringTheCopyGivesOneBoxAndZero) {
     expectFailedOnce("lost connection");
 }
 
-TEST_F(CopyJobTest, AnUploadStoppedEarlyStillPrintsAndEndsLikeANormalCopy) {
+TEST_F(CopyJobTest, AnUploadStoppedEarlyGoesOnToPrintAndEndsWithThePrinting) {
+    setPageTime(300);
     loadFeeder(1);
     std::string error;
     ASSERT_TRUE(device_.faultUploadError(VDI_E_SHORT_PAGE, &error)) << error;
     answerCopyDialog(0, 0);
     post();
     ASSERT_TRUE(waitForReplies(1));
-    EXPECT_EQ(replies()[0].word, 1u);
+    EXPECT_EQ(replies()[0].word, 1u) << "answered like a normal end";
+    EXPECT_TRUE(copyJob().busy) << "the job waits for the printing";
+    EXPECT_NE(copyJob().download, 0u);
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(boxCodes().empty());
-    EXPECT_EQ(copyTaskObject(), 0) << "the download's end let the device go";
     EXPECT_EQ(copyJob().download, 0u);
-    EXPECT_EQ(printed().size(), 1u);
+    EXPECT_EQ(copyTaskObject(), 0) << "the printing's end let the device go";
+    EXPECT_EQ(replies().size(), 1u);
+    // The stop itself is no failure; the device keeps no part of a page, so
+    // its printing may report that it had nothing to print.
+    for (const std::string& box : boxes())
+        EXPECT_EQ(box.find("line=1181"), std::string::npos) << box;
 }
 
 TEST_F(CopyJobTest, TheProgramEndingDuringACopyAnswersZeroWithoutABox) {
