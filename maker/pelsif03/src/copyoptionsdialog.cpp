@@ -59,7 +59,10 @@ CopyOptionsDialog::CopyOptionsDialog(const CopyOptions& initial, QWidget* parent
     copies_->setObjectName("copies");
     copies_->setRange(1, 99);
     copies_->setValue(initial_.nCopies);
-    form->addRow(buddyLabel(this, ids::CopyCount, copies_), copies_);
+    auto* copiesRow = new QHBoxLayout;  // two digits need no full row
+    copiesRow->addWidget(copies_);
+    copiesRow->addStretch(1);
+    form->addRow(buddyLabel(this, ids::CopyCount, copies_), copiesRow);
 
     auto* sizeRow = new QHBoxLayout;
     preset_ = choiceBox(this, "sizePreset", ids::CopySizePresets, kCopyPresetCount + 1,

@@ -38,7 +38,7 @@ TEST_F(CopyUITest, OkHandsBackWhatTheUserChoseAndKeepsTheExtraValue) {
         child<QComboBox>(d, "paper")->setCurrentIndex(2);
         QTest::mouseClick(child<QAbstractButton>(d, "copy"), Qt::LeftButton);
     });
-    CopyOptions o{0, 0, 3, 0, 0, 0, 77};
+    CopyOptions o{2, 100, 3, 1, 0, 0, 77};
     ASSERT_EQ(DisplayCopyUI(0, &o, 7), SIF_COPY_OK);
     EXPECT_EQ(o.nCopies, 4);
     EXPECT_EQ(o.nSize, 120);
