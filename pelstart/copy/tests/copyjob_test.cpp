@@ -199,6 +199,58 @@ TEST_F(CopyJobTest, AnUploadErrorGivesOneBoxAndZeroAndTheNextCopyIsTaken) {
     EXPECT_TRUE(waitIdle());
 }
 
+TEST_F(CopyJobTest, AFailedCopyWhoseRequesterIsGoneStillEndsTheJob) {
+    const HWND gone =
+        CreateWindowEx(0, "StartTestRequester", "gone", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(gone, 0u);
+    setPageTime(400);
+    loadFeeder(1);
+    std::string error;
+    ASSERT_TRUE(device_.faultUploadError(VDI_E_FEEDER_JAM, &error)) << error;
+    answerCopyDialog(0, 0);
+    ASSERT_TRUE(PostMessage(window(), SWM_COPY, gone, kReply));
+    ASSERT_TRUE(pumpUntil([] { return copyJob().upload != 0; }));
+    DestroyWindow(gone);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(boxCodes(), std::vector<std::string>{kErrorBox});
+    EXPECT_EQ(copyTaskObject(), 0);
+
+    ASSERT_TRUE(device_.clearFaults(&error)) << error;
+    loadFeeder(1);
+    answerCopyDialog(0, 0);
+    post();
+    ASSERT_TRUE(waitForReplies(1));
+    EXPECT_EQ(replies()[0].word, 1u) << "the next copy is taken";
+    EXPECT_TRUE(waitIdle());
+}
+
+TEST_F(CopyJobTest, TheDeviceGoingAwayWhileTheDialogIsOpenEndsTheJobOnce) {
+    loadFeeder(1);
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || d->objectName() != "CopyDialog")
+            return;
+        timer->stop();
+        timer->deleteLater();
+        std::string error;
+        EXPECT_TRUE(device_.setConnected(false, &error)) << error;
+        EXPECT_TRUE(pumpUntil([] { return !copyJob().busy; }, 10s));
+        d->findChild<QAbstractButton*>("copy")->click();  // too late
+    });
+    timer->start();
+    post();
+    ASSERT_TRUE(waitForReplies(1));
+    settle(500ms);
+    ASSERT_EQ(replies().size(), 1u);
+    EXPECT_EQ(replies()[0].word, 0u);
+    EXPECT_FALSE(copyJob().busy);
+    EXPECT_EQ(copyJob().upload, 0u) << "no copy starts for a job that was ended";
+    EXPECT_TRUE(boxCodes().empty()) << "nothing was running yet";
+    EXPECT_EQ(copyTaskObject(), 0);
+}
+
 TEST_F(CopyJobTest, ALostConnectionDuringTheCopyGivesOneBoxAndZero) {
     setPageTime(500);
     loadFeeder(2);
