@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <memory>
 
+#include "copyjob.h"
 #include "startprogram.h"
+#include "startstate.h"
 #include "traymenu.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    pelx::start::copy::installCopyHooks(pelx::start::startState().hooks);
     std::unique_ptr<pelx::start::TrayIcon> tray;
     const int code = pelx::start::runStartProgram(
         pelx::start::joinArguments(argc, argv), [&](HWND window, HINSTANCE resModule) {

@@ -1,6 +1,7 @@
 #pragma once
 // Scan user-interface library: the scan option dialog and the two TWAIN
-// dialogs that the scan library shows on behalf of its clients.
+// dialogs that the scan library shows on behalf of its clients, and the
+// copy options dialog of the start program.
 //
 // The modeless dialogs are windows of the message layer (their HWND is what
 // the Display calls return). When the user closes one, it hides itself and
@@ -43,6 +44,19 @@ struct ScanUISettings {
 };
 static_assert(sizeof(ScanUISettings) == 48, "twelve int32, passed between libraries");
 
+// The copy dialog's values. On entry nCopies and nExtra hold the device's
+// defaults; the other fields are outputs only.
+struct CopyOptions {
+    int32_t nContrast;  // 0..4, lighter to darker
+    int32_t nSize;      // reduce / enlarge in percent, 50..200
+    int32_t nCopies;    // 1..99
+    int32_t nQuality;   // 0 text, 1 text and photo, 2 photo
+    int32_t nLayout;    // 0 one page per sheet, 1 two, 2 four
+    int32_t nPaper;     // 0..6: letter, legal, A4, A5, B5, executive, statement
+    int32_t nExtra;     // the device's value, handed back unchanged
+};
+static_assert(sizeof(CopyOptions) == 28, "seven int32, passed between libraries");
+
 constexpr WPARAM SIF_RESULT_OK = 1;
 constexpr WPARAM SIF_RESULT_CANCEL = 2;
 
@@ -55,6 +69,11 @@ constexpr int SIF_ERR_ARGUMENT = -12;  // no settings record given
 constexpr int SIF_MODAL_OK = 1;
 constexpr int SIF_MODAL_CANCEL = 2;
 constexpr int SIF_MODAL_FAILED = -1;
+
+// Results of DisplayCopyUI.
+constexpr int SIF_COPY_OK = 1;
+constexpr int SIF_COPY_CANCEL = 2;
+constexpr int SIF_COPY_FAILED = -1;
 
 // String numbers of the dialogs' texts in the resource module.
 constexpr UINT SIF_IDS_FIRST = 8800;
@@ -79,6 +98,12 @@ HWND DisplayModelessTwainUI(HWND parent, HWND scanWindow, UINT message,
 // choice; SIF_MODAL_CANCEL leaves it alone; SIF_MODAL_FAILED for a null
 // record or when no dialog can be shown.
 int DisplayModalTwainUI(HWND parent, ScanUISettings* settings, BOOL native600, DWORD deviceId);
+
+// The modal copy options dialog. SIF_COPY_OK fills `options` with the
+// user's choice (values out of range on entry start at their defaults);
+// SIF_COPY_CANCEL leaves it alone; SIF_COPY_FAILED for a null record or when
+// no dialog can be shown.
+int DisplayCopyUI(HWND owner, CopyOptions* options, DWORD deviceId);
 
 // Reads the result that came with the dialog's message (its lParam) and
 // forgets it: a second read of the same handle fails with SIF_ERR_HANDLE.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "copyoptionsdialog.h"
 #include "keys.h"
 #include "logging.h"
 #include "opendialogs.h"
@@ -207,6 +208,29 @@ int DisplayModalTwainUI(HWND parent, ScanUISettings* settings, BOOL native600, D
         return SIF_MODAL_OK;
     } catch (...) {
         return SIF_MODAL_FAILED;
+    }
+}
+
+int DisplayCopyUI(HWND owner, CopyOptions* options, DWORD deviceId) {
+    (void)owner;
+    (void)deviceId;
+    if (!options || !haveGui())
+        return SIF_COPY_FAILED;
+    try {
+        QPointer<CopyOptionsDialog> dialog =
+            new CopyOptionsDialog(*options, QApplication::activeWindow());
+        dialog->setWindowModality(Qt::ApplicationModal);
+        const int answer = dialog->exec();
+        if (!dialog)
+            return SIF_COPY_CANCEL;
+        const CopyOptions chosen = dialog->result();
+        delete dialog.data();
+        if (answer != QDialog::Accepted)
+            return SIF_COPY_CANCEL;
+        *options = chosen;
+        return SIF_COPY_OK;
+    } catch (...) {
+        return SIF_COPY_FAILED;
     }
 }
 
