@@ -100,10 +100,18 @@ int main(int argc, char** argv) {
         CreateWindowEx(0, "FakeViewer", "Fake viewer", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     if (!window)
         return 2;
-    record(g_mode + " started");
+    // Trapped before it says it started, and read once, as the viewer does at
+    // start, so a shutdown set in between is not missed.
     const HOBJECT shutdown = ObjRegisterObject("ShutdownRequest", GetDefaultDeviceID());
     if (shutdown)
         ObjSetTrapEventMsg(shutdown, OBJ_TRAP_POST, window, kShutdownTrap, 0);
+    record(g_mode + " started");
+    if (shutdown) {
+        WORD type = 0;
+        LONG value = 0;
+        if (ObjGetValue(shutdown, &type, &value, sizeof value) >= 4 && value == 1)
+            PostMessage(window, kShutdownTrap, shutdown, 1);
+    }
 
     const char* silent = std::getenv("PELX_FAKEVIEWER_SILENT");
     const char* delay = std::getenv("PELX_FAKEVIEWER_DELAY_MS");
