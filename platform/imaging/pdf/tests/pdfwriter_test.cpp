@@ -1,0 +1,239 @@
+// The PDF writer, checked from outside with the poppler command-line tools.
+
+#include "pelx/imaging/pdfwriter.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "pdftools.h"
+#include "pelx/imaging/convert.h"
+#include "pelx/imaging/fileformat.h"
+#include "pelx/imaging/fileio.h"
+#include "pelx/imaging/kitresult.h"
+#include "pelx/testing/isolatedtest.h"
+
+namespace pelx::imaging {
+namespace {
+
+using namespace pdftest;
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+           haystack.end();
+}
+
+class PdfWriterTest : public pelx::testing::IsolatedTest {
+protected:
+    void SetUp() override {
+        IsolatedTest::SetUp();
+        if (!havePdfTools())
+            GTEST_SKIP() << "poppler-utils not installed";
+    }
+};
+
+// A reader smooths images a little even at their own resolution, so the
+// rendered page is compared loosely and the stored image exactly.
+void expectShownLike(const ImageRecord& source, const fs::path& pdf, int page, int dpi,
+                     const fs::path& workDir) {
+    double mean = 0;
+    EXPECT_LT(differingShare(source, renderWithPdftoppm(pdf, page, dpi, workDir), 48, &mean), 0.03);
+    EXPECT_LT(mean, 4.0);
+}
+
+// A fax page, a grey letter and a colour photo, each at its own resolution.
+TEST_F(PdfWriterTest, ThreePagesKeepSizeDepthAndPixels) {
+    struct Source {
+        ImageRecord image;
+        PdfCoding expected;
+        double maxStoredMean;  // 0: stored exactly
+    };
+    std::vector<Source> sources;
+    sources.push_back({makeTextPage(1700, 1100, 1, 200), PdfCoding::G4, 0.0});
+    sources.push_back({makeTextPage(1275, 1650, 8, 150), PdfCoding::Flate, 0.0});
+    sources.push_back({makePhotoPage(600, 400, 100), PdfCoding::Jpeg, 3.0});
+    sources[0].image.yResolution = 100;  // fax normal mode: half the rows
+
+    PdfWriter writer;
+    for (const Source& s : sources)
+        ASSERT_EQ(writer.addPage(s.image), kSuccess);
+    const fs::path pdf = tempDir() / "three.pdf";
+    ASSERT_EQ(writer.save(pdf), kSuccess);
+
+    ASSERT_EQ(pdfPageCount(pdf), 3);
+    const std::vector<PdfPageSize> sizes = pdfPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const ImageRecord& src = sources[i].image;
+        const int page = int(i + 1);
+        EXPECT_EQ(writer.pageCoding(int32_t(i)), sources[i].expected);
+        EXPECT_NEAR(sizes[i].width, src.width * 72.0 / src.xResolution, 0.01);
+        EXPECT_NEAR(sizes[i].height, src.height * 72.0 / src.yResolution, 0.01);
+        double mean = 0;
+        const double share =
+            differingShare(src, extractWithPdfimages(pdf, page, tempDir()), 0, &mean);
+        if (sources[i].maxStoredMean == 0) {
+            EXPECT_EQ(share, 0.0);
+        } else {
+            EXPECT_LT(mean, sources[i].maxStoredMean);
+        }
+        if (src.xResolution == src.yResolution)  // pdftoppm renders square pixels
+            expectShownLike(src, pdf, page, src.xResolution, tempDir());
+    }
+}
+
+TEST_F(PdfWriterTest, FaxPageIsAboutAsSmallAsItsG4Tiff) {
+    const ImageRecord page = makeTextPage(2480, 3508, 1, 300);
+    const fs::path tiff = tempDir() / "page.tif";
+    ASSERT_EQ(saveFile(tiff, page, {.format = kFormatTiffG4}), kSuccess);
+    PdfWriter writer;
+    ASSERT_EQ(writer.addPage(page), kSuccess);
+    const fs::path pdf = tempDir() / "page.pdf";
+    ASSERT_EQ(writer.save(pdf), kSuccess);
+    const double tiffSize = double(fs::file_size(tiff)), pdfSize = double(fs::file_size(pdf));
+    EXPECT_LT(pdfSize, tiffSize * 1.05 + 2048) << tiffSize << " vs " << pdfSize;
+    EXPECT_GT(pdfSize, tiffSize * 0.9);
+}
+
+// A G4 TIFF page written by libtiff itself, one strip or several.
+void writeG4Tiff(const fs::path& file, const ImageRecord& page, uint16_t photometric,
+                 uint32_t rowsPerStrip) {
+    TIFF* t = TIFFOpen(file.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, float(page.xResolution));
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, float(page.yResolution));
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    // Record index 0 is black; min-is-white wants 1 for black.
+    std::vector<uint8_t> row((std::size_t(page.width) + 7) / 8);
+    for (int32_t y = 0; y < page.height; ++y) {
+        const uint8_t* src = page.scanLine(y);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(~src[i]) : src[i];
+        TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(t);
+}
+
+struct G4Case {
+    const char* name;
+    uint16_t photometric;
+    uint32_t rowsPerStrip;
+    bool passedThrough;
+};
+class G4PassThroughTest : public PdfWriterTest, public ::testing::WithParamInterface<G4Case> {};
+
+// However the G4 page is stored, the PDF shows the same pixels; a one-strip
+// page keeps its coded bytes.
+TEST_P(G4PassThroughTest, ShowsTheTiffPage) {
+    const G4Case& c = GetParam();
+    const ImageRecord page = makeTextPage(1200, 900, 1, 150);
+    const fs::path tiff = tempDir() / "in.tif", pdf = tempDir() / "out.pdf";
+    writeG4Tiff(tiff, page, c.photometric, c.rowsPerStrip);
+    CodedImage coded;
+    const int r = readCodedPage(tiff, 1, coded);
+    EXPECT_EQ(r, c.passedThrough ? kSuccess : kErrUnsupportedCompression);
+    std::vector<uint8_t> strip = coded.bytes;
+    ASSERT_EQ(writePdfFromFile(tiff, pdf), kSuccess);
+    if (c.passedThrough) {
+        EXPECT_TRUE(contains(bytesOf(pdf), strip));
+    }
+    EXPECT_EQ(differingShare(page, extractWithPdfimages(pdf, 1, tempDir()), 0), 0.0);
+    expectShownLike(page, pdf, 1, 150, tempDir());
+}
+
+void PrintTo(const G4Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, G4PassThroughTest,
+    ::testing::Values(G4Case{"MinIsWhiteOneStrip", PHOTOMETRIC_MINISWHITE, 900, true},
+                      G4Case{"MinIsBlackOneStrip", PHOTOMETRIC_MINISBLACK, 900, true},
+                      G4Case{"MinIsWhiteStrips", PHOTOMETRIC_MINISWHITE, 64, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfWriterTest, JpegFileIsEmbeddedAsItIs) {
+    const fs::path jpeg = tempDir() / "photo.jpg", pdf = tempDir() / "photo.pdf";
+    const ImageRecord photo = makePhotoPage(640, 480, 96);
+    ASSERT_EQ(saveFile(jpeg, photo, {.format = kFormatJpeg}), kSuccess);
+    ASSERT_EQ(writePdfFromFile(jpeg, pdf), kSuccess);
+    EXPECT_TRUE(contains(bytesOf(pdf), bytesOf(jpeg)));
+    const std::vector<PdfPageSize> sizes = pdfPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width, 640 * 72.0 / 96, 0.01);
+    double mean = 0;
+    differingShare(photo, renderWithPdftoppm(pdf, 1, 96, tempDir()), 48, &mean);
+    EXPECT_LT(mean, 3.0);
+}
+
+TEST_F(PdfWriterTest, PaletteAndRgbPagesStayLossless) {
+    for (int bpp : {4, 8, 16, 32}) {
+        SCOPED_TRACE(bpp);
+        ImageRecord page = makePhotoPage(300, 200, 72);
+        ASSERT_EQ(convertColors(page, bpp, 0), kSuccess);
+        PdfWriter writer;
+        ASSERT_EQ(writer.addPage(page, bpp <= 8 ? PdfCoding::Automatic : PdfCoding::Flate),
+                  kSuccess);
+        EXPECT_EQ(writer.pageCoding(0), PdfCoding::Flate);
+        const fs::path pdf = tempDir() / "p.pdf";
+        ASSERT_EQ(writer.save(pdf), kSuccess);
+        EXPECT_EQ(differingShare(page, extractWithPdfimages(pdf, 1, tempDir()), 0), 0.0);
+    }
+}
+
+TEST_F(PdfWriterTest, FailedSaveLeavesNothingBehind) {
+    PdfWriter writer;
+    const fs::path existing = tempDir() / "old.pdf";
+    std::ofstream(existing) << "old";
+    EXPECT_EQ(writer.save(existing), kErrNoImage);  // no pages
+    EXPECT_EQ(fs::file_size(existing), 3u);
+    ASSERT_EQ(writer.addPage(makeTextPage(100, 100, 1, 72)), kSuccess);
+    EXPECT_EQ(writer.save(tempDir() / "missing" / "x.pdf"), kErrFileCreate);
+    EXPECT_FALSE(fs::exists(tempDir() / "missing"));
+    ImageRecord empty;
+    EXPECT_EQ(writer.addPage(empty), kErrNoImage);
+    EXPECT_EQ(writer.pageCount(), 1);
+}
+
+TEST_F(PdfWriterTest, TextLayerIsExtractedButNotShown) {
+    const ImageRecord page = makeTextPage(850, 1100, 1, 100);
+    const std::vector<PdfTextWord> words = {{"Invoice", 100, 100, 180, 30},
+                                            {"(paid)", 300, 100, 150, 30},
+                                            {"back\\slash", 100, 200, 250, 30},
+                                            {"caf\xC3\xA9", 365, 200, 100, 30}};
+    PdfWriter writer;
+    ASSERT_EQ(writer.addPage(page, PdfCoding::Automatic, words), kSuccess);
+    const fs::path pdf = tempDir() / "text.pdf";
+    ASSERT_EQ(writer.save(pdf), kSuccess);
+    const std::string text = runTool("pdftotext", {pdf.string(), "-"});
+    EXPECT_NE(text.find("Invoice (paid)"), std::string::npos) << text;
+    EXPECT_NE(text.find("back\\slash caf\xC3\xA9"), std::string::npos) << text;
+    // Invisible: the page looks exactly as without the words.
+    PdfWriter plain;
+    ASSERT_EQ(plain.addPage(page), kSuccess);
+    const fs::path plainPdf = tempDir() / "plain.pdf";
+    ASSERT_EQ(plain.save(plainPdf), kSuccess);
+    EXPECT_EQ(differingShare(renderWithPdftoppm(plainPdf, 1, 100, tempDir()),
+                             renderWithPdftoppm(pdf, 1, 100, tempDir()), 0),
+              0.0);
+}
+
+}  // namespace
+}  // namespace pelx::imaging
