@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "codedpagesource.h"
 #include "memorytiff.h"
 #include "pageencoding.h"
 #include "pelx/imaging/fileio.h"
@@ -18,12 +19,8 @@ int32_t dotsPerInch(float value, uint16_t unit) {
     return int32_t((unit == RESUNIT_CENTIMETER ? value * 2.54f : value) + 0.5f);
 }
 
-int readTiffG4(const std::filesystem::path& file, int32_t page, CodedImage& coded) {
-    pdf::TiffHandle t = pdf::openFileTiff(file.c_str(), "r");
-    if (!t)
-        return kErrFileRead;
-    if (!TIFFSetDirectory(t.get(), tdir_t(page - 1)))
-        return kErrPageNotFound;
+// The page the handle is on, as coded bytes.
+int readTiffG4(pdf::TiffHandle& t, CodedImage& coded) {
     uint16_t compression = 0, bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
     uint16_t fill = FILLORDER_MSB2LSB, orientation = ORIENTATION_TOPLEFT, unit = RESUNIT_INCH;
     uint32_t width = 0, height = 0, options = 0;
@@ -88,40 +85,76 @@ int readJpeg(const std::filesystem::path& file, std::vector<uint8_t> bytes, Code
 
 }  // namespace
 
-int readCodedPage(const std::filesystem::path& file, int32_t page, CodedImage& coded) {
+namespace pdf {
+
+CodedPageSource::CodedPageSource(std::filesystem::path file) : file_(std::move(file)) {}
+CodedPageSource::~CodedPageSource() = default;
+
+int CodedPageSource::read(int32_t page, CodedImage& coded) {
     coded = CodedImage{};
     if (page < 1)
         return kErrInvalidParameter;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return kErrFileNotFound;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return kErrFileRead;
-    uint8_t head[4] = {};
-    in.read(reinterpret_cast<char*>(head), 4);
-    if (in.gcount() < 4)
-        return kErrUnsupportedCompression;
-    if (head[0] == 0xFF && head[1] == 0xD8) {
+    if (!probed_) {
+        probed_ = true;
+        std::error_code ec;
+        if (!std::filesystem::exists(file_, ec))
+            return probe_ = kErrFileNotFound;
+        std::ifstream in(file_, std::ios::binary);
+        uint8_t head[4] = {};
+        in.read(reinterpret_cast<char*>(head), 4);
+        if (!in)
+            return probe_ = in.gcount() < 4 && in.eof() ? kErrUnsupportedCompression : kErrFileRead;
+        jpeg_ = head[0] == 0xFF && head[1] == 0xD8;
+        const bool tiff = (head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                          (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42);
+        if (!jpeg_ && !tiff)
+            return probe_ = kErrUnsupportedCompression;
+        if (tiff) {
+            tiff_ = openFileTiff(file_.c_str(), "r");
+            if (!tiff_)
+                return probe_ = kErrFileRead;
+            directory_ = 1;
+        }
+        probe_ = kSuccess;
+    }
+    if (probe_ != kSuccess)
+        return probe_;
+    if (jpeg_) {
         if (page != 1)
             return kErrSinglePageFormat;
-        const auto size = std::filesystem::file_size(file, ec);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file_, ec);
         if (ec || size > kMaxImageBytes)
             return kErrFileRead;
-        in.seekg(0);
+        std::ifstream in(file_, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-        return readJpeg(file, std::move(bytes), coded);
+        const int r = readJpeg(file_, std::move(bytes), coded);
+        if (r != kSuccess)
+            coded = CodedImage{};
+        return r;
     }
-    const bool tiff = (head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42);
-    if (!tiff)
-        return kErrUnsupportedCompression;
-    in.close();
-    const int r = readTiffG4(file, page, coded);
+    // Pages read in order step to the next directory instead of counting
+    // from the first again.
+    if (page == directory_ + 1 && TIFFReadDirectory(tiff_.get())) {
+        directory_ = page;
+    } else if (page != directory_) {
+        if (!TIFFSetDirectory(tiff_.get(), tdir_t(page - 1))) {
+            directory_ = 0;
+            return kErrPageNotFound;
+        }
+        directory_ = page;
+    }
+    const int r = readTiffG4(tiff_, coded);
     if (r != kSuccess)
         coded = CodedImage{};
     return r;
+}
+
+}  // namespace pdf
+
+int readCodedPage(const std::filesystem::path& file, int32_t page, CodedImage& coded) {
+    return pdf::CodedPageSource(file).read(page, coded);
 }
 
 }  // namespace pelx::imaging

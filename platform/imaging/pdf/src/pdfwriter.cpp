@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "codedpagesource.h"
 #include "pageencoding.h"
 #include "pelx/atomicfile.h"
 #include "pelx/imaging/convert.h"
@@ -209,9 +210,10 @@ int writePdfFromFile(const std::filesystem::path& in, const std::filesystem::pat
     if (int r = pageCount(in, pages); r != kSuccess)
         return r;
     PdfWriter writer;
+    pdf::CodedPageSource source(in);
     for (int32_t page = 1; page <= pages; ++page) {
         CodedImage coded;
-        int r = readCodedPage(in, page, coded);
+        int r = source.read(page, coded);
         if (r == kSuccess) {
             r = writer.addCodedPage(std::move(coded));
         } else {

@@ -169,6 +169,39 @@ INSTANTIATE_TEST_SUITE_P(
                       G4Case{"MinIsWhiteStrips", PHOTOMETRIC_MINISWHITE, 64, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A multi-page TIFF of mixed pages: the G4 ones pass through, the others are
+// encoded, and every page keeps its place.
+TEST_F(PdfWriterTest, MixedMultiPageTiffKeepsEveryPage) {
+    const std::vector<ImageRecord> pages = {makeTextPage(800, 600, 1, 100),
+                                            makeTextPage(700, 500, 8, 100),
+                                            makeTextPage(900, 400, 1, 100)};
+    const int32_t formats[] = {kFormatTiffG4, kFormatTiffLzw, kFormatTiffG4};
+    const fs::path tiff = tempDir() / "mixed.tif", pdf = tempDir() / "mixed.pdf";
+    for (int n = 1; n <= 3; ++n) {
+        SaveOptions options;
+        options.format = formats[n - 1];
+        options.page = n;
+        ASSERT_EQ(saveFile(tiff, pages[std::size_t(n - 1)], options), kSuccess);
+    }
+    ASSERT_EQ(writePdfFromFile(tiff, pdf), kSuccess);
+    ASSERT_EQ(pdfPageCount(pdf), 3);
+    const std::vector<uint8_t> written = bytesOf(pdf);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("page " + std::to_string(n));
+        CodedImage coded;
+        const int r = readCodedPage(tiff, n, coded);
+        EXPECT_EQ(r, n == 2 ? kErrUnsupportedCompression : kSuccess);
+        if (r == kSuccess) {
+            EXPECT_TRUE(contains(written, coded.bytes));
+        }
+        EXPECT_EQ(
+            differingShare(pages[std::size_t(n - 1)], extractWithPdfimages(pdf, n, tempDir()), 0),
+            0.0);
+    }
+    CodedImage coded;
+    EXPECT_EQ(readCodedPage(tiff, 4, coded), kErrPageNotFound);
+}
+
 TEST_F(PdfWriterTest, JpegFileIsEmbeddedAsItIs) {
     const fs::path jpeg = tempDir() / "photo.jpg", pdf = tempDir() / "photo.pdf";
     const ImageRecord photo = makePhotoPage(640, 480, 96);
