@@ -17,8 +17,9 @@ namespace {
 
 using pdf::number;
 
-// Object numbers: the fixed objects first, then three for each page.
-constexpr int kCatalog = 1, kPages = 2, kFont = 3, kInfo = 4, kFirstPage = 5;
+// Object numbers: the fixed objects first, three for each page, then two for
+// each text font.
+constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kEmptyGlyph = 4, kFirstPage = 5;
 int pageObject(std::size_t i) {
     return kFirstPage + int(i) * 3;
 }
@@ -149,9 +150,14 @@ std::vector<uint8_t> PdfWriter::toBytes() const {
         kids += ref(pageObject(i)) + " ";
     s.object(kPages, "<< /Type /Pages /Kids [" + kids + "] /Count " +
                          std::to_string(pages_.size()) + " >>");
-    s.object(kFont,
-             "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding "
-             "/WinAnsiEncoding >>");
+    pdf::TextFonts fonts;
+    for (const Page& p : pages_)
+        for (const PdfTextWord& w : p.words)
+            fonts.add(w.text);
+    const int firstFont = pageObject(pages_.size());
+    std::string fontResources;
+    for (std::size_t f = 0; f < fonts.fontCount(); ++f)
+        fontResources += " /" + pdf::fontName(f) + " " + ref(firstFont + 2 * int(f));
     // Each page's image resolution, so that a reader of ours opens the pages
     // at the pixels they were written with.
     std::string resolutions;
@@ -169,10 +175,11 @@ std::vector<uint8_t> PdfWriter::toBytes() const {
         s.object(pageObject(i),
                  "<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + number(w) + " " +
                      number(h) + "] /Resources << /XObject << /Im0 " + ref(imageObject(i)) + " >>" +
-                     (text ? " /Font << /F0 " + ref(kFont) + " >>" : std::string()) +
+                     (text && !fontResources.empty() ? " /Font <<" + fontResources + " >>"
+                                                     : std::string()) +
                      " >> /Contents " + ref(contentObject(i)) + " >>");
         const std::string content = "q " + number(w) + " 0 0 " + number(h) + " 0 0 cm /Im0 Do Q\n" +
-                                    pdf::textLayer(p, xDpi, yDpi, h);
+                                    pdf::textLayer(p, fonts, xDpi, yDpi, h);
         s.stream(contentObject(i), "", content);
         std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(p.width) +
                            " /Height " + std::to_string(p.height) + " /ColorSpace " +
@@ -182,6 +189,13 @@ std::vector<uint8_t> PdfWriter::toBytes() const {
             dict += " /DecodeParms " + p.decodeParms;
         s.stream(imageObject(i), dict,
                  std::string_view(reinterpret_cast<const char*>(p.data.data()), p.data.size()));
+    }
+    // Written even without text, so that every object number is in use.
+    s.stream(kEmptyGlyph, "", pdf::emptyGlyph());
+    for (std::size_t f = 0; f < fonts.fontCount(); ++f) {
+        const int font = firstFont + 2 * int(f);
+        s.object(font, fonts.fontDictionary(f, kEmptyGlyph, font + 1));
+        s.stream(font + 1, "", fonts.toUnicode(f));
     }
     return s.finish();
 }

@@ -247,10 +247,13 @@ TEST_F(PdfWriterTest, FailedSaveLeavesNothingBehind) {
 
 TEST_F(PdfWriterTest, TextLayerIsExtractedButNotShown) {
     const ImageRecord page = makeTextPage(850, 1100, 1, 100);
-    const std::vector<PdfTextWord> words = {{"Invoice", 100, 100, 180, 30},
-                                            {"(paid)", 300, 100, 150, 30},
-                                            {"back\\slash", 100, 200, 250, 30},
-                                            {"caf\xC3\xA9", 365, 200, 100, 30}};
+    const std::vector<PdfTextWord> words = {
+        {"Invoice", 100, 100, 180, 30},
+        {"(paid)", 300, 100, 150, 30},
+        {"back\\slash", 100, 200, 250, 30},
+        {"caf\xC3\xA9", 365, 200, 100, 30},
+        {"\xE4\xB8\xAD\xE6\x96\x87", 100, 300, 80, 40},
+        {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", 190, 300, 120, 40}};
     PdfWriter writer;
     ASSERT_EQ(writer.addPage(page, PdfCoding::Automatic, words), kSuccess);
     const fs::path pdf = tempDir() / "text.pdf";
@@ -258,6 +261,10 @@ TEST_F(PdfWriterTest, TextLayerIsExtractedButNotShown) {
     const std::string text = runTool("pdftotext", {pdf.string(), "-"});
     EXPECT_NE(text.find("Invoice (paid)"), std::string::npos) << text;
     EXPECT_NE(text.find("back\\slash caf\xC3\xA9"), std::string::npos) << text;
+    // Chinese and Korean, as the product's OCR languages give them.
+    EXPECT_NE(text.find("\xE4\xB8\xAD\xE6\x96\x87 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"),
+              std::string::npos)
+        << text;
     // Invisible: the page looks exactly as without the words.
     PdfWriter plain;
     ASSERT_EQ(plain.addPage(page), kSuccess);
