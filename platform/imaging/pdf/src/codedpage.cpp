@@ -69,10 +69,14 @@ int readTiffG4(pdf::TiffHandle& t, CodedImage& coded) {
 }
 
 int readJpeg(const std::filesystem::path& file, std::vector<uint8_t> bytes, CodedImage& coded) {
-    if (!pdf::parseJpegHeader(bytes, coded.width, coded.height, coded.components))
+    const std::optional<pdf::JpegFrame> frame = pdf::parseJpegHeader(bytes);
+    if (!frame)
         return kErrFileCorrupt;
-    if (coded.components != 1 && coded.components != 3)
+    if (!frame->embeddable())
         return kErrUnsupportedCompression;
+    coded.width = frame->width;
+    coded.height = frame->height;
+    coded.components = frame->components;
     FileInfo info;
     if (fileInfo(file, info) == kSuccess) {
         coded.xResolution = info.xResolution;

@@ -186,8 +186,12 @@ int encodeJpeg(const ImageRecord& image, int32_t kitQuality, Page& page) {
     if (int r = saveToMemory(coded.bytes, *source, options); r != kSuccess)
         return r;
     coded.coding = PdfCoding::Jpeg;
-    if (!parseJpegHeader(coded.bytes, coded.width, coded.height, coded.components))
+    const std::optional<JpegFrame> frame = parseJpegHeader(coded.bytes);
+    if (!frame || !frame->embeddable())
         return kErrFailure;
+    coded.width = frame->width;
+    coded.height = frame->height;
+    coded.components = frame->components;
     coded.xResolution = image.xResolution;
     coded.yResolution = image.yResolution;
     return pageFromCoded(std::move(coded), page);
@@ -221,14 +225,13 @@ int pageFromCoded(CodedImage&& coded, Page& page) {
     return kSuccess;
 }
 
-bool parseJpegHeader(std::span<const uint8_t> b, int32_t& width, int32_t& height,
-                     int32_t& components) {
+std::optional<JpegFrame> parseJpegHeader(std::span<const uint8_t> b) {
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
-        return false;
+        return std::nullopt;
     std::size_t i = 2;
     while (i + 4 <= b.size()) {
         if (b[i] != 0xFF)
-            return false;
+            return std::nullopt;
         const uint8_t marker = b[i + 1];
         if (marker == 0xFF) {  // fill byte
             ++i;
@@ -236,22 +239,34 @@ bool parseJpegHeader(std::span<const uint8_t> b, int32_t& width, int32_t& height
         }
         const std::size_t length = (std::size_t(b[i + 2]) << 8) | b[i + 3];
         if (length < 2 || i + 2 + length > b.size())
-            return false;
+            return std::nullopt;
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (length < 8)
-                return false;
-            height = int32_t((b[i + 5] << 8) | b[i + 6]);
-            width = int32_t((b[i + 7] << 8) | b[i + 8]);
-            components = b[i + 9];
-            return width > 0 && height > 0;
+                return std::nullopt;
+            JpegFrame f;
+            f.marker = marker;
+            f.precision = b[i + 4];
+            f.height = int32_t((b[i + 5] << 8) | b[i + 6]);
+            f.width = int32_t((b[i + 7] << 8) | b[i + 8]);
+            f.components = b[i + 9];
+            if (f.width <= 0 || f.height <= 0)
+                return std::nullopt;
+            return f;
         }
         if (marker == 0xDA || marker == 0xD9)
-            return false;  // scan before any frame
+            return std::nullopt;  // scan before any frame
         i += 2 + length;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool JpegFrame::embeddable() const {
+    // What every PDF reader decodes: 8-bit Huffman-coded baseline, extended
+    // or progressive frames, grey or colour.
+    return precision == 8 && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) &&
+           (components == 1 || components == 3);
 }
 
 }  // namespace pelx::imaging::pdf

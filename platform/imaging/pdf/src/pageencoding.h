@@ -2,6 +2,7 @@
 // Turning an image record or coded bytes into a PDF page's image stream.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "pelx/imaging/pdfwriter.h"
@@ -19,8 +20,15 @@ int encodeFlate(const ImageRecord& image, Page& page);
 int encodeJpeg(const ImageRecord& image, int32_t kitQuality, Page& page);
 int pageFromCoded(CodedImage&& coded, Page& page);
 
-// Size and components from a JPEG's frame header; false when there is none.
-bool parseJpegHeader(std::span<const uint8_t> bytes, int32_t& width, int32_t& height,
-                     int32_t& components);
+// A JPEG's frame header.
+struct JpegFrame {
+    uint8_t marker = 0;  // start-of-frame marker: the coding process
+    int precision = 8;
+    int32_t width = 0, height = 0;
+    int32_t components = 0;
+    bool embeddable() const;  // a PDF carries it as it is
+};
+// nullopt when there is no sound frame header before the first scan.
+std::optional<JpegFrame> parseJpegHeader(std::span<const uint8_t> bytes);
 
 }  // namespace pelx::imaging::pdf

@@ -216,6 +216,56 @@ TEST_F(PdfWriterTest, JpegFileIsEmbeddedAsItIs) {
     EXPECT_LT(mean, 3.0);
 }
 
+// Only what every reader decodes is passed through; the rest is decoded by
+// the kit (or refused) and never copied into the PDF as it is.
+struct JpegCase {
+    const char* name;
+    int32_t format;
+    uint8_t frameMarker;  // 0: keep the file's
+    int expected;
+};
+void PrintTo(const JpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class JpegVariantTest : public PdfWriterTest, public ::testing::WithParamInterface<JpegCase> {};
+
+TEST_P(JpegVariantTest, PassedThroughOnlyWhenReadersDecodeIt) {
+    const JpegCase& c = GetParam();
+    const fs::path jpeg = tempDir() / "in.jpg";
+    ASSERT_EQ(saveFile(jpeg, makePhotoPage(320, 240, 72), {.format = c.format}), kSuccess);
+    std::vector<uint8_t> bytes = bytesOf(jpeg);
+    if (c.frameMarker) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+                bytes[i + 1] = c.frameMarker;
+                break;
+            }
+        std::ofstream(jpeg, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    CodedImage coded;
+    EXPECT_EQ(readCodedPage(jpeg, 1, coded), c.expected);
+    EXPECT_EQ(coded.bytes.empty(), c.expected != kSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, JpegVariantTest,
+    ::testing::Values(JpegCase{"Baseline", kFormatJpeg, 0, kSuccess},
+                      JpegCase{"Progressive", kFormatJpegProgressive, 0, kSuccess},
+                      JpegCase{"Arithmetic", kFormatJpeg, 0xC9, kErrUnsupportedCompression},
+                      JpegCase{"Lossless", kFormatJpeg, 0xC3, kErrUnsupportedCompression}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfWriterTest, DamagedInputWritesNothing) {
+    const fs::path bad = tempDir() / "bad.jpg", out = tempDir() / "out.pdf";
+    std::ofstream(bad, std::ios::binary) << "\xFF\xD8\xFF\xE0\x00\x10JFIF";
+    CodedImage coded;
+    EXPECT_EQ(readCodedPage(bad, 1, coded), kErrFileCorrupt);
+    EXPECT_LT(writePdfFromFile(bad, out), 0);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(readCodedPage(tempDir() / "none.tif", 1, coded), kErrFileNotFound);
+}
+
 TEST_F(PdfWriterTest, PaletteAndRgbPagesStayLossless) {
     for (int bpp : {4, 8, 16, 32}) {
         SCOPED_TRACE(bpp);
