@@ -1,5 +1,7 @@
 #include "pelx/imaging/pdfwriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string_view>
@@ -45,8 +47,22 @@ std::string ref(int object) {
     return std::to_string(object) + " 0 R";
 }
 
-double dpiOf(int32_t resolution) {
-    return resolution > 0 ? resolution : kPdfDefaultResolution;
+// The resolutions a page is laid out at: its own (300 dpi when it gives
+// none), changed alike on both axes where needed to give a page size readers
+// accept, 3 to 14400 points a side.
+std::pair<int32_t, int32_t> layoutDpi(const PdfWriter::Page& p) {
+    double x = p.xResolution > 0 ? p.xResolution : kPdfDefaultResolution;
+    double y = p.yResolution > 0 ? p.yResolution : kPdfDefaultResolution;
+    const double lowX = std::ceil(p.width * 72.0 / 14400),
+                 lowY = std::ceil(p.height * 72.0 / 14400);
+    const double highX = p.width * 24.0, highY = p.height * 24.0;
+    const double grow = std::max({1.0, lowX / x, lowY / y});
+    x *= grow, y *= grow;
+    const double shrink = std::min({1.0, highX / x, highY / y});
+    x *= shrink, y *= shrink;
+    // A page too long one way and too thin the other keeps the upper limit.
+    x = std::min(std::max(x, lowX), highX), y = std::min(std::max(y, lowY), highY);
+    return {int32_t(std::max(1.0, std::round(x))), int32_t(std::max(1.0, std::round(y)))};
 }
 
 class Serializer {
@@ -161,15 +177,16 @@ std::vector<uint8_t> PdfWriter::toBytes() const {
     // Each page's image resolution, so that a reader of ours opens the pages
     // at the pixels they were written with.
     std::string resolutions;
-    for (const Page& p : pages_)
-        resolutions += std::to_string(int(dpiOf(p.xResolution))) + "x" +
-                       std::to_string(int(dpiOf(p.yResolution))) + " ";
+    for (const Page& p : pages_) {
+        const auto [x, y] = layoutDpi(p);
+        resolutions += std::to_string(x) + "x" + std::to_string(y) + " ";
+    }
     if (!resolutions.empty())
         resolutions.pop_back();
     s.object(kInfo, "<< /Producer (pelx imaging) /PageResolutions (" + resolutions + ") >>");
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         const Page& p = pages_[i];
-        const double xDpi = dpiOf(p.xResolution), yDpi = dpiOf(p.yResolution);
+        const auto [xDpi, yDpi] = layoutDpi(p);
         const double w = p.width * 72.0 / xDpi, h = p.height * 72.0 / yDpi;
         const bool text = !p.words.empty();
         s.object(pageObject(i),

@@ -92,6 +92,33 @@ TEST_F(PdfWriterTest, ThreePagesKeepSizeDepthAndPixels) {
     }
 }
 
+// Readers refuse pages under 3 or over 14400 points: such pages are laid out
+// at a resolution that brings them inside, the same on both axes.
+TEST_F(PdfWriterTest, PageSizesStayWhereReadersAcceptThem) {
+    struct Case {
+        int32_t width, height, dpi;
+        double widthPt, heightPt;
+    };
+    const Case cases[] = {{3000, 20, 10, 14400, 96},        // 300 in wide at 10 dpi
+                          {1, 2, 300, 3, 6},                // a dot
+                          {2480, 3508, 0, 595.2, 841.92}};  // no resolution: 300 dpi
+    PdfWriter writer;
+    for (const Case& c : cases) {
+        ImageRecord page = makeTextPage(c.width, c.height, 8, 72);
+        page.xResolution = page.yResolution = c.dpi;
+        ASSERT_EQ(writer.addPage(page, PdfCoding::Flate), kSuccess);
+    }
+    const fs::path pdf = tempDir() / "sizes.pdf";
+    ASSERT_EQ(writer.save(pdf), kSuccess);
+    const std::vector<PdfPageSize> sizes = pdfPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), std::size(cases));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(sizes[i].width, cases[i].widthPt, 0.01);
+        EXPECT_NEAR(sizes[i].height, cases[i].heightPt, 0.01);
+    }
+}
+
 TEST_F(PdfWriterTest, FaxPageIsAboutAsSmallAsItsG4Tiff) {
     const ImageRecord page = makeTextPage(2480, 3508, 1, 300);
     const fs::path tiff = tempDir() / "page.tif";
