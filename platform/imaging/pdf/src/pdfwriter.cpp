@@ -236,7 +236,8 @@ int PdfWriter::save(const std::filesystem::path& file) const {
     }
 }
 
-int writePdfFromFile(const std::filesystem::path& in, const std::filesystem::path& out) {
+int writePdfFromFile(const std::filesystem::path& in, const std::filesystem::path& out,
+                     const std::function<int(int percent)>& progress) {
     int32_t pages = 0;
     if (int r = pageCount(in, pages); r != kSuccess)
         return r;
@@ -257,6 +258,10 @@ int writePdfFromFile(const std::filesystem::path& in, const std::filesystem::pat
         }
         if (r != kSuccess)
             return r;
+        if (progress) {
+            if (const int answer = progress(int(int64_t(page) * 100 / pages)); answer < 0)
+                return answer;
+        }
     }
     return writer.save(out);
 }

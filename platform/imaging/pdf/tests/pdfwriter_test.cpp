@@ -227,6 +227,17 @@ TEST_F(PdfWriterTest, MixedMultiPageTiffKeepsEveryPage) {
     }
     CodedImage coded;
     EXPECT_EQ(readCodedPage(tiff, 4, coded), kErrPageNotFound);
+
+    // Progress after each page; stopping writes nothing and keeps the old file.
+    std::vector<int> heard;
+    ASSERT_EQ(writePdfFromFile(tiff, pdf,
+                               [&](int percent) {
+                                   heard.push_back(percent);
+                                   return percent > 50 ? kErrUserAbort : kSuccess;
+                               }),
+              kErrUserAbort);
+    EXPECT_EQ(heard, (std::vector<int>{33, 66}));
+    EXPECT_EQ(bytesOf(pdf), written);
 }
 
 TEST_F(PdfWriterTest, JpegFileIsEmbeddedAsItIs) {

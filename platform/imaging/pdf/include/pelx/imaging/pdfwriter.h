@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,7 +92,10 @@ private:
 };
 
 // Every page of an image file the kit reads, as one PDF: coded pages passed
-// through, the others loaded and encoded.
-int writePdfFromFile(const std::filesystem::path& in, const std::filesystem::path& out);
+// through, the others loaded and encoded. `progress` hears the share of pages
+// done (0..100) after each page; a negative answer (kErrUserAbort) stops the
+// export, which returns it and writes nothing.
+int writePdfFromFile(const std::filesystem::path& in, const std::filesystem::path& out,
+                     const std::function<int(int percent)>& progress = {});
 
 }  // namespace pelx::imaging
