@@ -134,7 +134,7 @@ TEST_F(PdfWriterTest, FaxPageIsAboutAsSmallAsItsG4Tiff) {
 
 // A G4 TIFF page written by libtiff itself, one strip or several.
 void writeG4Tiff(const fs::path& file, const ImageRecord& page, uint16_t photometric,
-                 uint32_t rowsPerStrip) {
+                 uint32_t rowsPerStrip, uint16_t fillOrder) {
     TIFF* t = TIFFOpen(file.c_str(), "w");
     ASSERT_NE(t, nullptr);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
@@ -144,6 +144,7 @@ void writeG4Tiff(const fs::path& file, const ImageRecord& page, uint16_t photome
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    TIFFSetField(t, TIFFTAG_FILLORDER, fillOrder);
     TIFFSetField(t, TIFFTAG_XRESOLUTION, float(page.xResolution));
     TIFFSetField(t, TIFFTAG_YRESOLUTION, float(page.yResolution));
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -162,6 +163,7 @@ struct G4Case {
     const char* name;
     uint16_t photometric;
     uint32_t rowsPerStrip;
+    uint16_t fillOrder;
     bool passedThrough;
 };
 class G4PassThroughTest : public PdfWriterTest, public ::testing::WithParamInterface<G4Case> {};
@@ -172,7 +174,7 @@ TEST_P(G4PassThroughTest, ShowsTheTiffPage) {
     const G4Case& c = GetParam();
     const ImageRecord page = makeTextPage(1200, 900, 1, 150);
     const fs::path tiff = tempDir() / "in.tif", pdf = tempDir() / "out.pdf";
-    writeG4Tiff(tiff, page, c.photometric, c.rowsPerStrip);
+    writeG4Tiff(tiff, page, c.photometric, c.rowsPerStrip, c.fillOrder);
     CodedImage coded;
     const int r = readCodedPage(tiff, 1, coded);
     EXPECT_EQ(r, c.passedThrough ? kSuccess : kErrUnsupportedCompression);
@@ -191,9 +193,11 @@ void PrintTo(const G4Case& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, G4PassThroughTest,
-    ::testing::Values(G4Case{"MinIsWhiteOneStrip", PHOTOMETRIC_MINISWHITE, 900, true},
-                      G4Case{"MinIsBlackOneStrip", PHOTOMETRIC_MINISBLACK, 900, true},
-                      G4Case{"MinIsWhiteStrips", PHOTOMETRIC_MINISWHITE, 64, false}),
+    ::testing::Values(
+        G4Case{"MinIsWhiteOneStrip", PHOTOMETRIC_MINISWHITE, 900, FILLORDER_MSB2LSB, true},
+        G4Case{"MinIsBlackOneStrip", PHOTOMETRIC_MINISBLACK, 900, FILLORDER_MSB2LSB, true},
+        G4Case{"LowBitFirstOneStrip", PHOTOMETRIC_MINISWHITE, 900, FILLORDER_LSB2MSB, true},
+        G4Case{"MinIsWhiteStrips", PHOTOMETRIC_MINISWHITE, 64, FILLORDER_MSB2LSB, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A multi-page TIFF of mixed pages: the G4 ones pass through, the others are
