@@ -51,26 +51,26 @@ std::vector<uint8_t> greyPixels(const ImageRecord& page) {
     return grey;
 }
 
-}  // namespace
-
-int recognizeWords(const ImageRecord& page, const std::string& language,
-                   std::vector<PdfTextWord>& words, std::string* error) {
+// One page through an engine already set up; it is cleared for the next.
+int recognizeWith(tesseract::TessBaseAPI& engine, const ImageRecord& page,
+                  std::vector<PdfTextWord>& words, std::string* error) {
     words.clear();
     if (!page.allocated())
         return kErrNoImage;
+    struct ClearAfter {
+        tesseract::TessBaseAPI& engine;
+        ~ClearAfter() { engine.Clear(); }
+    } clear{engine};
     try {
-        Api api = makeApi(language, error);
-        if (!api)
-            return kErrFailure;
         const std::vector<uint8_t> grey = greyPixels(page);
-        api->SetImage(grey.data(), page.width, page.height, 1, page.width);
-        api->SetSourceResolution(page.xResolution > 0 ? page.xResolution : kPdfDefaultResolution);
-        if (api->Recognize(nullptr) != 0) {
+        engine.SetImage(grey.data(), page.width, page.height, 1, page.width);
+        engine.SetSourceResolution(page.xResolution > 0 ? page.xResolution : kPdfDefaultResolution);
+        if (engine.Recognize(nullptr) != 0) {
             if (error)
                 *error = "recognition failed";
             return kErrFailure;
         }
-        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
         if (!it)
             return kSuccess;  // nothing found
         do {
@@ -87,6 +87,19 @@ int recognizeWords(const ImageRecord& page, const std::string& language,
     }
 }
 
+}  // namespace
+
+int recognizeWords(const ImageRecord& page, const std::string& language,
+                   std::vector<PdfTextWord>& words, std::string* error) {
+    words.clear();
+    if (!page.allocated())
+        return kErrNoImage;
+    Api api = makeApi(language, error);
+    if (!api)
+        return kErrFailure;
+    return recognizeWith(*api, page, words, error);
+}
+
 int addSearchablePage(PdfWriter& writer, const ImageRecord& page, const std::string& language,
                       std::string* error) {
     std::vector<PdfTextWord> words;
@@ -100,6 +113,10 @@ int writeSearchablePdfFromFile(const std::filesystem::path& in, const std::files
     int32_t pages = 0;
     if (int r = pageCount(in, pages); r != kSuccess)
         return r;
+    // One engine for every page: setting one up takes a good part of a second.
+    Api api = makeApi(language, error);
+    if (!api)
+        return kErrFailure;
     PdfWriter writer;
     for (int32_t n = 1; n <= pages; ++n) {
         ImageRecord image;
@@ -108,7 +125,7 @@ int writeSearchablePdfFromFile(const std::filesystem::path& in, const std::files
         if (int r = loadFile(in, image, options); r != kSuccess)
             return r;
         std::vector<PdfTextWord> words;
-        if (int r = recognizeWords(image, language, words, error); r != kSuccess)
+        if (int r = recognizeWith(*api, image, words, error); r != kSuccess)
             return r;
         CodedImage coded;
         int r = readCodedPage(in, n, coded);
