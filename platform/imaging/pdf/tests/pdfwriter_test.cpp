@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "pdftools.h"
 #include "pelx/imaging/convert.h"
@@ -357,6 +358,17 @@ TEST_F(PdfWriterTest, TextLayerIsExtractedButNotShown) {
     EXPECT_NE(text.find("\xE4\xB8\xAD\xE6\x96\x87 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"),
               std::string::npos)
         << text;
+    // Each word lies where the image shows it: a reader selects it there.
+    const std::string boxes = runTool("pdftotext", {"-bbox", pdf.string(), "-"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(boxes, m,
+                                  std::regex("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                             "xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">Invoice<")))
+        << boxes;
+    EXPECT_NEAR(std::stod(m[1]), 100 * 0.72, 0.5);  // 100 dpi: 0.72 pt a pixel
+    EXPECT_NEAR(std::stod(m[3]), 280 * 0.72, 0.5);
+    EXPECT_NEAR(std::stod(m[2]), 100 * 0.72, 2.0);  // the reader's own ascent
+
     // Invisible: the page looks exactly as without the words.
     PdfWriter plain;
     ASSERT_EQ(plain.addPage(page), kSuccess);
