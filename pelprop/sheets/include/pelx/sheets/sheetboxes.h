@@ -3,15 +3,16 @@
 
 #include <string>
 
+#include "pelx/resid/pelprp03.h"
 #include "pelx/resmodule.h"
 #include "pelx/wintypes.h"
 
 namespace pelx::sheets {
 
 // Strings of the read-error box.
-constexpr UINT IDS_READ_ERROR_CAPTION = 3096;
-constexpr UINT IDS_READ_ERROR_TEXT = 3097;  // "%s" names the setting
-constexpr UINT IDS_READ_ERROR_HINT = 3154;
+constexpr UINT IDS_READ_ERROR_CAPTION = pelx::resid::pelprp03::ReadErrorCaption;
+constexpr UINT IDS_READ_ERROR_TEXT = pelx::resid::pelprp03::ReadErrorText;  // "%s": the setting
+constexpr UINT IDS_READ_ERROR_HINT = pelx::resid::pelprp03::ReadErrorHint;
 
 // The library's resource module (strings, pictures); 0 until set.
 void setResourceModule(HINSTANCE module);
