@@ -13,7 +13,7 @@
 using namespace pelx::sheets;
 
 namespace {
-constexpr int kIdHelp = 9;          // the Help button
+constexpr int kIdHelp = 9;  // the Help button
 constexpr int kIdHelpCommand = 57670;
 }  // namespace
 
@@ -24,8 +24,8 @@ const CMessageMap* CDoxPropertySheet::ThisMap() {
     return &map;
 }
 
-CDoxPropertySheet::CDoxPropertySheet(DWORD client, UINT captionId, QWidget* parent,
-                                     int firstPage, UINT pictureId, UINT maskId,
+CDoxPropertySheet::CDoxPropertySheet(DWORD client, UINT captionId, QWidget* parent, int firstPage,
+                                     UINT pictureId, UINT maskId,
                                      std::initializer_list<CGraphicsPage*> pages)
     : CDoxPropertySheet(makeVdiDeviceObjects(client), client, captionText(captionId), parent,
                         firstPage, pictureId, maskId, pages) {}
@@ -33,15 +33,18 @@ CDoxPropertySheet::CDoxPropertySheet(DWORD client, UINT captionId, QWidget* pare
 CDoxPropertySheet::CDoxPropertySheet(DWORD client, const std::string& caption, QWidget* parent,
                                      int firstPage, UINT pictureId, UINT maskId,
                                      std::initializer_list<CGraphicsPage*> pages)
-    : CDoxPropertySheet(makeVdiDeviceObjects(client), client, caption, parent, firstPage,
-                        pictureId, maskId, pages) {}
+    : CDoxPropertySheet(makeVdiDeviceObjects(client), client, caption, parent, firstPage, pictureId,
+                        maskId, pages) {}
 
 CDoxPropertySheet::CDoxPropertySheet(std::unique_ptr<DeviceObjects> dox, DWORD client,
                                      const std::string& caption, QWidget* parent, int firstPage,
                                      UINT pictureId, UINT maskId,
                                      std::initializer_list<CGraphicsPage*> pages)
-    : CPropertySheet(caption, parent, firstPage), core_(std::move(dox)), client_(client),
-      pictureId_(pictureId), maskId_(maskId) {
+    : CPropertySheet(caption, parent, firstPage),
+      core_(std::move(dox)),
+      client_(client),
+      pictureId_(pictureId),
+      maskId_(maskId) {
     takePages(pages);
     core_.onShutdown = [this] {
         shutDown_ = true;
@@ -99,11 +102,11 @@ int CDoxPropertySheet::DoModal() {
 
 void CDoxPropertySheet::OnCreateControls(QWidget* dialog) {
     CPropertySheet::OnCreateControls(dialog);
-    if (QWidget* apply = GetDlgItem(ID_APPLY_NOW))
-        apply->hide();
     if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
-        QPushButton* help = box->addButton(QDialogButtonBox::Help);
-        Add(help, kIdHelp);
+        Add(box->addButton(QDialogButtonBox::Help), kIdHelp);
+        // Values are written when the sheet ends with OK: no Apply.
+        if (QWidget* apply = GetDlgItem(ID_APPLY_NOW))
+            apply->hide();
     }
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 }

@@ -65,26 +65,26 @@ public:
     explicit Filter(CGraphicsPage* page) : page_(page) {}
     bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-            page_->placePicture();
-            break;
-        case QEvent::PaletteChange:
-        case QEvent::StyleChange:
-            if (o == page_->GetWidget())
-                page_->ReloadPictures();
-            break;
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && o == page_->GetWidget()) {
-                QWidget* focus = page_->GetWidget()->focusWidget();
-                if (!page_->OnHelpForControl(focus ? GetDlgCtrlID(focus) : 0))
-                    page_->OnCommandHelp();
-                return true;
-            }
-            break;
-        default:
-            break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+                page_->placePicture();
+                break;
+            case QEvent::PaletteChange:
+            case QEvent::StyleChange:
+                if (o == page_->GetWidget())
+                    page_->ReloadPictures();
+                break;
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && o == page_->GetWidget()) {
+                    QWidget* focus = page_->GetWidget()->focusWidget();
+                    if (!page_->OnHelpForControl(focus ? GetDlgCtrlID(focus) : 0))
+                        page_->OnCommandHelp();
+                    return true;
+                }
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -97,7 +97,9 @@ CGraphicsPage::CGraphicsPage(UINT templateId, std::vector<Binding> table, UINT h
     : CGraphicsPage(templateId, std::make_unique<PageModel>(std::move(table)), helpTopic) {}
 
 CGraphicsPage::CGraphicsPage(UINT templateId, std::unique_ptr<PageModel> model, UINT helpTopic)
-    : CPropertyPage(templateId), model_(std::move(model)), helpTopic_(helpTopic),
+    : CPropertyPage(templateId),
+      model_(std::move(model)),
+      helpTopic_(helpTopic),
       filter_(std::make_unique<Filter>(this)) {
     model_->onValueChanged = [this](size_t i) {
         if (initialised_)
@@ -190,28 +192,28 @@ void CGraphicsPage::takeEdit(size_t i) {
     QWidget* w = GetDlgItem(b.control);
     DoxValue v = model_->value(i);
     switch (kindOf(b, w)) {
-    case ControlKind::Check:
-        if (auto* c = qobject_cast<QCheckBox*>(w))
-            v.number = c->isChecked() ? b.checkedValue : b.uncheckedValue;
-        break;
-    case ControlKind::List:
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            v.number = b.minimum + c->currentIndex();
-        else if (auto* l = qobject_cast<QListWidget*>(w))
-            v.number = b.minimum + l->currentRow();
-        break;
-    case ControlKind::Edit:
-        if (auto* s = qobject_cast<QSpinBox*>(w))
-            v.number = s->value();
-        else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (isTextType(b.type))
-                v.text = e->text().toStdString();
-            else
-                v.number = parseNumber(e->text(), v.number);
-        }
-        break;
-    default:
-        return;
+        case ControlKind::Check:
+            if (auto* c = qobject_cast<QCheckBox*>(w))
+                v.number = c->isChecked() ? b.checkedValue : b.uncheckedValue;
+            break;
+        case ControlKind::List:
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                v.number = b.minimum + c->currentIndex();
+            else if (auto* l = qobject_cast<QListWidget*>(w))
+                v.number = b.minimum + l->currentRow();
+            break;
+        case ControlKind::Edit:
+            if (auto* s = qobject_cast<QSpinBox*>(w))
+                v.number = s->value();
+            else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                if (isTextType(b.type))
+                    v.text = e->text().toStdString();
+                else
+                    v.number = parseNumber(e->text(), v.number);
+            }
+            break;
+        default:
+            return;
     }
     if (model_->edit(i, v))
         SetModified(true);
@@ -225,29 +227,29 @@ void CGraphicsPage::ShowValue(size_t i) {
     const DoxValue& v = model_->value(i);
     showing_ = true;
     switch (kindOf(b, w)) {
-    case ControlKind::Check:
-        if (auto* c = qobject_cast<QCheckBox*>(w))
-            c->setChecked(v.number == b.checkedValue);
-        break;
-    case ControlKind::List:
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            c->setCurrentIndex(static_cast<int>(v.number - b.minimum));
-        else if (auto* l = qobject_cast<QListWidget*>(w))
-            l->setCurrentRow(static_cast<int>(v.number - b.minimum));
-        break;
-    case ControlKind::Edit:
-        if (auto* s = qobject_cast<QSpinBox*>(w))
-            s->setValue(static_cast<int>(v.number));
-        else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            const QString text = isTextType(b.type) ? QString::fromStdString(v.text)
-                                                    : QString::number(v.number);
-            // The user's cursor stays where it was unless the text changes.
-            if (e->text() != text)
-                e->setText(text);
-        }
-        break;
-    default:
-        break;
+        case ControlKind::Check:
+            if (auto* c = qobject_cast<QCheckBox*>(w))
+                c->setChecked(v.number == b.checkedValue);
+            break;
+        case ControlKind::List:
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                c->setCurrentIndex(static_cast<int>(v.number - b.minimum));
+            else if (auto* l = qobject_cast<QListWidget*>(w))
+                l->setCurrentRow(static_cast<int>(v.number - b.minimum));
+            break;
+        case ControlKind::Edit:
+            if (auto* s = qobject_cast<QSpinBox*>(w))
+                s->setValue(static_cast<int>(v.number));
+            else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                const QString text =
+                    isTextType(b.type) ? QString::fromStdString(v.text) : QString::number(v.number);
+                // The user's cursor stays where it was unless the text changes.
+                if (e->text() != text)
+                    e->setText(text);
+            }
+            break;
+        default:
+            break;
     }
     showing_ = false;
 }

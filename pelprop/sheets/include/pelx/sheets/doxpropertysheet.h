@@ -20,8 +20,8 @@ public:
     // `client` 0: a sheet without the device (pages show their defaults).
     // The caption is string `captionId` of the library's module, its $names$
     // expanded.
-    CDoxPropertySheet(DWORD client, UINT captionId, QWidget* parent, int firstPage,
-                      UINT pictureId, UINT maskId, std::initializer_list<CGraphicsPage*> pages);
+    CDoxPropertySheet(DWORD client, UINT captionId, QWidget* parent, int firstPage, UINT pictureId,
+                      UINT maskId, std::initializer_list<CGraphicsPage*> pages);
     CDoxPropertySheet(DWORD client, const std::string& caption, QWidget* parent, int firstPage,
                       UINT pictureId, UINT maskId, std::initializer_list<CGraphicsPage*> pages);
     // For tests and special sheets: device objects through `dox`.

@@ -25,8 +25,7 @@ struct PagePictures {
 };
 
 // Both bitmaps of the module, or an invalid set when either is missing.
-std::shared_ptr<const PagePictures> loadPagePictures(HINSTANCE module, UINT pictureId,
-                                                     UINT maskId);
+std::shared_ptr<const PagePictures> loadPagePictures(HINSTANCE module, UINT pictureId, UINT maskId);
 
 // The classic way: (background AND mask) OR picture, pixel by pixel (all
 // three the same size).
