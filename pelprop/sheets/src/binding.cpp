@@ -87,8 +87,13 @@ Binding Binding::checkValues(int64_t checked, int64_t unchecked) const {
 
 DoxValue constrain(const Binding& b, DoxValue v) {
     if (b.type == kTypeText) {
-        if (b.maximum > 0 && v.text.size() > static_cast<size_t>(b.maximum))
-            v.text.resize(static_cast<size_t>(b.maximum));
+        // The device counts bytes; a cut never splits a UTF-8 character.
+        if (b.maximum > 0 && v.text.size() > static_cast<size_t>(b.maximum)) {
+            size_t n = static_cast<size_t>(b.maximum);
+            while (n > 0 && (static_cast<unsigned char>(v.text[n]) & 0xC0) == 0x80)
+                --n;
+            v.text.resize(n);
+        }
     } else if (b.type != kTypeBytes && b.hasLimits()) {
         v.number = std::clamp(v.number, b.minimum, b.maximum);
     }

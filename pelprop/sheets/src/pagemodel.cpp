@@ -87,7 +87,7 @@ void PageModel::readAll(DeviceObjects& dox, const ReadFailurePrompt& prompt) {
         }
         for (;;) {
             const RawRead r = dox.read(b.object);
-            set(i, r.value(), r.failed());
+            set(i, r.value(b.type), r.failed());
             if (!r.failed() || !prompt || !prompt({i, b, r.status}))
                 break;
         }
@@ -99,6 +99,14 @@ bool PageModel::notify(WORD object, const DoxValue& v) {
     if (!i)
         return false;
     set(*i, v, false);
+    return true;
+}
+
+bool PageModel::notify(WORD object, const RawRead& r) {
+    const auto i = indexOfObject(object);
+    if (!i)
+        return false;
+    set(*i, r.value(entries_[*i].binding.type), false);
     return true;
 }
 

@@ -123,9 +123,8 @@ void SheetCore::drainChanges() {
             disconnectDeviceObjects();
             return;
         }
-        const DoxValue v = c.read.value();
         for (PageModel* p : pages_)
-            p->notify(c.object, v);
+            p->notify(c.object, c.read);
     }
 }
 

@@ -109,6 +109,7 @@ TEST(Constrain, KeepsValuesInTheTablesLimits) {
     EXPECT_EQ(constrain(volume, DoxValue::ofNumber(-3)).number, 0);
     const auto header = Binding::deviceObject(32, kTypeText, 2).maxLength(4);
     EXPECT_EQ(constrain(header, DoxValue::ofText("abcdef")).text, "abcd");
+    EXPECT_EQ(constrain(header, DoxValue::ofText("abc\xC3\xA9z")).text, "abc");  // not half an é
     const auto free = Binding::deviceObject(40, kTypeInteger, 3);
     EXPECT_EQ(constrain(free, DoxValue::ofNumber(-99)).number, -99);
 }

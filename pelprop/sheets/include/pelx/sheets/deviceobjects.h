@@ -23,7 +23,11 @@ struct RawRead {
     DWORD length = 0;
     std::array<uint8_t, kReadBufferSize> buffer{};
     bool failed() const { return status < 0 && status != kStatusCached; }
-    DoxValue value() const { return decodeValue(type, buffer.data(), kReadBufferSize, length); }
+    // Decoded as the reader expects it (`expected`), or as the device said
+    // when the reader does not know.
+    DoxValue value(WORD expected = 0) const {
+        return decodeValue(expected ? expected : type, buffer.data(), kReadBufferSize, length);
+    }
 };
 
 // A waiting change of an object.

@@ -52,6 +52,7 @@ public:
     void readAll(DeviceObjects& dox, const ReadFailurePrompt& prompt);
     // A change reported by the device; false when no entry shows the object.
     bool notify(WORD object, const DoxValue& v);
+    bool notify(WORD object, const RawRead& r);
     // Writes, in table order, what was changed or could not be read.
     std::vector<WriteFailure> apply(DeviceObjects& dox);
 
