@@ -43,10 +43,11 @@ public:
         writes.push_back(o);
         return inner_->write(o, t, v);
     }
-    LONG readTrap(RawChange* c) override { return inner_->readTrap(c); }
+    LONG readTrap(RawChange* c) override { return trapStatus ? trapStatus : inner_->readTrap(c); }
     std::string iniPath() override { return inner_->iniPath(); }
 
     std::map<WORD, int> failures;
+    LONG trapStatus = 0;  // nonzero: every vdiDOXReadTrap gives it
     std::vector<WORD> reads, writes;
 
 private:
@@ -163,6 +164,19 @@ TEST_F(SheetCoreTest, AChangeByAnotherProgramReachesTheRightEntry) {
     EXPECT_EQ(seen, (std::vector<std::pair<PageModel*, size_t>>{{&first, 1}, {&second, 3}}));
     EXPECT_FALSE(first.isChanged(1));  // the device's own value: nothing to write back
     EXPECT_TRUE(core->deviceObjectsRegistered());
+}
+
+TEST_F(SheetCoreTest, DeviceObjectAccessEndsWhenTheDeviceSaysSoOrFails) {
+    ASSERT_TRUE(core->open());
+    PostMessage(core->hwnd(), SHM_DOX_NOTIFY, 0, 1);
+    EXPECT_TRUE(pumpUntil([&] { return !core->deviceObjectsRegistered(); }));
+
+    core->connectDeviceObjects();
+    ASSERT_TRUE(core->deviceObjectsRegistered());
+    dox->trapStatus = VDI_E_CONNECTION_LOST;
+    setObjectElsewhere(VDI_OBJ_VOLUME, kTypeInteger, "3");
+    EXPECT_TRUE(pumpUntil([&] { return !core->deviceObjectsRegistered(); }));
+    EXPECT_NE(first.value(1).number, 3);
 }
 
 TEST_F(SheetCoreTest, DisconnectThenConnectReadsEverythingAgain) {
