@@ -15,9 +15,11 @@
 #include "pelmsg03.h"
 #include "pelvdi03.h"
 #include "pelx/afx/prompts.h"
+#include "pelx/config/prodconfig.h"
 #include "pelx/sheets/doxpropertysheet.h"
 #include "pelx/sheets/sheetboxes.h"
 #include "pelx/testing/peerprocess.h"
+#include "pelx/testing/resmodulebuilder.h"
 #include "sheetfixture.h"
 #include "testpages.h"
 
@@ -158,6 +160,22 @@ TEST_F(SheetGuiTest, ThePictureIsDrawnOverItsControlOnly) {
         EXPECT_EQ(shot.pixelColor(art.left() + 1, art.top() + 1).rgb(), background.rgb());
         return IDCANCEL;
     });
+}
+
+TEST_F(SheetGuiTest, TheCaptionIsAStringOfTheModuleWithItsNamesExpanded) {
+    ASSERT_GT(LoadGlobalStrings(0, (pelx::testing::testBinaryDir() / "prodinfo.ini").c_str()), 0);
+    const HINSTANCE strings = pelx::testing::loadStringModule(tempDir() / "caption.ENU",
+                                                              {{3003, "$ProdShortName$ Settings"}});
+    ASSERT_NE(strings, 0u);
+    setResourceModule(strings);
+    char name[128] = {};
+    ASSERT_GT(GetGlobalString("ProdShortName", name, sizeof name), 0);
+    SoundsTestPage page;
+    CDoxPropertySheet sheet(0, 3003, nullptr, 0, 0, 0, {&page});
+    EXPECT_EQ(sheet.m_strCaption, std::string(name) + " Settings");
+    setResourceModule(module_);
+    FreeResModule(strings);
+    UnloadGlobalStrings();
 }
 
 TEST(PagePicture, TheAlphaPictureMatchesTheMaskedCombination) {
