@@ -58,7 +58,8 @@ class SheetCoreTest : public SheetTest {
 protected:
     void SetUp() override {
         SheetTest::SetUp();
-        auto rec = std::make_unique<Recording>(makeVdiDeviceObjects(client()));
+        sheetClient = client();
+        auto rec = std::make_unique<Recording>(makeVdiDeviceObjects(sheetClient));
         dox = rec.get();
         core = std::make_unique<SheetCore>(std::move(rec));
         ASSERT_TRUE(core->addPage(&first));
@@ -82,6 +83,7 @@ protected:
     PageModel first{firstPageTable()};
     PageModel second{secondPageTable()};
     Recording* dox = nullptr;
+    DWORD sheetClient = 0;
     std::unique_ptr<SheetCore> core;
 };
 
@@ -177,6 +179,25 @@ TEST_F(SheetCoreTest, DeviceObjectAccessEndsWhenTheDeviceSaysSoOrFails) {
     setObjectElsewhere(VDI_OBJ_VOLUME, kTypeInteger, "3");
     EXPECT_TRUE(pumpUntil([&] { return !core->deviceObjectsRegistered(); }));
     EXPECT_NE(first.value(1).number, 3);
+}
+
+// Both ends of a change read: a change that does not fit the caller's
+// buffer must stay queued (with the length it needs) for a larger one. The
+// device library takes it off its queue before it checks the size, so the
+// change is lost; enable this test once it checks first.
+TEST_F(SheetCoreTest, DISABLED_AChangeTooLongForTheBufferWaitsForALargerOne) {
+    ASSERT_TRUE(core->open());
+    setObjectElsewhere(VDI_OBJ_FORWARD_NUMBER, kTypeText, "5550123");
+    WORD object = 0, type = 0;
+    DWORD length = 0;
+    char small[4] = {};
+    EXPECT_EQ(vdiDOXReadTrap(sheetClient, &object, small, sizeof small, &length, &type),
+              VDI_E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, 8u);  // the text and its terminator
+    RawChange change;
+    ASSERT_EQ(dox->readTrap(&change), 1);
+    EXPECT_EQ(change.object, VDI_OBJ_FORWARD_NUMBER);
+    EXPECT_EQ(change.read.value(kTypeText), DoxValue::ofText("5550123"));
 }
 
 TEST_F(SheetCoreTest, DisconnectThenConnectReadsEverythingAgain) {
