@@ -125,7 +125,8 @@ std::vector<WriteFailure> PageModel::apply(DeviceObjects& dox) {
                 ini = dox.iniPath();
             status = writeIni(ini, e.binding, e.value) ? 1 : -1;
         }
-        if (status < 0) {
+        // The off-line device's status counts as written, as for reads.
+        if (status < 0 && status != kStatusCached) {
             failures.push_back({i, status});
             continue;
         }

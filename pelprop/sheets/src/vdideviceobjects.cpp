@@ -72,6 +72,42 @@ private:
 
 }  // namespace
 
+namespace {
+bool written(LONG status) {
+    return status >= 0 || status == kStatusCached;
+}
+}  // namespace
+
+bool writeEnum(DeviceObjects& dox, WORD object, int value) {
+    return written(dox.write(object, kTypeEnum, DoxValue::ofNumber(value)));
+}
+
+bool writeInteger(DeviceObjects& dox, WORD object, LONG value) {
+    return written(dox.write(object, kTypeInteger, DoxValue::ofNumber(value)));
+}
+
+bool writeValue32(DeviceObjects& dox, WORD object, DWORD value) {
+    return written(dox.write(object, kTypeValue32, DoxValue::ofNumber(value)));
+}
+
+bool writeText(DeviceObjects& dox, WORD object, const std::string& text) {
+    return written(dox.write(object, kTypeText, DoxValue::ofText(text)));
+}
+
+std::optional<int64_t> readNumber(DeviceObjects& dox, WORD object, WORD type) {
+    const RawRead r = dox.read(object);
+    if (r.failed())
+        return std::nullopt;
+    return r.value(type).number;
+}
+
+std::optional<std::string> readText(DeviceObjects& dox, WORD object) {
+    const RawRead r = dox.read(object);
+    if (r.failed())
+        return std::nullopt;
+    return r.value(kTypeText).text;
+}
+
 std::unique_ptr<DeviceObjects> makeVdiDeviceObjects(DWORD client) {
     if (!client)
         return nullptr;

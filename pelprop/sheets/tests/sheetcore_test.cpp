@@ -41,13 +41,14 @@ public:
     }
     LONG write(WORD o, WORD t, const DoxValue& v) override {
         writes.push_back(o);
-        return inner_->write(o, t, v);
+        return writeStatus ? writeStatus : inner_->write(o, t, v);
     }
     LONG readTrap(RawChange* c) override { return trapStatus ? trapStatus : inner_->readTrap(c); }
     std::string iniPath() override { return inner_->iniPath(); }
 
     std::map<WORD, int> failures;
-    LONG trapStatus = 0;  // nonzero: every vdiDOXReadTrap gives it
+    LONG trapStatus = 0;   // nonzero: every vdiDOXReadTrap gives it
+    LONG writeStatus = 0;  // nonzero: every write gives it
     std::vector<WORD> reads, writes;
 
 private:
@@ -260,6 +261,27 @@ TEST_F(SheetCoreTest, ApplyWritesWhatChangedOrWasUnreadableInTabOrder) {
     dox->writes.clear();
     core->applyAll();
     EXPECT_TRUE(dox->writes.empty());
+}
+
+TEST_F(SheetCoreTest, AWriteAnsweredWithTheCachedStatusCountsAsDone) {
+    ASSERT_TRUE(core->open());
+    first.edit(1, DoxValue::ofNumber(22));
+    dox->writeStatus = kStatusCached;
+    EXPECT_TRUE(core->applyAll().empty());
+    EXPECT_FALSE(first.isChanged(1));
+    EXPECT_TRUE(writeInteger(*dox, VDI_OBJ_VOLUME, 5));
+    dox->writeStatus = VDI_E_OFFLINE;
+    EXPECT_FALSE(writeInteger(*dox, VDI_OBJ_VOLUME, 5));
+}
+
+TEST_F(SheetCoreTest, TypedReadsAndWritesForAPagesOwnCode) {
+    ASSERT_TRUE(core->open());
+    EXPECT_TRUE(writeText(*dox, VDI_OBJ_FAX_HEADER, "Annex"));
+    EXPECT_EQ(readText(*dox, VDI_OBJ_FAX_HEADER), "Annex");
+    EXPECT_TRUE(writeEnum(*dox, VDI_OBJ_DIAL_MODE, 2));
+    EXPECT_EQ(readNumber(*dox, VDI_OBJ_DIAL_MODE, kTypeEnum), 2);
+    EXPECT_FALSE(writeEnum(*dox, VDI_OBJ_DIAL_MODE, 7));  // out of the object's range
+    EXPECT_FALSE(readNumber(*dox, 9999, kTypeInteger).has_value());
 }
 
 TEST_F(SheetCoreTest, WithoutDeviceObjectAccessWritesFailOneByOne) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pelx/sheets/doxvalue.h"
@@ -53,6 +54,15 @@ public:
     // The device's settings file ("" when there is none).
     virtual std::string iniPath() = 0;
 };
+
+// For a page's own code: typed writes (true unless the device refused: a
+// negative status other than the cached one) and reads (empty when failed).
+bool writeEnum(DeviceObjects& dox, WORD object, int value);
+bool writeInteger(DeviceObjects& dox, WORD object, LONG value);
+bool writeValue32(DeviceObjects& dox, WORD object, DWORD value);
+bool writeText(DeviceObjects& dox, WORD object, const std::string& text);
+std::optional<int64_t> readNumber(DeviceObjects& dox, WORD object, WORD type);
+std::optional<std::string> readText(DeviceObjects& dox, WORD object);
 
 // The real device through the device-interface library. Takes no ownership
 // of the client; ends device-object access when destroyed.
