@@ -94,6 +94,18 @@ void PageModel::readAll(DeviceObjects& dox, const ReadFailurePrompt& prompt) {
     }
 }
 
+void PageModel::readSettingsFile(DeviceObjects& dox) {
+    std::string ini;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].binding.isObject())
+            continue;
+        if (ini.empty())
+            ini = dox.iniPath();
+        if (!ini.empty())
+            set(i, readIni(ini, entries_[i].binding), false);
+    }
+}
+
 bool PageModel::notify(WORD object, const DoxValue& v) {
     const auto i = indexOfObject(object);
     if (!i)

@@ -81,8 +81,14 @@ void SheetCore::connectDeviceObjects() {
     if (!dox_->registered() && dox_->registerAccess(hwnd(), SHM_DOX_NOTIFY))
         for (PageModel* p : pages_)
             p->enableNotifications(*dox_);
-    if (dox_->registered())
+    if (dox_->registered()) {
         readAllPages();
+        return;
+    }
+    // The settings file needs no device: its keys are read all the same, so
+    // OK never writes defaults over them.
+    for (PageModel* p : pages_)
+        p->readSettingsFile(*dox_);
 }
 
 void SheetCore::disconnectDeviceObjects() {

@@ -25,7 +25,9 @@ class Recording : public DeviceObjects {
 public:
     explicit Recording(std::unique_ptr<DeviceObjects> inner) : inner_(std::move(inner)) {}
     DWORD deviceId() override { return inner_->deviceId(); }
-    bool registerAccess(HWND w, UINT m) override { return inner_->registerAccess(w, m); }
+    bool registerAccess(HWND w, UINT m) override {
+        return !refuseAccess && inner_->registerAccess(w, m);
+    }
     void unregisterAccess() override { inner_->unregisterAccess(); }
     bool registered() const override { return inner_->registered(); }
     LONG enableNotification(WORD o) override { return inner_->enableNotification(o); }
@@ -49,6 +51,7 @@ public:
     std::map<WORD, int> failures;
     LONG trapStatus = 0;   // nonzero: every vdiDOXReadTrap gives it
     LONG writeStatus = 0;  // nonzero: every write gives it
+    bool refuseAccess = false;
     std::vector<WORD> reads, writes;
 
 private:
@@ -290,7 +293,19 @@ TEST_F(SheetCoreTest, WithoutDeviceObjectAccessWritesFailOneByOne) {
     first.edit(1, DoxValue::ofNumber(22));
     const auto failures = core->applyAll();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].index, 1u) << failures[1].index;
+    EXPECT_EQ(failures[0].index, 1u);
+}
+
+TEST_F(SheetCoreTest, WithoutDeviceObjectAccessTheSettingsFileIsStillReadAndKept) {
+    ASSERT_TRUE(pelx::profile::writeString(dox->iniPath(), "Fax", "RedialDelay", "8"));
+    dox->refuseAccess = true;
+    ASSERT_TRUE(core->open());
+    EXPECT_FALSE(core->deviceObjectsRegistered());
+    EXPECT_TRUE(dox->reads.empty());
+    EXPECT_EQ(second.value(4), DoxValue::ofNumber(8));
+    const auto failures = core->applyAll();  // every device object fails
+    EXPECT_EQ(failures.size(), first.size() + second.size() - 1);
+    EXPECT_EQ(pelx::profile::readString(dox->iniPath(), "Fax", "RedialDelay"), "8");
 }
 
 TEST(SheetCoreLimits, ANinthPageIsRefusedAndAPageWithoutATableNeedsNoDevice) {

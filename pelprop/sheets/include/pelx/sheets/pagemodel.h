@@ -50,6 +50,8 @@ public:
     // Reads every entry in order; a failed read (negative, not the cached
     // status) is offered to `prompt`, which may read it again.
     void readAll(DeviceObjects& dox, const ReadFailurePrompt& prompt);
+    // Only the settings-file keys (device objects cannot be used).
+    void readSettingsFile(DeviceObjects& dox);
     // A change reported by the device; false when no entry shows the object.
     bool notify(WORD object, const DoxValue& v);
     bool notify(WORD object, const RawRead& r);
