@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSpinBox>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "pelelo03.h"
 #include "pelmsg03.h"
@@ -176,6 +179,34 @@ TEST_F(SheetGuiTest, TheCaptionIsAStringOfTheModuleWithItsNamesExpanded) {
     setResourceModule(module_);
     FreeResModule(strings);
     UnloadGlobalStrings();
+}
+
+TEST_F(SheetGuiTest, HelpOpensTheControlsTopicOrThePagesOwn) {
+    // The desktop's browser, recording the address it is given.
+    const auto path = tempDir() / "path";
+    const auto record = tempDir() / "opened.txt";
+    std::filesystem::create_directories(path);
+    std::ofstream(path / "xdg-open")
+        << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << record.string() << ".tmp\" && mv \""
+        << record.string() << ".tmp\" \"" << record.string() << "\"\n";
+    std::filesystem::permissions(path / "xdg-open", std::filesystem::perms::owner_all);
+    setEnv("PATH", path.string() + ":" + std::getenv("PATH"));
+    auto opened = [&] {
+        std::string url;
+        pumpUntil([&] { return std::filesystem::exists(record); }, std::chrono::seconds(10));
+        std::ifstream(record) >> url;
+        std::filesystem::remove(record);
+        return url.substr(url.rfind('/') + 1);
+    };
+    runSheet([&](CDoxPropertySheet& s, QDialog&) {
+        CGraphicsPage* page = s.GetGraphicsPage(0);
+        EXPECT_TRUE(page->OnHelpForControl(IDC_VOLUME));
+        EXPECT_EQ(opened(), "copy.html#copies");           // the volume's topic
+        EXPECT_FALSE(page->OnHelpForControl(IDC_HEADER));  // not in the page's map
+        s.OnCmdMsg(ID_PSHELP, nullptr);
+        EXPECT_EQ(opened(), "start.html");  // the page's topic
+        return IDCANCEL;
+    });
 }
 
 TEST(PagePicture, TheAlphaPictureMatchesTheMaskedCombination) {

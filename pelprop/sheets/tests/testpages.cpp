@@ -35,9 +35,9 @@ QSpinBox* spin(CGraphicsPage& page, QWidget* w, int id) {
 
 }  // namespace
 
-SoundsTestPage::SoundsTestPage() : CGraphicsPage(2001, firstPageTable(), 7001) {
+SoundsTestPage::SoundsTestPage() : CGraphicsPage(2001, firstPageTable(), kHelpSoundsPage) {
     m_strCaption = "Sounds";
-    SetHelpMap({IDC_VOLUME, 7002});
+    SetHelpMap({IDC_VOLUME, kHelpVolume});
 }
 
 void SoundsTestPage::OnCreateControls(QWidget* w) {

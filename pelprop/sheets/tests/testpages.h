@@ -6,6 +6,9 @@
 
 namespace pelx::sheets::testing {
 
+// Help topics of the sounds page (topics the help module knows).
+constexpr UINT kHelpSoundsPage = 1004, kHelpVolume = 3010;
+
 class SoundsTestPage : public CGraphicsPage {
 public:
     SoundsTestPage();
