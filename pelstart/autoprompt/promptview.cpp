@@ -193,8 +193,9 @@ void PromptWindow::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void PromptWindow::keyPressEvent(QKeyEvent* e) {
+    const bool loaded = !busy_ && loadSkin(currentSkin_);
     const int count = static_cast<int>(regions_.size());
-    if (busy_ || !loadSkin(currentSkin_) || count == 0) {
+    if (!loaded || count == 0) {
         // Without hot spots there is nothing to move to or run.
         if (e->key() == Qt::Key_Escape)
             SendMessage(hwnd(), WM_CLOSE, 0, 0);

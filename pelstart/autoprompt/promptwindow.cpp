@@ -203,6 +203,7 @@ void PromptWindow::floatAt(QPoint topLeft, bool final) {
     setGeometry(QRect(topLeft, size));
     setMask(skinOutline());
     savePlacement(topLeft);
+    loadSkin(currentSkin_);
     show();
     bringToFront();
     update();
@@ -229,9 +230,17 @@ void PromptWindow::dockAt(Edge edge, bool final) {
     setGeometry(strip);
     setStrut(this, edge, strip);
     savePlacement(strip.topLeft());
+    loadSkin(currentSkin_);
     show();
     bringToFront();
     update();
+}
+
+void PromptWindow::place(Edge edge) {
+    if (edge == kEdgeFloat)
+        floatAt(pos(), true);
+    else
+        dockAt(edge, true);
 }
 
 void PromptWindow::savePlacement(QPoint topLeft) {

@@ -45,6 +45,8 @@ public:
 
     void showStep();
     void hideStep();
+    // A final placement: docked on an edge, or floating (kEdgeFloat) where it is.
+    void place(Edge edge);
 
     // What tests and screenshots look at.
     int highlight() const { return highlight_; }
