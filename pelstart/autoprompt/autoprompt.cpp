@@ -1,6 +1,8 @@
 #include "autoprompt.h"
 
+#include "fallbackskin.h"
 #include "logging.h"
+#include "pelx/sessiondir.h"
 #include "promptmessages.h"
 #include "promptwindow.h"
 #include "skindef.h"
@@ -13,9 +15,15 @@ HWND createAutoPrompt(HINSTANCE instance, HINSTANCE resModule, const char* produ
         return 0;
     SkinReadResult read = readSkinSet(iniSkinSource(productIni, section, resModule));
     if (!read.skins) {
-        qCWarning(lcPrompt).noquote() << "the auto-prompt's skin in section" << section << "of"
-                                      << productIni << "cannot be used:" << read.error.c_str();
-        return 0;
+        qCWarning(lcPrompt).noquote()
+            << "the auto-prompt's skin in section" << section << "of" << productIni
+            << "cannot be used:" << read.error.c_str() << "- showing plain buttons instead";
+        // The user is never left without the prompt's commands.
+        auto dir = pelx::sessionSubdir("autoprompt");
+        if (dir)
+            read.skins = makeFallbackSkin(*dir);
+        if (!read.skins)
+            return 0;
     }
     PromptSetup setup;
     setup.instance = instance;

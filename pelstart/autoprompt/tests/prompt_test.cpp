@@ -141,8 +141,25 @@ TEST_F(PromptTest, ACloseCallbackThatDestroysThePromptIsSafe) {
     EXPECT_FALSE(IsWindow(h));
 }
 
-TEST_F(PromptTest, AMissingSkinSectionCreatesNothing) {
-    EXPECT_EQ(createAutoPrompt(0, 0, prodIni_.c_str(), "NoSuchSection", true, nullptr), 0u);
+TEST_F(PromptTest, ARefusedSkinFallsBackToPlainButtonsForTheSameCommands) {
+    // A polygon whose count promises more points than it has.
+    const auto ini = tempDir() / "prodinfo.ini";
+    std::filesystem::copy_file(prodIni_, ini);
+    WritePrivateProfileString("AutoPrompt", "FHotSpotMouseCheck1", "1,9 0 0 40 0 40 40",
+                              ini.c_str());
+    HWND h = createAutoPrompt(0, 0, ini.c_str(), "AutoPrompt", true, nullptr);
+    made_.push_back(h);
+    PromptWindow* p = promptWindowOf(h);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->isVisible());
+    const auto& spots = p->skins().skins[kFloating].hotSpots;
+    std::vector<std::string> functions;
+    for (const auto& s : spots)
+        functions.push_back(s.command.function);
+    EXPECT_EQ(functions, (std::vector<std::string>{
+                             "PROP_StartScan", "PROP_StartEmailScan", "PROP_StartCopy",
+                             "PROP_StartFax", "PROP_DisplaySettings", "PROP_CloseAutoPrompt"}));
+    EXPECT_FALSE(p->hotSpotRegions().empty());
 }
 
 TEST_F(PromptTest, KeyboardMovesTheHighlightAndEnterRunsIt) {

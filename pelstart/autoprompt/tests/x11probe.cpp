@@ -2,7 +2,7 @@
 // screenshots: creates a desktop background and the prompt (shown on
 // demand), then carries out its arguments in order and prints what it saw.
 //   dock:top|bottom|left|right  float:X,Y  hover:N  wait  workarea
-//   geometry  maskcheck  shot:PATH
+//   geometry  maskcheck  shot:PATH   (section:NAME first: another skin section)
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -136,14 +136,21 @@ int main(int argc, char** argv) {
     char ini[520] = {};
     vdiGetProdIniFileName(c, ini, sizeof ini);
     vdiUnregisterClient(c);
-    const HWND h = createAutoPrompt(0, 0, ini, "AutoPrompt", true, nullptr);
+    // "section:NAME" first picks another skin section.
+    std::string section = "AutoPrompt";
+    int first = 1;
+    if (argc > 1 && std::strncmp(argv[1], "section:", 8) == 0) {
+        section = argv[1] + 8;
+        first = 2;
+    }
+    const HWND h = createAutoPrompt(0, 0, ini, section.c_str(), true, nullptr);
     PromptWindow* p = promptWindowOf(h);
     if (!p) {
         std::printf("no prompt\n");
         return 1;
     }
     settle(500);
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("dock:", 0) == 0) {
             const std::string e = a.substr(5);
