@@ -21,5 +21,6 @@ inline constexpr UINT kMouseTimerMs = 500;
 
 // Resource numbers of the resource module.
 inline constexpr UINT kWindowTextId = 10820;
+inline constexpr UINT kIconId = 4920;
 
 }  // namespace pelx::autoprompt

@@ -5,6 +5,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 
 #include <map>
@@ -49,6 +51,10 @@ PromptWindow::PromptWindow(const PromptSetup& setup, SkinSet skins)
     setFocusPolicy(Qt::StrongFocus);
     std::string title = setup_.resModule ? LoadMacroString(setup_.resModule, kWindowTextId) : "";
     setWindowTitle(QString::fromStdString(title.empty() ? "Auto-prompt" : title));
+    const auto icon = pelx::res::loadIconData(setup_.resModule, kIconId);
+    QPixmap iconImage;
+    if (!icon.empty() && iconImage.loadFromData(icon.data(), static_cast<uint>(icon.size())))
+        setWindowIcon(QIcon(iconImage));
     host_ = std::make_unique<pelx::win::WindowHost>(this, kClassName, windowTitle().toStdString(),
                                                     AUTOPROM_WndProc, WS_POPUP | WS_SYSMENU);
     if (hwnd())
@@ -121,7 +127,7 @@ void PromptWindow::hideStep() {
         unloadSkin();
         prepared_ = false;
         highlight_ = -1;
-        if (placed_ && edge_ != kEdgeFloat)
+        if (dockKind_)
             setStrut(this, kEdgeFloat, {});
         hide();
         setActiveUi(kActiveUiHidden, kActiveUiShown);
@@ -184,12 +190,11 @@ void PromptWindow::applyWindowKind(bool dock) {
     setDockWindowType(this, dock);
     if (!dock)
         setStrut(this, kEdgeFloat, {});
+    dockKind_ = dock;
 }
 
 void PromptWindow::floatAt(QPoint topLeft, bool final) {
-    const bool wasDocked = currentSkin_ != kFloating;
     currentSkin_ = kFloating;
-    const Edge oldEdge = edge_;
     edge_ = kEdgeFloat;
     const QSize size = skinSizes_[kFloating];
     if (!final) {
@@ -198,7 +203,8 @@ void PromptWindow::floatAt(QPoint topLeft, bool final) {
         update();
         return;
     }
-    if (wasDocked || oldEdge != kEdgeFloat || !isVisible())
+    // Leaving a bar (also one left during this drag) gives its strip back.
+    if (dockKind_ || !isVisible())
         applyWindowKind(false);
     setGeometry(QRect(topLeft, size));
     setMask(skinOutline());
@@ -312,7 +318,7 @@ void PromptWindow::destroyStep() {
     if (uiTrigger_)
         ObjUnregisterObject(uiTrigger_);
     activeUi_ = uiTrigger_ = 0;
-    if (placed_ && edge_ != kEdgeFloat)
+    if (dockKind_)
         setStrut(this, kEdgeFloat, {});
     if (deviceClient_)
         vdiUnregisterClient(deviceClient_);

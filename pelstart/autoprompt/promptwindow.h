@@ -105,7 +105,8 @@ private:
     HOBJECT activeUi_ = 0;
     HOBJECT uiTrigger_ = 0;
     bool destroying_ = false;
-    bool placed_ = false;  // the first show has placed the window
+    bool placed_ = false;    // the first show has placed the window
+    bool dockKind_ = false;  // the window is a dock window with its strut
     Edge edge_ = kEdgeFloat;
     int currentSkin_ = kNoSkin;
     int loadedSkin_ = kNoSkin;

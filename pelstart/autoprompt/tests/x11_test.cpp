@@ -141,6 +141,26 @@ TEST_P(X11Test, TheFloatingWindowIsShapedLikeItsOutline) {
     EXPECT_EQ(starting(lines, "highlight"), std::vector<std::string>{"highlight 1"});
 }
 
+TEST_P(X11Test, DraggingSnapsToAnEdgeAndBackToFloating) {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    // Grab the floating prompt by its title, drop it at the top; grab the bar
+    // right of its buttons, drop it in the middle; then at the left edge.
+    const auto lines = probe({"float:500,300", "drag:700,330,640,4", "geometry", "workarea",
+                              "drag:1100,26,640,400", "geometry", "workarea", "drag:640,410,3,420",
+                              "geometry", "workarea"});
+    const auto geometry = starting(lines, "geometry");
+    const auto areas = starting(lines, "workarea");
+    ASSERT_EQ(geometry.size(), 3u) << ::testing::PrintToString(lines);
+    ASSERT_EQ(areas.size(), 3u);
+    EXPECT_NE(geometry[0].find("edge 1"), std::string::npos) << geometry[0];
+    EXPECT_EQ(areas[0], area(0, 52, 1280, 748));
+    EXPECT_NE(geometry[1].find("edge 6"), std::string::npos) << geometry[1];
+    EXPECT_EQ(areas[1], area(0, 0, 1280, 800));
+    EXPECT_NE(geometry[2].find("edge 0"), std::string::npos) << geometry[2];
+    EXPECT_EQ(areas[2], area(84, 0, 1196, 800));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scale, X11Test, ::testing::Values(1, 2),
                          [](const auto& info) { return "x" + std::to_string(info.param); });
 

@@ -1,7 +1,7 @@
 // Runs the auto-prompt on a real X server for the docking tests and the
 // screenshots: creates a desktop background and the prompt (shown on
 // demand), then carries out its arguments in order and prints what it saw.
-//   dock:top|bottom|left|right  float:X,Y  hover:N  wait  workarea
+//   dock:top|bottom|left|right  float:X,Y  hover:N  drag:X1,Y1,X2,Y2  wait  workarea
 //   geometry  maskcheck  shot:PATH   (section:NAME first: another skin section)
 
 #include <QtGui/qguiapplication_platform.h>
@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QRadialGradient>
 #include <QScreen>
 #include <QWidget>
@@ -172,6 +173,39 @@ int main(int argc, char** argv) {
                 QCursor::setPos(p->mapToGlobal(regions[n].boundingRect().center()));
             settle(400);
             std::printf("highlight %d\n", p->highlight());
+        } else if (a.rfind("drag:", 0) == 0) {
+            // With the real pointer, in screen coordinates of the prompt's scale.
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            std::sscanf(a.c_str() + 5, "%d,%d,%d,%d", &x1, &y1, &x2, &y2);
+            const qreal d = p->devicePixelRatioF();
+            auto px = [d](int v) { return QString::number(qRound(v * d)); };
+            QProcess xdotool;
+            xdotool.start("xdotool", {"mousemove",
+                                      px(x1),
+                                      px(y1),
+                                      "sleep",
+                                      "0.2",
+                                      "mousedown",
+                                      "1",
+                                      "sleep",
+                                      "0.2",
+                                      "mousemove",
+                                      px((x1 + x2) / 2),
+                                      px((y1 + y2) / 2),
+                                      "sleep",
+                                      "0.2",
+                                      "mousemove",
+                                      px(x2),
+                                      px(y2),
+                                      "sleep",
+                                      "0.2",
+                                      "mouseup",
+                                      "1"});
+            while (xdotool.state() != QProcess::NotRunning) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                xdotool.waitForFinished(10);
+            }
+            settle(700);
         } else if (a == "wait") {
             settle(500);
         } else if (a == "workarea") {
