@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -41,13 +42,10 @@ protected:
             const QString size = scale == 2 ? "2560x1600x24" : "1280x800x24";
             display_.xvfb.start(
                 "Xvfb", {":" + QString::number(n), "-screen", "0", size, "-nolisten", "tcp"});
-            const auto socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-                std::this_thread::sleep_for(50ms);
-            if (std::filesystem::exists(socket))
+            if (ownsDisplay(n))
                 display_.number = n;
             else
-                display_.xvfb.kill();
+                stop(display_.xvfb);
         }
         ASSERT_GE(display_.number, 0) << "no free display for Xvfb";
         env_ = QProcessEnvironment::systemEnvironment();
@@ -61,22 +59,40 @@ protected:
         if (scale == 2)
             env_.insert("QT_SCALE_FACTOR", "2");
         display_.wm.setProcessEnvironment(env_);
-        display_.wm.start("openbox", {});
+        display_.wm.start("openbox", {"--sm-disable"});
         ASSERT_TRUE(waitForWindowManager()) << "openbox did not start";
     }
     void TearDown() override {
-        for (QProcess* p : {&display_.wm, &display_.xvfb}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000))
-                    p->kill();
-                p->waitForFinished(1000);
-            }
-        }
+        stop(display_.wm);
+        stop(display_.xvfb);
         ScanTest::TearDown();
     }
+    static void stop(QProcess& p) {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        p.terminate();
+        if (!p.waitForFinished(3000))
+            p.kill();
+        p.waitForFinished(1000);
+    }
+    // The display is ours when its lock file names our server (another test
+    // may have taken the number a moment before).
+    bool ownsDisplay(int n) {
+        const auto lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const auto socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        for (int i = 0; i < 200; ++i) {
+            if (display_.xvfb.state() == QProcess::NotRunning)
+                return false;
+            std::ifstream in(lock);
+            long pid = 0;
+            if (in >> pid && pid == display_.xvfb.processId() && std::filesystem::exists(socket))
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
     bool waitForWindowManager() {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 300; ++i) {
             QProcess xprop;
             xprop.setProcessEnvironment(env_);
             xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
