@@ -7,11 +7,15 @@ namespace {
 
 using namespace pelx::prop;
 
-LRESULT forward(UINT request, WPARAM wParam, LPARAM lParam) {
-    HWND start = FindWindow(kStartClass, kStartTitle);
-    if (!start)
-        return 0;
-    return PostMessage(start, request, wParam, lParam) ? 1 : 0;
+LRESULT forward(UINT request, WPARAM wParam, LPARAM lParam) noexcept {
+    try {
+        HWND start = FindWindow(kStartClass, kStartTitle);
+        if (!start)
+            return 0;
+        return PostMessage(start, request, wParam, lParam) ? 1 : 0;
+    } catch (...) {
+        return 0;  // nothing crosses the export
+    }
 }
 
 }  // namespace

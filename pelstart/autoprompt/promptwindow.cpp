@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <exception>
 #include <map>
 
 #include "desktopbar.h"
@@ -380,8 +381,13 @@ LRESULT PromptWindow::procedure(HWND h, UINT message, WPARAM wParam, LPARAM lPar
 extern "C" __attribute__((visibility("default"))) LRESULT AUTOPROM_WndProc(HWND hwnd, UINT message,
                                                                            WPARAM wParam,
                                                                            LPARAM lParam) {
-    if (auto* p = pelx::autoprompt::promptWindowOf(hwnd))
-        return p->procedure(hwnd, message, wParam, lParam);
+    try {
+        if (auto* p = pelx::autoprompt::promptWindowOf(hwnd))
+            return p->procedure(hwnd, message, wParam, lParam);
+    } catch (const std::exception& e) {
+        qCWarning(lcPrompt) << "message" << message << "failed:" << e.what();
+        return 0;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 

@@ -58,6 +58,7 @@ public:
     QRegion skinOutline() const;  // the floating window's shape
     std::vector<QRegion> hotSpotRegions() const { return regions_; }
     const SkinSet& skins() const { return skins_; }
+    QString toolTipText(int index) const;  // of the current skin, macros expanded
     void setWorkAreaForTest(std::optional<QRect> area) { workAreaOverride_ = area; }
     void setScreenForTest(std::optional<QRect> screen) { screenOverride_ = screen; }
 
@@ -75,7 +76,6 @@ private:
     bool loadSkin(int skin);
     void unloadSkin();
     QPixmap loadImage(const ResourceRef& ref) const;
-    QString toolTipText(int index) const;
 
     // Placement.
     QRect screenRect() const;

@@ -129,6 +129,32 @@ TEST_F(PromptTest, ClosingAnOnDemandPromptCallsBackAFeederPromptOnlyHides) {
     EXPECT_FALSE(p->onDemand());
 }
 
+TEST_F(PromptTest, ARefusedCommandWithPaperStillInTheFeederShowsThePromptAgain) {
+    PromptWindow* p = create(false);
+    ASSERT_TRUE(p);
+    pelx::vdi::DeviceControl device;
+    std::string error;
+    ASSERT_TRUE(device.loadSample("letter", &error)) << error;
+    ASSERT_TRUE(pumpUntil([&] { return p->isVisible(); }));
+    SendMessage(p->hwnd(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(p->isVisible());
+    SendMessage(p->hwnd(), APM_COMMAND_DONE, 0, 0);
+    EXPECT_TRUE(p->isVisible());
+    // Done (word 1): it stays as it is.
+    SendMessage(p->hwnd(), WM_CLOSE, 0, 0);
+    SendMessage(p->hwnd(), APM_COMMAND_DONE, 1, 0);
+    EXPECT_FALSE(p->isVisible());
+}
+
+TEST_F(PromptTest, ToolTipsExpandTheProductsMacros) {
+    PromptWindow* p = create(true);
+    ASSERT_TRUE(p);
+    const QString tip = p->toolTipText(0);
+    EXPECT_FALSE(tip.isEmpty());
+    EXPECT_FALSE(tip.contains('$')) << tip.toStdString();
+    EXPECT_TRUE(p->toolTipText(99).isEmpty());
+}
+
 TEST_F(PromptTest, ACloseCallbackThatDestroysThePromptIsSafe) {
     PromptWindow* p = create(true, destroyOnClose);
     ASSERT_TRUE(p);
