@@ -1,6 +1,10 @@
 // The auto-prompt on the simulated device (offscreen): paper raises and
 // lowers it, placement keys, closing, hot-spot commands and the keyboard.
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
