@@ -60,6 +60,12 @@ PromptWindow::PromptWindow(const PromptSetup& setup, SkinSet skins)
                                                     AUTOPROM_WndProc, WS_POPUP | WS_SYSMENU);
     if (hwnd())
         prompts()[hwnd()] = this;
+    // A bar follows its screen's size, as it followed the shell's notices.
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        connect(s, &QScreen::geometryChanged, this, [this] {
+            if (isVisible() && !pressed_ && edge_ != kEdgeFloat)
+                dockAt(edge_, true);
+        });
 }
 
 PromptWindow::~PromptWindow() {
