@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "autoprompt.h"
 #include "copyjob.h"
 #include "startprogram.h"
 #include "startstate.h"
@@ -13,7 +14,13 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    pelx::start::copy::installCopyHooks(pelx::start::startState().hooks);
+    auto& hooks = pelx::start::startState().hooks;
+    pelx::start::copy::installCopyHooks(hooks);
+    hooks.createAutoPrompt = [](const pelx::start::AutoPromptRequest& r) {
+        return pelx::autoprompt::createAutoPrompt(r.instance, r.resModule, r.productIni, r.section,
+                                                  r.showOnDemand, r.closed);
+    };
+    hooks.showAutoPrompt = [](HWND prompt) { pelx::autoprompt::showAutoPrompt(prompt); };
     std::unique_ptr<pelx::start::TrayIcon> tray;
     const int code = pelx::start::runStartProgram(
         pelx::start::joinArguments(argc, argv), [&](HWND window, HINSTANCE resModule) {
