@@ -5,25 +5,24 @@
 #include "pelx/afx/dc.h"
 #include "pelx/imaging/paint.h"
 
-class CPageDC : public CImageDC {
+namespace pelvwr::draw {
+// Holds the canvas; a base ahead of CImageDC so that it outlives the painter.
+struct PageCanvasHolder {
+    explicit PageCanvasHolder(pelx::imaging::ImageRecord& page) : canvas(page) {}
+    pelx::imaging::ImageCanvas canvas;
+};
+}  // namespace pelvwr::draw
+
+class CPageDC : private pelvwr::draw::PageCanvasHolder, public CImageDC {
 public:
     explicit CPageDC(pelx::imaging::ImageRecord& page);
-    ~CPageDC() override;
-    bool IsValid() const { return valid_; }
+    bool IsValid() const { return canvas.isValid(); }
     int BitsPerPixel() const { return bpp_; }
     int XResolution() const { return xres_; }
     int YResolution() const { return yres_; }
-    // Ends drawing and writes the canvas into the page; the kit's result.
+    // Writes the canvas into the page at its own depth; the kit's result.
     int Commit();
 
 private:
-    struct Canvas {
-        explicit Canvas(pelx::imaging::ImageRecord& page) : canvas(page) {}
-        pelx::imaging::ImageCanvas canvas;
-    };
-    CPageDC(std::unique_ptr<Canvas> canvas, pelx::imaging::ImageRecord& page);
-    std::unique_ptr<Canvas> canvas_;
-    bool valid_;
     int bpp_, xres_, yres_;
-    bool committed_ = false;
 };
