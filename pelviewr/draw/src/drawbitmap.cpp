@@ -84,3 +84,7 @@ void CDrawBitmap::ApplyProperties(const std::string& path, int borderKind) {
     SetBorderKind(borderKind);
     Invalidate();
 }
+
+bool CDrawBitmap::MergeFloatingPicture(IDrawView* view) {
+    return IsFloating() && view && view->MergeFloatingPicture(this, Normalized(m_position));
+}

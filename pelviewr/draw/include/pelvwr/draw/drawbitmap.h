@@ -19,9 +19,11 @@ public:
     // kit's result (1 on success). Reported through the view's bracket.
     int LoadPicture();
     void SetDeviceBitmap(const QImage& bitmap) { m_dib = bitmap; }
-    // A floating picture hands its place to the view and is then deleted by
-    // the view; true when it was one.
+    // A pasted picture without a file.
     bool IsFloating() const { return m_path.empty() && !m_dib.isNull(); }
+    // A floating picture hands its place to the view, which merges it into
+    // the page and deletes the object; true when that happened.
+    bool MergeFloatingPicture(IDrawView* view);
     // The picture dialog's results: a changed path reloads.
     void ApplyProperties(const std::string& path, int borderKind);
 

@@ -46,6 +46,9 @@ public:
     virtual void EndOperation(int /*result*/, int /*context*/) {}
     // Converts a picture to the page image's format; the imaging kit's result (1 on success).
     virtual int ConvertToPageFormat(pelx::imaging::ImageRecord& /*picture*/) { return 1; }
+    // Merges a pasted picture into the page image at the place given (view
+    // units); true when done, after which the view deletes the object.
+    virtual bool MergeFloatingPicture(CDrawObj* /*obj*/, const CRect& /*where*/) { return false; }
     // Pixels per inch of the screen, for fonts chosen in points.
     virtual int ScreenLogPixelsY() const { return 96; }
 };
