@@ -110,7 +110,8 @@ std::unique_ptr<CDrawObj> TextBox() {
 
 std::unique_ptr<CDrawObj> Field() {
     auto f = std::make_unique<CDrawCVField>(CRect(10, 10, 90, 40), 1.0f);
-    f->m_label = " ";  // keeps the picture free of glyphs
+    f->m_label = " ";       // keeps the picture free of glyphs
+    f->SetText("XXXX", 1);  // stored, never drawn
     return f;
 }
 
