@@ -1,5 +1,6 @@
 #include "pelvwr/draw/annconvert.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
