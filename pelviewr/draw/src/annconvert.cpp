@@ -1,8 +1,8 @@
 #include "pelvwr/draw/annconvert.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <string>
 

@@ -1,7 +1,6 @@
 #include "pelvwr/draw/drawobj.h"
 
-#include <QPolygon>
-#include <QRegion>
+#include <algorithm>
 
 #include "drawpaint.h"
 #include "pelvwr/draw/drawhost.h"
@@ -15,7 +14,46 @@ const CDrawClass CDrawRect::classCDraw{"CDrawRect", &CDrawObj::classCDraw};
 
 namespace {
 DrawPropertyEditor g_editor = nullptr;
+
+struct Vec {
+    double x, y;
+};
+
+// Whether a rectangle and the band around a line (a parallelogram) share
+// any area: separated along some edge normal or axis, or not. Computed, not
+// rasterised, so a line at any zoom costs the same.
+bool BandTouchesRect(const Vec (&band)[4], const CRect& r) {
+    const Vec box[4] = {{double(r.left), double(r.top)},
+                        {double(r.right), double(r.top)},
+                        {double(r.right), double(r.bottom)},
+                        {double(r.left), double(r.bottom)}};
+    const double area = (band[1].x - band[0].x) * (band[3].y - band[0].y) -
+                        (band[1].y - band[0].y) * (band[3].x - band[0].x);
+    if (area == 0)
+        return false;  // a line of no length covers nothing
+    auto separated = [&](Vec axis) {
+        double lo1 = 1e300, hi1 = -1e300, lo2 = 1e300, hi2 = -1e300;
+        for (const Vec& p : band) {
+            const double d = p.x * axis.x + p.y * axis.y;
+            lo1 = std::min(lo1, d), hi1 = std::max(hi1, d);
+        }
+        for (const Vec& p : box) {
+            const double d = p.x * axis.x + p.y * axis.y;
+            lo2 = std::min(lo2, d), hi2 = std::max(hi2, d);
+        }
+        return hi1 <= lo2 || hi2 <= lo1;
+    };
+    if (separated({1, 0}) || separated({0, 1}))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const Vec& p = band[i];
+        const Vec& q = band[(i + 1) % 4];
+        if ((q.x != p.x || q.y != p.y) && separated({p.y - q.y, q.x - p.x}))
+            return false;
+    }
+    return true;
 }
+}  // namespace
 
 void SetDrawPropertyEditor(DrawPropertyEditor editor) {
     g_editor = editor;
@@ -298,18 +336,13 @@ bool CDrawRect::IntersectsRect(const CRect& rc) const {
         return false;
     if (m_nShape != SHAPE_LINE)
         return true;
-    const int64_t L = m_position.left, T = m_position.top, R = m_position.right,
-                  B = m_position.bottom;
-    const int64_t a = (m_logpen.width.x + 5) / 2, b = (m_logpen.width.y + 5) / 2;
-    const int64_t sx = L < R ? 1 : -1, sy = T < B ? 1 : -1;
-    QPolygon band;
-    band << QPoint(ClampToInt(L - a * sx), ClampToInt(T + b * sy))
-         << QPoint(ClampToInt(L + a * sx), ClampToInt(T - b * sy))
-         << QPoint(ClampToInt(R + a * sx), ClampToInt(B - b * sy))
-         << QPoint(ClampToInt(R - a * sx), ClampToInt(B + b * sy));
-    const QRegion region(band, Qt::OddEvenFill);
-    const int64_t w = std::max<int64_t>(1, int64_t(r.right) - r.left);
-    const int64_t h = std::max<int64_t>(1, int64_t(r.bottom) - r.top);
-    return region.intersects(QRect(r.left, r.top, int(std::min<int64_t>(w, 1 << 30)),
-                                   int(std::min<int64_t>(h, 1 << 30))));
+    const double L = m_position.left, T = m_position.top, R = m_position.right,
+                 B = m_position.bottom;
+    const double a = (m_logpen.width.x + 5) / 2, b = (m_logpen.width.y + 5) / 2;
+    const double sx = L < R ? 1 : -1, sy = T < B ? 1 : -1;
+    const Vec band[4] = {{L - a * sx, T + b * sy},
+                         {L + a * sx, T - b * sy},
+                         {R + a * sx, B - b * sy},
+                         {R - a * sx, B + b * sy}};
+    return BandTouchesRect(band, r);
 }

@@ -1,6 +1,7 @@
 #include "drawpaint.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "pelvwr/draw/geometry.h"
 #include "pelvwr/draw/pagedc.h"
@@ -18,12 +19,15 @@ void PaintRect(CDC* dc, const CRect& rc, const RectPaint& how) {
     QPainter* p = dc ? dc->GetPainter() : nullptr;
     if (!p)
         return;
-    const CRect r = Normalized(rc);
-    const int64_t w64 = int64_t(r.right) - r.left, h64 = int64_t(r.bottom) - r.top;
-    if (w64 <= 0 || h64 <= 0)
+    // No device is larger than 2^30 pixels; keeping to that keeps Qt's
+    // int rectangle arithmetic from overflowing.
+    constexpr int kFar = 1 << 30;
+    CRect r = Normalized(rc);
+    r = {std::clamp(r.left, -kFar, kFar), std::clamp(r.top, -kFar, kFar),
+         std::clamp(r.right, -kFar, kFar), std::clamp(r.bottom, -kFar, kFar)};
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
         return;
-    // Qt's rectangles hold int width and height: keep to what fits.
-    const int w = int(std::min<int64_t>(w64, 1 << 30)), h = int(std::min<int64_t>(h64, 1 << 30));
     p->save();
     p->setCompositionMode(how.mask ? QPainter::RasterOp_SourceAndDestination
                                    : QPainter::CompositionMode_SourceOver);

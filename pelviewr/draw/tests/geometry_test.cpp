@@ -247,3 +247,23 @@ TEST(ObjList, FindsTheTopmostAndSelectsByRectangle) {
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.Remove(high), nullptr);
 }
+
+TEST(Intersects, LinesAtAnyScaleAreCheap) {
+    // A line across the whole coordinate range, and one at 1600 % of a page.
+    CDrawRect huge({INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    huge.m_nShape = SHAPE_LINE;
+    EXPECT_TRUE(huge.IntersectsRect({-5, -5, 5, 5}));
+    EXPECT_FALSE(huge.IntersectsRect({1000, -1000, 1010, -990}));
+    CDrawRect zoomed({0, 37424, 26464, 0});
+    zoomed.m_nShape = SHAPE_LINE;
+    EXPECT_TRUE(zoomed.IntersectsRect({13230, 18710, 13234, 18714}));
+    EXPECT_FALSE(zoomed.IntersectsRect({100, 100, 200, 200}));
+    // Horizontal and vertical lines have a band too; a point-line has none.
+    CDrawRect flat({10, 50, 100, 50});
+    flat.m_nShape = SHAPE_LINE;
+    EXPECT_TRUE(flat.IntersectsRect({40, 48, 45, 49}));
+    EXPECT_FALSE(flat.IntersectsRect({40, 60, 45, 70}));
+    CDrawRect dot({10, 10, 10, 10});
+    dot.m_nShape = SHAPE_LINE;
+    EXPECT_FALSE(dot.IntersectsRect({0, 0, 20, 20}));
+}
