@@ -5,6 +5,7 @@
 #include "drawpaint.h"
 #include "pelvwr/draw/drawhost.h"
 #include "pelvwr/draw/geometry.h"
+#include "pelvwr/draw/pagedc.h"
 #include "pelx/afx/dc.h"
 
 using namespace pelvwr::draw;
@@ -129,6 +130,8 @@ void CDrawObj::Draw(CDC*, IDrawView*, bool) {}
 void CDrawObj::DrawHandles(CDC* dc, int state) const {
     if (!dc || (state != DRAW_SELECTED && state != DRAW_ACTIVE))
         return;
+    if (dynamic_cast<const CPageDC*>(dc))
+        return;  // handles belong to the screen, never to the page
     for (int n = 1; n <= HandleCount(); ++n) {
         const CPoint p = HandlePoint(n);
         dc->InvertRect(CRect(ClampToInt(int64_t(p.x) - 3), ClampToInt(int64_t(p.y) - 3),

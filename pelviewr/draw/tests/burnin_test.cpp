@@ -299,4 +299,12 @@ TEST(Handles, InvertedOnTheScreenAndGoneWhenDrawnTwice) {
     QImage white(60, 60, QImage::Format_RGB32);
     white.fill(Qt::white);
     EXPECT_EQ(screen, white);
+    // Never into a page.
+    img::ImageRecord page = Page(24, nullptr);
+    {
+        CPageDC dc(page);
+        obj.DrawHandles(&dc, DRAW_SELECTED);
+        ASSERT_EQ(dc.Commit(), 1);
+    }
+    EXPECT_EQ(img::pixelRgb(page, 10, 10), 0xFFFFFFu);
 }
