@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include <algorithm>
 #include <string>
 
 #include "pelann03.h"
@@ -20,6 +21,10 @@ namespace img = pelx::imaging;
 namespace {
 
 constexpr int kTemplateDpi = 200;
+// What a damaged or foreign file may say is kept within what any dialog
+// offers, so that no record asks for a pen or font of millions of pixels.
+constexpr int kMaxLineWidth = 255;
+constexpr int kMaxFontPoints = 1638;
 
 int SaneZoom(int zoom) {
     return zoom < 5 ? (zoom <= 0 ? 100 : 5) : zoom > 1600 ? 1600 : zoom;
@@ -44,7 +49,8 @@ CDrawObj* MakeObject(const CAnnObject& rec, const RECT& rc, const RecordsToObjec
             obj->m_bBrush = d.GetFill() != 0;
             obj->m_logpen.colour = d.GetColor();
             obj->m_logbrush.colour = d.GetFillColor();
-            obj->m_logpen.width = {d.GetLineWidth(), d.GetLineWidth()};
+            const int width = std::clamp<int>(d.GetLineWidth(), 0, kMaxLineWidth);
+            obj->m_logpen.width = {width, width};
             return obj;
         }
         case FT_TEXT: {
@@ -59,6 +65,7 @@ CDrawObj* MakeObject(const CAnnObject& rec, const RECT& rc, const RecordsToObjec
             if (ctx.coverTemplate)
                 size =
                     MulDiv(size, 72, ctx.pageYResolution > 0 ? ctx.pageYResolution : kTemplateDpi);
+            size = std::clamp(size, 0, kMaxFontPoints);
             obj->SetFont(t.GetFontName(), std::to_string(size), ctx.view);
             obj->SetText(t.GetText(), t.GetNumLines());
             obj->m_logbrush.colour = t.GetBackGroundColor();
@@ -123,8 +130,9 @@ int RecordsToObjects(CAnnFile& file, const RecordsToObjectsContext& ctx) {
         CDrawObjList* list = ctx.pageList ? ctx.pageList(page) : nullptr;
         if (!list)
             continue;
-        RECT rc{};
-        rec->GetDimensions(&rc);
+        // Right and bottom in 64 bits: x + width may not fit.
+        const RECT rc{rec->GetX(), rec->GetY(), ClampToInt(int64_t(rec->GetX()) + rec->GetWidth()),
+                      ClampToInt(int64_t(rec->GetY()) + rec->GetHeight())};
         CDrawObj* obj = MakeObject(*rec, rc, ctx);
         if (!obj)
             continue;

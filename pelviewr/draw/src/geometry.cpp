@@ -20,7 +20,10 @@ int ClampToInt(double v) {
 }
 
 int ScaleCoord(int c, double scale) {
-    return ClampToInt(std::trunc(double(c) * scale + 0.5));
+    // Half away from zero: the same as adding 0.5 and truncating for the
+    // usual non-negative coordinates, and a scale of 1 keeps negative ones
+    // too (adding 0.5 moved them by one on every rescale).
+    return ClampToInt(std::round(double(c) * scale));
 }
 
 CRect ScaleRect(const CRect& r, double scale) {

@@ -1,6 +1,7 @@
 // Page objects to annotation records and back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 
@@ -280,4 +281,25 @@ TEST_F(AnnConvert, AllNamesTakenRefusesAndOverwritesNothing) {
         in >> s;
         EXPECT_EQ(s, "keep") << n;
     }
+}
+
+TEST_F(AnnConvert, OutlandishRecordValuesAreKeptInBounds) {
+    CAnnFile file;
+    const RECT box{0, 0, 10, 10};
+    CAnnDrawObject* line = file.GetDrawObject(file.AddDrawObject(ANN_DRAW_LINE, box));
+    line->SetLineWidth(INT32_MAX);
+    line->SetPosition(INT32_MAX - 5, 0);
+    line->SetSize(100, -100);
+    file.GetDrawObject(file.AddDrawObject(ANN_DRAW_LINE, box))->SetLineWidth(-40);
+    CAnnTextObject* text = file.GetTextObject(file.AddTextObject(ANN_TEXT_PLAIN, box));
+    text->SetFontHeight(INT32_MAX);
+    Pages opened;
+    auto ctx = OpenContext(opened, false, &doc);
+    ctx.zoomPercent = 100;
+    ASSERT_EQ(RecordsToObjects(file, ctx), 3);
+    const auto* wide = static_cast<const CDrawRect*>(opened.lists[0].GetAt(0));
+    EXPECT_EQ(wide->m_logpen.width.x, 255);
+    EXPECT_EQ(wide->m_position, CRect(INT32_MAX - 5, 0, INT32_MAX, -100));  // no wrap-around
+    EXPECT_EQ(static_cast<const CDrawRect*>(opened.lists[0].GetAt(1))->m_logpen.width.x, 0);
+    EXPECT_EQ(static_cast<const CDrawText*>(opened.lists[0].GetAt(2))->GetFontSize(), 1638);
 }

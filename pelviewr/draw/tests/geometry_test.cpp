@@ -174,8 +174,10 @@ TEST_P(Rescales, ScalesByPositionScaleOverNew) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rescales,
     ::testing::Values(RescaleCase{"same", 0.5f, 0.5f, {3, 5, 7, 9}, {3, 5, 7, 9}},
-                      // c * f + 0.5 truncated toward zero: -18 + 0.5 gives -17.
-                      RescaleCase{"to200", 1.0f, 0.5f, {3, 5, 7, -9}, {6, 10, 14, -17}},
+                      RescaleCase{"to200", 1.0f, 0.5f, {3, 5, 7, -9}, {6, 10, 14, -18}},
+                      // Off the top left: a scale of 1 keeps negative coordinates.
+                      RescaleCase{"sameNegative", 1.0f, 1.0f, {-3, -5, 7, -9}, {-3, -5, 7, -9}},
+                      RescaleCase{"halvesRoundAway", 1.0f, 2.0f, {-3, 3, -1, 1}, {-2, 2, -1, 1}},
                       RescaleCase{"to50", 1.0f, 2.0f, {3, 5, 7, 9}, {2, 3, 4, 5}},
                       RescaleCase{
                           "to1600from5", 20.0f, 0.0625f, {1, 2, 3, 4}, {320, 640, 960, 1280}},

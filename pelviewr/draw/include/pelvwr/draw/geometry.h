@@ -10,7 +10,7 @@ namespace pelvwr::draw {
 
 int ClampToInt(int64_t v);
 int ClampToInt(double v);
-// c * scale + 0.5, truncated toward zero.
+// c * scale rounded half away from zero.
 int ScaleCoord(int c, double scale);
 CRect ScaleRect(const CRect& r, double scale);
 // Left/top no greater than right/bottom.
