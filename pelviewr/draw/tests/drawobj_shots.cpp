@@ -64,6 +64,7 @@ void AddObjects(CDrawObjList& list) {
         for (int x = 0; x < 120; ++x)
             picture.setPixel(x, y, qRgb(40 + x, 90 + y, 200 - x));
     img::fromQImage(picture, bmp->m_picture, 24);
+    bmp->SetDeviceBitmap(picture);  // what a loaded picture shows on the screen
     list.AddTail(bmp);
     auto* text = new CDrawText({340, 520, 800, 620}, 1.0f);
     text->m_face = "DejaVu Sans";
@@ -121,6 +122,30 @@ int main(int argc, char** argv) {
             selected.DrawHandles(&dc, DRAW_SELECTED);
         }
         const std::string name = dir + "/" + prefix + "-page-" + std::to_string(ratio) + "x.png";
+        if (!screen.save(QString::fromStdString(name)))
+            return 1;
+        std::printf("%s\n", name.c_str());
+    }
+    // The objects drawn on the screen over the page at 100 % and 200 %, the
+    // text box selected (the upper left quarter of the page at 200 %).
+    const QImage shown = img::toQImage(ScannedPage());
+    for (int zoom : {100, 200}) {
+        FakeDocument doc;
+        doc.xres = doc.yres = 100;
+        CDrawObjList screenList;
+        AddObjects(screenList);
+        for (CDrawObj* obj : screenList)
+            obj->m_pDocument = &doc;
+        screenList.Rescale(100.0f / float(zoom), 1.0f);
+        QImage screen(shown.size(), QImage::Format_RGB32);
+        {
+            CImageDC dc(&screen);
+            dc.GetPainter()->drawImage(QRect(QPoint(0, 0), shown.size() * zoom / 100), shown);
+            screenList.Draw(&dc, nullptr, false);
+            screenList.GetAt(4)->DrawHandles(&dc, DRAW_SELECTED);
+        }
+        const std::string name =
+            dir + "/" + prefix + "-screen-zoom" + std::to_string(zoom) + ".png";
         if (!screen.save(QString::fromStdString(name)))
             return 1;
         std::printf("%s\n", name.c_str());
