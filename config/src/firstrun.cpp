@@ -91,7 +91,7 @@ struct Installer {
 
 // The user's language when a resource module is shipped for it, else English.
 std::string defaultLanguage(const fs::path& programDir) {
-    const std::string user = toUpper(pelx::userLanguageAbbreviation());
+    const std::string user = toUpperAscii(pelx::userLanguageAbbreviation());
     std::error_code ec;
     if (!user.empty() && fs::exists(programDir / ("pelvwr03." + user), ec)) return user;
     return "ENU";
@@ -179,7 +179,7 @@ InstallReport installProduct(const InstallOptions& options) {
 
     // Where the text-recognition engines are found; the Chinese and Korean
     // engines only in installations of those languages.
-    const std::string lang = toUpper(language);
+    const std::string lang = toUpperAscii(language);
     const bool enginesOk =
         in.setKeyIfMissing("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Readiris.exe", "",
                            (programDir / "pelocrserver").string()) &&

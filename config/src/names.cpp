@@ -26,7 +26,7 @@ std::string chooseLanguageSection(const std::vector<std::string>& sectionNames,
                                   std::string_view languageCode) {
     static constexpr std::string_view kPrefix = "Global Strings";
     const std::string fallback = "Global Strings: ENU";
-    const std::string code = toUpper(trim(languageCode));
+    const std::string code = toUpperAscii(trim(languageCode));
     if (code.empty()) return fallback;
     std::vector<const std::string*> candidates;
     for (const auto& name : sectionNames)

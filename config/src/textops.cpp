@@ -1,59 +1,6 @@
 #include "textops.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-
 namespace pelx::config {
-
-int copyBounded(char* buf, long long size, std::string_view text) {
-    if (!buf || size <= 0) return 0;
-    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(size - 1));
-    if (n) std::memmove(buf, text.data(), n);
-    buf[n] = '\0';
-    return static_cast<int>(n);
-}
-
-static char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool containsNoCase(std::string_view text, std::string_view part) {
-    if (part.empty()) return true;
-    if (part.size() > text.size()) return false;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (equalsNoCase(text.substr(i, part.size()), part)) return true;
-    return false;
-}
-
-std::string toUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimLeading(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
-    return text.substr(i);
-}
-
-std::string_view trimTrailing(std::string_view text) {
-    size_t n = text.size();
-    while (n > 0 && isBlank(text[n - 1])) --n;
-    return text.substr(0, n);
-}
-
-std::string_view trim(std::string_view text) { return trimTrailing(trimLeading(text)); }
 
 static bool isSep(char c) { return c == '/' || c == '\\'; }
 

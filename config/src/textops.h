@@ -6,22 +6,26 @@
 #include <string_view>
 #include <vector>
 
+#include "pelx/text.h"
+#include "pelx/textbuffer.h"
 #include "pelx/wintypes.h"
 
 namespace pelx::config {
 
-// Copies text into a C buffer of `size` bytes, cut to size-1 and terminated.
-// Answers the number of characters copied; nothing is written when size <= 0.
-int copyBounded(char* buf, long long size, std::string_view text);
+// The base library's text helpers, for sources that only import this namespace.
+using pelx::containsNoCase;
+using pelx::equalsNoCase;
+using pelx::startsWithNoCase;
+using pelx::toUpperAscii;
+using pelx::trim;
+using pelx::trimLeading;
+using pelx::trimTrailing;
 
-bool equalsNoCase(std::string_view a, std::string_view b);
-bool startsWithNoCase(std::string_view text, std::string_view prefix);
-bool containsNoCase(std::string_view text, std::string_view part);
-std::string toUpper(std::string_view text);
-
-std::string_view trimLeading(std::string_view text);
-std::string_view trimTrailing(std::string_view text);
-std::string_view trim(std::string_view text);
+// pelx::copyText for the int sizes of the exported calls: nothing is written
+// when size <= 0.
+inline int copyBounded(char* buf, long long size, std::string_view text) {
+    return size > 0 ? static_cast<int>(copyText(text, buf, static_cast<size_t>(size))) : 0;
+}
 
 // Directory and name with exactly one separator between them ('/' here; a
 // '\' brought by either side counts as a separator too).

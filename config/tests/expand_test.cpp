@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pelx/config/prodconfig.h"
+#include "pelx/testing/printcase.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct FlagCase {
     DWORD flags;
     const char* expected;
 };
+using pelx::testing::PrintTo;
 
 class ExpandFlags : public ::testing::TestWithParam<FlagCase> {
 protected:
@@ -137,6 +139,9 @@ struct ParamCase {
     DWORD flags;
     const char* expected;
 };
+void PrintTo(const ParamCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.list) << " [" << c.index << "] flags " << c.flags;
+}
 class IniParam : public ::testing::TestWithParam<ParamCase> {};
 
 TEST_P(IniParam, Field) {

@@ -110,7 +110,9 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Readiris.exe", ""),
               (bin / "pelocrserver").string());
     // The desktop's mail hand-off (xdg-utils is a dependency) is the mail client.
-    if (pelx::findOnPath("xdg-email")) EXPECT_EQ(GetProfileInt("MAIL", "MAPI", 0), 1u);
+    if (pelx::findOnPath("xdg-email")) {
+        EXPECT_EQ(GetProfileInt("MAIL", "MAPI", 0), 1u);
+    }
 
     const ProgramRun probe = run(bin / "pelx_configprobe", {"ImageViewer", "ScanIOInfc", "PropertyPages", "AutoPrompt"});
     ASSERT_EQ(probe.exitCode, 0) << probe.out;

@@ -15,6 +15,9 @@ struct NameCase {
     const char* module;
     const char* expected;
 };
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.module);
+}
 class IndirectionName : public ::testing::TestWithParam<NameCase> {};
 TEST_P(IndirectionName, FromModuleFileName) {
     EXPECT_EQ(indirectionFileName(GetParam().module), GetParam().expected) << GetParam().module;
@@ -39,6 +42,9 @@ struct LangCase {
     const char* code;
     const char* expected;
 };
+void PrintTo(const LangCase& c, std::ostream* os) {
+    *os << c.what;
+}
 class LanguageSection : public ::testing::TestWithParam<LangCase> {};
 TEST_P(LanguageSection, Choice) {
     const LangCase& c = GetParam();

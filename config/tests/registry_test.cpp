@@ -54,6 +54,9 @@ struct SectionCase {
     DWORD id;
     const char* path;
 };
+void PrintTo(const SectionCase& c, std::ostream* os) {
+    *os << "section " << c.section << " id " << c.id;
+}
 class SectionPaths : public RegistryTest, public ::testing::WithParamInterface<SectionCase> {};
 TEST_P(SectionPaths, Default) {
     EXPECT_EQ(path(GetParam().section, GetParam().id), GetParam().path) << GetParam().section;

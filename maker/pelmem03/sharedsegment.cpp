@@ -16,6 +16,7 @@
 #include "pelx/filelock.h"
 #include "pelx/processid.h"
 #include "pelx/sessiondir.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx {
 namespace {
@@ -181,7 +182,7 @@ std::unique_ptr<SharedSegment> SharedSegment::open(const std::string& kind, cons
         h->version = kVersion;
         h->payloadOffset = offset;
         h->payloadSize = payloadSize;
-        std::strncpy(h->kind, kind.c_str(), sizeof h->kind - 1);
+        pelx::copyField(kind, h->kind, sizeof h->kind);
         pthread_mutexattr_t attr;
         pthread_mutexattr_init(&attr);
         pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);

@@ -3,9 +3,7 @@
 
 #include "pelmsg03.h"
 
-#include <QApplication>
 #include <QPointer>
-#include <QThread>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -18,19 +16,13 @@
 #include "pelx/win/winapi.h"
 #include "script.h"
 #include "statusdialog.h"
+#include "unattended.h"
 
 using namespace pelx::msg;
 
 namespace {
 
 std::atomic<VANTLEMSGHELPPROC> gHelp{nullptr};
-
-// Dialogs need the application object and its thread; elsewhere a box is
-// answered without asking.
-bool canShowWindows() {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
-}
 
 const char* eventOf(BoxType type) {
     switch (type) {
@@ -53,8 +45,7 @@ int runBox(const BoxDescription& spec) {
     }
     if (!canShowWindows()) {
         const int answer = safeAnswer(spec.buttons);
-        qCWarning(lcMsg) << "no window can be shown here; answering" << answer << "to"
-                         << qtext(spec.text.text);
+        tellUnshown(spec, answer);
         return answer;
     }
     BoxDialog dialog(spec, ownerWidget(spec.owner), gHelp.load());
@@ -188,7 +179,7 @@ HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* s
         entry.dialog = dialog;
         dialog->show();
     } else {
-        qCWarning(lcMsg) << "no status dialog can be shown here:" << qtext(s.text.text);
+        tellUnshown(s, std::nullopt);
         return 0;
     }
     if (!hwnd)

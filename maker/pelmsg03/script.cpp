@@ -15,6 +15,7 @@
 
 #include "logging.h"
 #include "pelx/atomicfile.h"
+#include "pelx/text.h"
 
 namespace pelx::msg {
 namespace {
@@ -69,18 +70,10 @@ bool parseNumber(const std::string& w, DWORD* out) {
     return ec == std::errc() && end == w.c_str() + w.size();
 }
 
-bool containsCaseBlind(const std::string& haystack, const std::string& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                       [](char a, char b) {
-                           return std::tolower(static_cast<unsigned char>(a)) ==
-                                  std::tolower(static_cast<unsigned char>(b));
-                       }) != haystack.end();
-}
-
 bool matches(const Rule& r, const Text& t) {
     if (!t.given)
         return false;
-    return r.byNumber ? t.id == r.number : containsCaseBlind(t.text, r.part);
+    return r.byNumber ? t.id == r.number : containsNoCase(t.text, r.part);
 }
 
 std::string quote(const std::string& s) {

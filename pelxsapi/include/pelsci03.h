@@ -22,11 +22,9 @@
 #include "pelx/win/winapi.h"
 #include "pelx/wintypes.h"
 
-#if defined(PELSCI03_BUILD)
-#define PELSCI_API __attribute__((visibility("default")))
-#else
-#define PELSCI_API
-#endif
+#include "pelsci03_export.h"
+
+#define PELSCI_API PELSCI03_EXPORT  // the name the headers have always used
 
 // A scan client: the 32-bit handle of its record in the shared area, valid in
 // every process of the session; 0 is never a client.

@@ -61,7 +61,8 @@ std::string countdownText(int count) {
 
 // Waits while the device is busy with a task of its own, showing the seconds
 // left; re-triggers every third second and once the count has run out. Ends
-// early when the user presses a button of the status dialog.
+// early when the user presses a button of the status dialog, or when the
+// caller stops waiting.
 LONG waitOutBusyDevice(HSCANCLIENT client, ScanClientRecord& r) {
     localState(client).busyCancelled = false;
     HWND dialog = 0;
@@ -84,15 +85,13 @@ LONG waitOutBusyDevice(HSCANCLIENT client, ScanClientRecord& r) {
         } else {
             VantleStatusDialogSetMessage(dialog, message.c_str());
         }
-        win::pumpUntil(
-            [client] {
-                const LocalClientState* s = findLocalState(client);
-                return s && s->busyCancelled;
-            },
-            std::chrono::milliseconds(1000));
+        auto ended = [client] {
+            const LocalClientState* s = findLocalState(client);
+            return s && (s->busyCancelled || s->stopRequested);
+        };
+        win::pumpUntil(ended, std::chrono::milliseconds(1000));
         --count;
-        const LocalClientState* s = findLocalState(client);
-        if (s && s->busyCancelled)
+        if (ended())
             break;
         if (second % 3 == 0 || count < 0) {
             trigger = vdiUpDnTrigger(r.uploadSession);
@@ -182,6 +181,7 @@ SHORT startUpload(HSCANCLIENT client, ScanClientRecord& r) {
         trigger = waitOutBusyDevice(client, r);
     if (trigger < 0) {
         qCDebug(lcScan) << "trigger failed:" << trigger;
+        localState(client).failure = trigger;
         return fail();
     }
     localState(client).writtenFiles.push_back(path);

@@ -11,6 +11,7 @@
 #include "library.h"
 #include "pelx/fileservices.h"
 #include "pelx/profile.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::scan {
 namespace {
@@ -19,8 +20,9 @@ constexpr DWORD kAskStyle = 0xA0020000;
 constexpr DWORD kOcrStyle = 0xC1022766;
 constexpr DWORD kNotStartedStyle = 0xB1022760;
 
-// Asks until the device may be used; false when the user cancels.
-bool deviceMayScan(ScanClientRecord& r) {
+// Asks until the device may be used; false when the user cancels (or the
+// caller stops waiting).
+bool deviceMayScan(HSCANCLIENT client, ScanClientRecord& r) {
     for (;;) {
         LONG ownerKind = 0, busy = 0;
         if (vdiUIMOkayToScan(r.deviceClient, &ownerKind, &busy) != 0)
@@ -36,8 +38,11 @@ bool deviceMayScan(ScanClientRecord& r) {
         } else {
             b.text = text::DeviceNotReady, b.caption = text::ScanCaption, b.kind = MB_RETRYCANCEL;
         }
-        if (showBox(b, __LINE__) == IDCANCEL)
+        if (showBox(b, __LINE__) == IDCANCEL || localState(client).stopRequested) {
+            if (busy)
+                localState(client).failure = VDI_E_BUSY;
             return false;
+        }
     }
 }
 
@@ -49,7 +54,7 @@ bool settleOcrTextFormat(ScanClientRecord& r) {
         b.owner = r.notifyWindow;
         b.style = kOcrStyle;
         b.deviceId = r.deviceId;
-        b.text = text::OcrNotStarted;
+        b.text = text::OcrFailed;
         b.caption = text::OcrCaption;
         showScanError(r, b, __LINE__);
         return false;
@@ -87,6 +92,8 @@ SHORT ScnStartImageAcquire(HSCANCLIENT client, HWND notifyWindow, SHORT mask, UI
     local.peekData = peekData;
     local.memoryImage = nullptr;
     local.writtenFiles.clear();  // a new scan: the old pages are the client's now
+    local.failure = 0;
+    local.stopRequested = false;
     r->notifyMessage = message;
     r->notifyMask = mask;
     r->sessionMode = sessionMode;
@@ -103,7 +110,7 @@ SHORT ScnStartImageAcquire(HSCANCLIENT client, HWND notifyWindow, SHORT mask, UI
     }
 
     SHORT result = SCN_ERR_NOT_STARTED;
-    if (!deviceMayScan(*r) || (r->parameters.OcrScan && !settleOcrTextFormat(*r))) {
+    if (!deviceMayScan(client, *r) || (r->parameters.OcrScan && !settleOcrTextFormat(*r))) {
         markUIInactive(*r);
         return result;
     }
@@ -162,10 +169,8 @@ SHORT ScnGetImageFileName(HSCANCLIENT client, char* buffer, int size) {
     const std::string path = fieldText(r->imageFilePath);
     if (path.empty() || !pelx::fileExists(path))
         return SCN_ERR_COMPONENT;
-    if (path.size() >= static_cast<std::size_t>(size))
-        return SCN_ERR_ARGUMENT;
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return SCN_OK;
+    return pelx::copyWhole(path, buffer, static_cast<std::size_t>(size)) ? SCN_OK
+                                                                         : SCN_ERR_ARGUMENT;
 }
 
 }  // extern "C"

@@ -6,32 +6,13 @@
 #include <string>
 
 #include "pelmsg03.h"
+#include "pelx/resid/pelsci03.h"
 #include "pelx/scanrecords.h"
 
 namespace pelx::scan {
 
-// String numbers of the resource module.
-namespace text {
-constexpr DWORD DeviceInUse = 8751;
-constexpr DWORD OcrCaption = 8756;
-constexpr DWORD PageNotScanned = 8758;
-constexpr DWORD OwnerCaption = 8761;
-constexpr DWORD ScanCaption = 8762;
-constexpr DWORD OcrNotStarted = 8764;
-constexpr DWORD PaperJam = 8765;
-constexpr DWORD DeviceNotReady = 8767;
-constexpr DWORD ScanNotStarted = 8768;
-constexpr DWORD DetailsLabel = 8769;
-constexpr DWORD DeviceBusy = 8774;
-constexpr DWORD WhatHappened = 8775;
-constexpr DWORD BusyCaption = 8776;
-constexpr DWORD BusyWaiting = 8777;
-constexpr DWORD SecondsLeft = 8778;
-constexpr DWORD Preparing = 8780;
-constexpr DWORD FolderNotMade = 8781;
-constexpr DWORD ButtonCancel = 4107;
-constexpr DWORD ButtonHelp = 4108;
-}  // namespace text
+// String numbers of the resource module, by the names its table gives them.
+namespace text = pelx::resid::pelsci03;
 
 struct BoxRequest {
     HWND owner = 0;  // shown only when visible

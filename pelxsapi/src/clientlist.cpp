@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pelx/namedmutex.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::scan {
 namespace {
@@ -50,12 +51,6 @@ private:
     BYTE* base_ = nullptr;
 };
 
-void copyName(char* field, std::size_t size, const char* name) {
-    std::memset(field, 0, size);
-    if (name)
-        std::strncpy(field, name, size - 1);
-}
-
 }  // namespace
 
 HMEMBLOCK createClientList(HSHAREDAREA area, const char* name) {
@@ -72,7 +67,7 @@ HMEMBLOCK createClientList(HSHAREDAREA area, const char* name) {
     h.count = 0;
     h.capacity = kListGrowth;
     h.entrySize = sizeof(ClientListEntry);
-    copyName(h.name, sizeof h.name, name);
+    pelx::copyField(name ? name : "", h.name, sizeof h.name);
     return list;
 }
 
@@ -128,7 +123,7 @@ bool addClient(HSHAREDAREA area, HMEMBLOCK& list, DWORD client, const char* name
     ClientListEntry& e = l.entry(count);
     std::memset(&e, 0, sizeof e);
     e.client = client;
-    copyName(e.name, sizeof e.name, name);
+    pelx::copyField(name ? name : "", e.name, sizeof e.name);
     e.module = 0;
     l.header().count = static_cast<WORD>(count + 1);
     return true;

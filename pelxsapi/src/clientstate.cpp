@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "library.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::scan {
 namespace {
@@ -87,11 +88,7 @@ void dropLocalState(HSCANCLIENT client) {
 }
 
 void copyField(char* field, std::size_t size, const std::string& text) {
-    if (size == 0)
-        return;
-    const std::size_t n = std::min(size - 1, text.size());
-    std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, size - n);
+    pelx::copyField(text, field, size);
 }
 
 }  // namespace pelx::scan

@@ -41,6 +41,8 @@ struct LocalClientState {
     void* memoryImage = nullptr;
     std::vector<std::string> writtenFiles;  // "pelx" N files of the current scan
     bool busyCancelled = false;             // a button of the busy countdown was pressed
+    bool stopRequested = false;             // stopWaiting(): the caller's time is up
+    LONG failure = 0;                       // the status that ended the scan, 0 for none
     int locks = 0;                          // RecordLocks of this process on the record
     bool retired = false;                   // unregistered: freed when the last lock ends
 };

@@ -44,4 +44,14 @@ std::vector<std::string> scannedPageFiles(HSCANCLIENT client) {
     return local ? local->writtenFiles : std::vector<std::string>{};
 }
 
+LONG scanFailure(HSCANCLIENT client) {
+    const LocalClientState* local = findLocalState(client);
+    return local ? local->failure : 0;
+}
+
+void stopWaiting(HSCANCLIENT client) {
+    if (LocalClientState* local = findLocalState(client))
+        local->stopRequested = true;
+}
+
 }  // namespace pelx::scan

@@ -16,7 +16,7 @@
 namespace pelx::scan {
 namespace {
 
-constexpr DWORD kJamStyle = 0xA1022762;
+constexpr DWORD kNoPaperStyle = 0xA1022762;
 constexpr DWORD kFailedStyle = 0xB1022760;
 constexpr DWORD kPreparingStyle = 0x80020000;
 constexpr DWORD kEmptyStyle = 0xA1022780;
@@ -51,8 +51,8 @@ void reportFailure(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
     b.deviceId = r.deviceId;
     b.caption = text::ScanCaption;
     if (status == VDI_E_NO_PAPER) {
-        b.text = text::PaperJam;
-        b.style = kJamStyle;
+        b.text = text::NoPaper;
+        b.style = kNoPaperStyle;
         showBox(b, __LINE__);
         return;
     }
@@ -109,6 +109,8 @@ void handleEndOfUpload(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
     if (!ocr)
         markTaskInactive(r);
 
+    if (status < 0 && status != VDI_E_SHORT_PAGE)
+        localState(client).failure = status;
     if (cancelled(status)) {
         if (ocr)
             markTaskInactive(r);
@@ -139,7 +141,7 @@ void handleEndOfUpload(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
         b.kind = MB_OKCANCEL;
         b.style = kEmptyStyle;
         b.deviceId = r.deviceId;
-        b.text = text::SecondsLeft;
+        b.text = text::EmptyPageQuestion;
         if (showBox(b, __LINE__) == IDCANCEL) {
             // The page was discarded: the client hears of it once, as an error.
             if (ocr)

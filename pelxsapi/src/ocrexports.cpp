@@ -20,6 +20,8 @@ ocr::ScanClientView viewOf(HSCANCLIENT client, const ScanClientRecord& r) {
     v.resourceModule = resourceModule();
     v.imageDirectory = imageDirectory();
     v.imageFilePath = fieldText(r.imageFilePath);
+    if (const LocalClientState* local = findLocalState(client))
+        v.pageFiles = local->writtenFiles;
     v.firstPage = r.firstPage;
     v.lastPage = r.lastPage;
     v.textFormat = fieldText(r.ocrTextFormat);

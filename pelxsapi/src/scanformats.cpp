@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "pelx/textbuffer.h"
+
 namespace pelx::scan {
 
 WORD enlargementFactor(LONG xResolution) {
@@ -56,7 +58,7 @@ FileFormat chooseFileFormat(const ScnParameters& p, bool twainClient) {
 
 VDIUPLOADCFG makeUploadConfig(const char* path, WORD formatCode) {
     VDIUPLOADCFG c{};
-    std::strncpy(c.szPath, path ? path : "", sizeof c.szPath - 1);
+    pelx::copyField(path ? path : "", c.szPath, sizeof c.szPath);
     c.wPageCount = formatCode == VDI_FORMAT_DCX ? 500 : 1;
     c.wReserved = 0;
     c.wFormat = formatCode;

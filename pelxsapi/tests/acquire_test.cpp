@@ -9,7 +9,9 @@
 #include <regex>
 
 #include "pelvdi03.h"
+#include "pelx/dde.h"
 #include "pelx/registry.h"
+#include "pelx/resid/pelsci03.h"
 #include "pelx/scanlibrary.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "scanfixture.h"
@@ -20,6 +22,12 @@ namespace pelx::scan::testing {
 namespace {
 
 using AcquireTest = ScanTest;
+namespace text = pelx::resid::pelsci03;
+
+// "text=8765" and the like: a field of a transcript line by its number.
+std::string field(const char* name, DWORD id) {
+    return std::string(name) + "=" + std::to_string(id);
+}
 
 int pageNumber(const std::string& path) {
     std::smatch m;
@@ -41,7 +49,9 @@ struct FormatCase {
     const char* extension;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class AcquireFormatTest : public ScanTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -140,7 +150,7 @@ TEST_F(AcquireTest, AllNamesTakenFailsWithOneBox) {
     EXPECT_EQ(startScan(client), SCN_ERR_NOT_STARTED);
     const auto lines = boxes();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("text=8768"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(field("text", text::ScanNotStarted)), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("Pellora Series 910 Scan"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(R"(source="\\pelxsapi\\scanapi")"), std::string::npos) << lines[0];
     EXPECT_EQ(record(client).uploadSession, 0u);
@@ -188,7 +198,7 @@ TEST_F(AcquireTest, ThreePageTextScanGivesThreeFilesAndOneDone) {
         EXPECT_FALSE(fs::exists(f)) << f;
 }
 
-TEST_F(AcquireTest, DeletingPagesSparesAnotherClientsFileInTheGap) {
+TEST_F(AcquireTest, AnotherClientsFileInTheGapIsNeitherRecognisedNorDeleted) {
     fs::create_directories(imageDir());
     const fs::path other = imageDir() / "pelx2.tif";
     std::ofstream(other) << "another client's page";
@@ -201,6 +211,20 @@ TEST_F(AcquireTest, DeletingPagesSparesAnotherClientsFileInTheGap) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(pageNumber(files[0]), 1);
     EXPECT_EQ(pageNumber(files[1]), 3);
+
+    // Recognition gets the client's two pages, never the one between them.
+    std::vector<std::string> inputs;
+    auto server = pelx::dde::Server::create("IRIS", "IOCR", [&](HWND, std::string_view c) {
+        if (c.starts_with("[INPUT]("))
+            inputs.emplace_back(c);
+        return true;
+    });
+    ASSERT_TRUE(server);
+    std::string document;
+    doOcr(client, 0, false, &document);
+    EXPECT_EQ(inputs,
+              (std::vector<std::string>{"[INPUT](" + files[0] + ")", "[INPUT](" + files[1] + ")"}));
+
     EXPECT_EQ(ScnAbortImageAcquire(client), SCN_OK);
     EXPECT_TRUE(fs::exists(other));
     EXPECT_FALSE(fs::exists(files[0]));
@@ -218,7 +242,7 @@ TEST_F(AcquireTest, CancelledUploadGivesOneErrorAndNoDone) {
     settle();
     EXPECT_EQ(count(SCN_NOTIFY_ERROR), 1);
     EXPECT_EQ(count(SCN_NOTIFY_DONE), 0);
-    EXPECT_EQ(notifications().back().value, -1831);
+    EXPECT_EQ(notifications().back().value, VDI_E_CANCELLED_AT_DEVICE);
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(scannedPageFiles(client).empty());
     EXPECT_EQ(imageFiles(), std::vector<std::string>{});
@@ -237,12 +261,12 @@ TEST_F(AcquireTest, NoPaperShowsItsBoxAndEndsWithoutAResult) {
     EXPECT_EQ(notifications().back().value, 1);
     const auto lines = boxes();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("text=8765"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(field("text", text::NoPaper)), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("code=0xA1022762"), std::string::npos) << lines[0];
 }
 
 TEST_F(AcquireTest, FailedUploadOpensTheStatusDialogAndEndsWhenItCloses) {
-    setBoxScript("status 8758 button 11");
+    setBoxScript("status " + std::to_string(text::PageNotScanned) + " button 11");
     const HSCANCLIENT client = registerClient();
     setParameters(client, 150, 24);
     std::string error;
@@ -258,9 +282,9 @@ TEST_F(AcquireTest, FailedUploadOpensTheStatusDialogAndEndsWhenItCloses) {
     const auto lines = boxes();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("status-open"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("text=8758"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("extra=8775"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("extra=8769"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(field("text", text::PageNotScanned)), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(field("extra", text::WhatHappened)), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(field("extra", text::DetailsLabel)), std::string::npos) << lines[0];
     EXPECT_EQ(imageFiles(), std::vector<std::string>{});
 }
 
@@ -275,9 +299,9 @@ TEST_F(AcquireTest, BusyDeviceIsWaitedFor) {
     const auto lines = boxes();
     ASSERT_GE(lines.size(), 1u);
     EXPECT_NE(lines[0].find("status-open"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("caption=8776"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(field("caption", text::BusyCaption)), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("21"), std::string::npos) << lines[0];
-    EXPECT_EQ(boxesWith(lines, "text=8768"), 0);
+    EXPECT_EQ(boxesWith(lines, field("text", text::ScanNotStarted)), 0);
 }
 
 TEST_F(AcquireTest, BusyWaitEndsWhenTheUserCancelsIt) {
@@ -289,13 +313,13 @@ TEST_F(AcquireTest, BusyWaitEndsWhenTheUserCancelsIt) {
     ASSERT_TRUE(pelx::vdi::DeviceControl().faultBusy(120, &error)) << error;
     EXPECT_EQ(startScan(client), SCN_ERR_NOT_STARTED);
     const auto lines = boxes();
-    EXPECT_EQ(boxesWith(lines, "text=8768"), 1);
+    EXPECT_EQ(boxesWith(lines, field("text", text::ScanNotStarted)), 1);
     EXPECT_EQ(record(client).uploadSession, 0u);
     EXPECT_EQ(imageFiles(), std::vector<std::string>{});
 }
 
 TEST_F(AcquireTest, DiscardedEmptyPageEndsWithOneErrorOnly) {
-    setBoxScript("text 8778 Cancel");
+    setBoxScript("text " + std::to_string(text::EmptyPageQuestion) + " Cancel");
     for (const auto& [bits, ocr] : {std::pair{24, 0}, {1, 1}}) {
         const HSCANCLIENT client = registerClient();
         setParameters(client, 150, bits, ocr, /*crop=*/0);
@@ -311,7 +335,9 @@ TEST_F(AcquireTest, DiscardedEmptyPageEndsWithOneErrorOnly) {
         EXPECT_EQ(sharedValue("ActiveTask") & 0x02, 0) << ocr;
         ScnUnregisterClient(client);
     }
-    EXPECT_EQ(boxesWith(boxes(), "text=8778"), 2);
+    EXPECT_EQ(boxesWith(boxes(), field("text", text::EmptyPageQuestion)), 2);
+    EXPECT_EQ(boxesWith(boxes(), field("text", text::SecondsLeft)), 0)
+        << "the countdown's words are not the question";
 }
 
 TEST_F(AcquireTest, BusyWaitEndsWhenTheCountdownHasRunOut) {
@@ -323,8 +349,8 @@ TEST_F(AcquireTest, BusyWaitEndsWhenTheCountdownHasRunOut) {
     EXPECT_EQ(startScan(client), SCN_ERR_NOT_STARTED);
     const auto lines = boxes();
     ASSERT_EQ(lines.size(), 2u);  // the countdown, then the one failure box
-    EXPECT_NE(lines[0].find("caption=8776"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("text=8768"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[0].find(field("caption", text::BusyCaption)), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(field("text", text::ScanNotStarted)), std::string::npos) << lines[1];
     EXPECT_EQ(record(client).uploadSession, 0u);
 }
 
@@ -380,6 +406,126 @@ TEST_F(AcquireTest, MemoryImageReplacesThePageFile) {
     DWORD headerSize = 0;
     std::memcpy(&headerSize, reinterpret_cast<const void*>(image), 4);
     EXPECT_EQ(headerSize, 40u);
+}
+
+// The boxes a user meets most say what happened and what to do: their words,
+// not only their numbers, are checked.
+struct BoxWords {
+    const char* name;
+    std::string script;             // extra answer rules
+    std::function<void()> arrange;  // the device, before the start
+    bool blankPage;
+    std::function<void()> duringPage;  // while the page arrives
+    DWORD textId;                      // the box's text, or 0 for a text of the library's own
+    DWORD captionId;                   // ... then found by its caption
+    std::vector<const char*> words;    // each in its text
+};
+void PrintTo(const BoxWords& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BoxWordsTest : public ScanTest, public ::testing::WithParamInterface<BoxWords> {};
+
+TEST_P(BoxWordsTest, TheBoxSaysWhatHappened) {
+    const BoxWords& c = GetParam();
+    setBoxScript(c.script);
+    const HSCANCLIENT client = registerClient();
+    setParameters(client, 150, 24, 0, c.blankPage ? 0 : 2);
+    loadFeeder(1, c.blankPage);
+    if (c.arrange)
+        c.arrange();
+    if (startScan(client) == SCN_OK) {
+        if (c.duringPage)
+            c.duringPage();
+        ASSERT_TRUE(pumpUntil([&] { return count(SCN_NOTIFY_DONE) + count(SCN_NOTIFY_ERROR) > 0; },
+                              std::chrono::seconds(60)));
+    }
+    std::string said;
+    for (const std::string& line : boxes()) {
+        DWORD id = 0, caption = 0;
+        const std::string t = boxField(line, "text", &id);
+        boxField(line, "caption", &caption);
+        if (said.empty() && (c.textId ? id == c.textId : caption == c.captionId))
+            said = t;
+    }
+    ASSERT_FALSE(said.empty()) << "no box with text " << c.textId;
+    for (const char* w : c.words)
+        EXPECT_NE(said.find(w), std::string::npos) << "\"" << w << "\" not in: " << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxWordsTest,
+    ::testing::Values(BoxWords{"NoPaper",
+                               "",
+                               [] {
+                                   std::string e;
+                                   pelx::vdi::DeviceControl().faultUploadError(VDI_E_NO_PAPER, &e);
+                               },
+                               false,
+                               {},
+                               text::NoPaper,
+                               0,
+                               {"feeder is empty", "Put the pages in"}},
+                      BoxWords{"BusyCountdown",
+                               "",
+                               [] {
+                                   std::string e;
+                                   pelx::vdi::DeviceControl().faultBusy(2, &e);
+                               },
+                               false,
+                               {},
+                               0,
+                               text::BusyCaption,
+                               {"busy", "21 seconds remaining."}},
+                      BoxWords{"OffLineAtTheStart",
+                               "text " + std::to_string(text::DeviceNotReady) + " Cancel",
+                               [] {
+                                   std::string e;
+                                   pelx::vdi::DeviceControl().setOnline(false, &e);
+                               },
+                               false,
+                               {},
+                               text::DeviceNotReady,
+                               0,
+                               {"not ready", "switched on and connected"}},
+                      BoxWords{"OffLineDuringThePage",
+                               "status " + std::to_string(text::PageNotScanned) + " button 11",
+                               [] {
+                                   std::string e;
+                                   pelx::vdi::DeviceControl().setPageTime(20000, &e);
+                               },
+                               false,
+                               [] {
+                                   std::string e;
+                                   pelx::vdi::DeviceControl().setOnline(false, &e);
+                               },
+                               text::PageNotScanned,
+                               0,
+                               {"page could not be scanned"}},
+                      BoxWords{"EmptyPage",
+                               "text " + std::to_string(text::EmptyPageQuestion) + " OK",
+                               {},
+                               true,
+                               {},
+                               text::EmptyPageQuestion,
+                               0,
+                               {"No picture was found", "keep the page", "discard"}}),
+    [](const ::testing::TestParamInfo<BoxWords>& i) { return std::string(i.param.name); });
+
+// The details of a failed page are the device's words for it.
+TEST_F(AcquireTest, FailedPageDetailsNameTheDevicesFailure) {
+    setBoxScript("status " + std::to_string(text::PageNotScanned) + " button 11");
+    const HSCANCLIENT client = registerClient();
+    setParameters(client, 150, 24);
+    loadFeeder(1);
+    setPageTime(20000);
+    ASSERT_EQ(startScan(client), SCN_OK);
+    std::string error;
+    ASSERT_TRUE(pelx::vdi::DeviceControl().setOnline(false, &error)) << error;
+    ASSERT_TRUE(pumpUntil([&] { return count(SCN_NOTIFY_DONE) > 0; }));
+    EXPECT_NE(std::string(record(client).errorText).find("off-line"), std::string::npos)
+        << record(client).errorText;
+    EXPECT_EQ(scanFailure(client), VDI_E_OFFLINE);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "pelvdi03.h"
 #include "pelx/optiondialog.h"
 #include "pelx/profile.h"
+#include "pelx/resid/pelsci03.h"
 #include "pelx/resmodule.h"
+#include "pelx/testing/printcase.h"
 #include "scanfixture.h"
 
 namespace pelx::scan::testing {
@@ -125,6 +127,7 @@ struct ResultCase {
     // X/Y resolution, bits, data type, compression, contrast, OcrScan, crop, scan mode
     LONG out[9];
 };
+using pelx::testing::PrintTo;
 
 class ResultMapping : public ::testing::TestWithParam<ResultCase> {};
 
@@ -419,11 +422,12 @@ TEST_F(OptionDialogTest, ShowsTheTextsOfTheResourceModule) {
     const std::string module = (programDir() / "pelsci03.ENU").string();
     const HINSTANCE texts = LoadResModuleFile(module.c_str());
     ASSERT_NE(texts, 0u) << module;
-    for (UINT id = SIF_IDS_FIRST; id <= 8844; ++id)
+    for (UINT id = SIF_IDS_FIRST; id <= pelx::resid::pelsci03::PresetUses; ++id)
         EXPECT_TRUE(pelx::res::loadString(texts, id).has_value()) << id;
     QWidget* d = display();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->windowTitle().toStdString(), pelx::res::loadString(texts, 8800).value_or(""));
+    EXPECT_EQ(d->windowTitle().toStdString(),
+              pelx::res::loadString(texts, pelx::resid::pelsci03::ScanDialogTitle).value_or(""));
     FreeResModule(texts);
     if (const char* dir = std::getenv("PELX_SCREENSHOT_DIR")) {
         QApplication::processEvents();

@@ -94,6 +94,33 @@ std::vector<std::string> ScanTest::boxes() const {
     return lines;
 }
 
+std::string ScanTest::boxField(const std::string& line, const char* field, DWORD* id) {
+    const std::string key = std::string(" ") + field + "=";
+    std::size_t at = line.find(key);
+    if (at == std::string::npos)
+        return {};
+    at += key.size();
+    DWORD number = 0;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+        number = number * 10 + static_cast<DWORD>(line[at++] - '0');
+    if (at < line.size() && line[at] == ':')
+        ++at;
+    if (id)
+        *id = number;
+    if (at >= line.size() || line[at] != '"')
+        return {};
+    std::string text;
+    for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) {
+            const char c = line[++at];
+            text += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        } else {
+            text += line[at];
+        }
+    }
+    return text;
+}
+
 HWND ScanTest::notifyWindow() {
     if (window_)
         return window_;

@@ -37,6 +37,11 @@ protected:
     // the transcript line of each box and status dialog shown.
     void setBoxScript(const std::string& rules);
     std::vector<std::string> boxes() const;
+    // A text field of a transcript line: `field` "text", "caption" or "extra"
+    // (the first one); its string number in *id (0 when given as text).
+    // Empty when the line has none.
+    static std::string boxField(const std::string& line, const char* field = "text",
+                                DWORD* id = nullptr);
 
     // A window of this thread that records kNotifyMessage.
     HWND notifyWindow();

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "pelx/text.h"
+
 namespace pelx::profile {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
 
 std::string_view withoutCr(std::string_view raw) {
     if (!raw.empty() && raw.back() == '\r')
@@ -19,23 +17,6 @@ std::string_view withoutCr(std::string_view raw) {
 }
 
 }  // namespace
-
-// Names are ASCII in every file the product writes; other bytes compare as they are.
-std::string foldCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 IniDocument IniDocument::parse(std::string_view bytes) {
     IniDocument doc;
@@ -69,7 +50,7 @@ std::string IniDocument::serialize() const {
 
 IniDocument::Line IniDocument::classify(std::string raw) {
     Line line;
-    std::string_view text = trimBlanks(withoutCr(raw));
+    std::string_view text = trim(withoutCr(raw), kIniBlanks);
     if (text.empty()) {
         line.kind = Kind::Blank;
     } else if (text.front() == ';') {
@@ -79,15 +60,15 @@ IniDocument::Line IniDocument::classify(std::string raw) {
         line.kind = Kind::Header;
         std::string_view name = text.substr(1);
         name = name.substr(0, name.find(']'));
-        line.name = std::string(trimBlanks(name));
+        line.name = std::string(trim(name, kIniBlanks));
     } else if (size_t eq = text.find('='); eq != std::string_view::npos) {
-        std::string_view key = trimBlanks(text.substr(0, eq));
+        std::string_view key = trim(text.substr(0, eq), kIniBlanks);
         if (key.empty()) {
             line.kind = Kind::Unknown;
         } else {
             line.kind = Kind::Entry;
             line.name = std::string(key);
-            line.value = std::string(trimBlanks(text.substr(eq + 1)));
+            line.value = std::string(trim(text.substr(eq + 1), kIniBlanks));
             line.hasValue = true;
         }
     } else {
@@ -112,19 +93,19 @@ void IniDocument::reindex() {
         if (line.kind == Kind::Header) {
             if (!sections_.empty())
                 sections_.back().end = i;
-            firstSection_.emplace(foldCase(line.name), sections_.size());
+            firstSection_.emplace(toLowerAscii(line.name), sections_.size());
             sections_.push_back(Section{line.name, i, lines_.size(), {}, {}});
         } else if (line.kind == Kind::Entry && !sections_.empty()) {
             // Entries above the first header belong to no section: kept, never read.
             Section& s = sections_.back();
             s.entries.push_back(i);
-            s.firstEntry.emplace(foldCase(line.name), i);
+            s.firstEntry.emplace(toLowerAscii(line.name), i);
         }
     }
 }
 
 const IniDocument::Section* IniDocument::find(std::string_view section) const {
-    auto it = firstSection_.find(foldCase(section));
+    auto it = firstSection_.find(toLowerAscii(section));
     return it == firstSection_.end() ? nullptr : &sections_[it->second];
 }
 
@@ -140,8 +121,10 @@ const std::string* IniDocument::value(std::string_view section, std::string_view
     const Section* s = find(section);
     if (!s)
         return nullptr;
-    auto it = s->firstEntry.find(foldCase(key));
-    return it == s->firstEntry.end() ? nullptr : &lines_[it->second].value;
+    auto it = s->firstEntry.find(toLowerAscii(key));
+    if (it == s->firstEntry.end() || !lines_[it->second].hasValue)
+        return nullptr;
+    return &lines_[it->second].value;
 }
 
 bool IniDocument::hasSection(std::string_view section) const {
@@ -149,11 +132,11 @@ bool IniDocument::hasSection(std::string_view section) const {
 }
 
 std::vector<std::string> IniDocument::sectionNames() const {
+    // Every header as it stands, duplicates too: only reads and writes pick the first.
     std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
     for (const Section& s : sections_)
         // An empty name would end a NUL-separated list early.
-        if (!s.name.empty() && seen.insert(foldCase(s.name)).second)
+        if (!s.name.empty())
             names.push_back(s.name);
     return names;
 }
@@ -165,7 +148,9 @@ std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
         return names;
     std::unordered_set<std::string> seen;
     for (size_t i : s->entries)
-        if (seen.insert(foldCase(lines_[i].name)).second)
+        // A key without '=' has no value: it is not listed (though it still
+        // hides a later copy from reads).
+        if (seen.insert(toLowerAscii(lines_[i].name)).second && lines_[i].hasValue)
             names.push_back(lines_[i].name);
     return names;
 }
@@ -188,14 +173,15 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
     if (!s) {
         lines_.push_back(makeLine("[" + std::string(section) + "]"));
         lines_.push_back(makeLine(std::move(text)));
-    } else if (auto it = s->firstEntry.find(foldCase(key)); it != s->firstEntry.end()) {
+    } else if (auto it = s->firstEntry.find(toLowerAscii(key)); it != s->firstEntry.end()) {
         Line& line = lines_[it->second];
         if (line.hasValue && line.value == value)
             return false;
         // Keep the key as the file spells it.
         line = makeLine(line.name + "=" + std::string(value));
     } else {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertionPoint(*s)),
+        // After the section's last line, even a comment or blank line ending it.
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(s->end),
                       makeLine(std::move(text)));
     }
     reindex();
@@ -203,37 +189,27 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
 }
 
 bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
+    // The first match only: a later duplicate then shows through.
     const Section* s = find(section);
     if (!s)
         return false;
-    // Every copy of the key goes, so a later duplicate cannot show through.
-    const std::string folded = foldCase(key);
-    std::vector<size_t> doomed;
-    for (size_t i : s->entries)
-        if (foldCase(lines_[i].name) == folded)
-            doomed.push_back(i);
-    if (doomed.empty())
+    auto it = s->firstEntry.find(toLowerAscii(key));
+    if (it == s->firstEntry.end())
         return false;
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*it));
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(it->second));
     reindex();
     return true;
 }
 
 bool IniDocument::deleteSection(std::string_view section) {
-    // Every section of that name goes, so a later duplicate cannot show through.
-    const std::string folded = foldCase(section);
-    bool changed = false;
-    for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
-        if (foldCase(it->name) != folded)
-            continue;
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(it->header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(it->end));
-        changed = true;
-    }
-    if (changed)
-        reindex();
-    return changed;
+    // The first match only: a later duplicate then shows through.
+    const Section* s = find(section);
+    if (!s)
+        return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s->header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(s->end));
+    reindex();
+    return true;
 }
 
 bool IniDocument::replaceSection(std::string_view section, const std::vector<std::string>& lines) {

@@ -17,18 +17,19 @@ public:
     std::string serialize() const;
 
     // The trimmed value of the first `key` in the first `section` (quotes
-    // kept), or nullptr when there is none. A key line without '=' has an
-    // empty value.
+    // kept), or nullptr when there is none or it is a line without '='.
     const std::string* value(std::string_view section, std::string_view key) const;
     bool hasSection(std::string_view section) const;
-    // Distinct names in file order, spelled as they first appear.
+    // Every section header in file order, duplicates included.
     std::vector<std::string> sectionNames() const;
+    // Distinct keys that have a value, spelled as they first appear.
     std::vector<std::string> keyNames(std::string_view section) const;
     // The entries of the section as "key=value" (or "key" for a line without
     // '=').
     std::vector<std::string> sectionEntries(std::string_view section) const;
 
-    // Each returns whether the document changed.
+    // Each returns whether the document changed. A new key goes after the
+    // section's last line; a delete removes the first match only.
     bool setValue(std::string_view section, std::string_view key, std::string_view value);
     bool deleteKey(std::string_view section, std::string_view key);
     bool deleteSection(std::string_view section);
@@ -64,7 +65,7 @@ private:
     bool crlf_ = false;
 };
 
-std::string foldCase(std::string_view s);
-std::string_view trimBlanks(std::string_view s);
+// The blanks trimmed from names and values: a line's own end never holds '\n'.
+inline constexpr std::string_view kIniBlanks = " \t\r\v\f";
 
 }  // namespace pelx::profile

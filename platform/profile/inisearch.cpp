@@ -6,6 +6,7 @@
 #include "inidocument.h"
 #include "pelx/profile.h"
 #include "pelx/sessiondir.h"
+#include "pelx/text.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +19,9 @@ std::optional<fs::path> findCaseBlind(const fs::path& dir, const std::string& na
     std::error_code ec;
     if (fs::is_regular_file(dir / name, ec))
         return dir / name;
-    const std::string folded = foldCase(name);
+    const std::string folded = toLowerAscii(name);
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (foldCase(entry.path().filename().string()) == folded && entry.is_regular_file(ec))
+        if (toLowerAscii(entry.path().filename().string()) == folded && entry.is_regular_file(ec))
             return entry.path();
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -86,7 +87,24 @@ bool readAll(int fd, std::string* out) {
             return false;
         }
         out->append(chunk, static_cast<size_t>(n));
+        // A file that grew past the limit while read is refused all the same.
+        if (out->size() > kMaxSettingsFileBytes) {
+            errno = EFBIG;
+            return false;
+        }
     }
+}
+
+// Said once per file version, on standard error as the other libraries' warnings.
+void reportOversized(const fs::path& path, const struct stat& st) {
+    static std::mutex mutex;
+    static std::pair<std::string, Stamp> last;
+    std::lock_guard guard(mutex);
+    if (last.first == path.string() && last.second == stampOf(st))
+        return;
+    last = {path.string(), stampOf(st)};
+    std::fprintf(stderr, "pelx.profile: refusing %s: larger than %ju bytes\n", path.c_str(),
+                 kMaxSettingsFileBytes);
 }
 
 enum class ReadState { Missing, Failed, Ok };
@@ -100,7 +118,13 @@ ReadState readFile(const fs::path& path, std::string* bytes, struct stat* st) {
         return errno == ENOENT || errno == ENOTDIR ? ReadState::Missing : ReadState::Failed;
     if (::fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode))
         return ReadState::Failed;
-    return readAll(fd.get(), bytes) ? ReadState::Ok : ReadState::Failed;
+    if (static_cast<uintmax_t>(st->st_size) > kMaxSettingsFileBytes || !readAll(fd.get(), bytes)) {
+        if (errno == EFBIG || st->st_size > static_cast<off_t>(kMaxSettingsFileBytes))
+            reportOversized(path, *st);
+        bytes->clear();
+        return ReadState::Failed;
+    }
+    return ReadState::Ok;
 }
 
 long long nowNs() {
@@ -111,7 +135,7 @@ long long nowNs() {
 
 }  // namespace
 
-std::shared_ptr<const IniDocument> loadIni(const fs::path& path) {
+std::shared_ptr<const IniDocument> loadIni(const fs::path& path) try {
     const std::string key = path.string();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -142,9 +166,11 @@ std::shared_ptr<const IniDocument> loadIni(const fs::path& path) {
         cache.erase(cache.begin());
     cache[key] = Entry{stamp, racy, std::move(bytes), doc};
     return doc;
+} catch (const std::exception&) {  // out of memory: reads as empty
+    return emptyDocument();
 }
 
-bool editIni(const fs::path& path, const std::function<bool(IniDocument&)>& edit) {
+bool editIni(const fs::path& path, const std::function<bool(IniDocument&)>& edit) try {
     auto lock = FileLock::forFile(path, kLockTimeout);
     if (!lock)
         return false;
@@ -164,6 +190,8 @@ bool editIni(const fs::path& path, const std::function<bool(IniDocument&)>& edit
         cache.erase(path.string());
     }
     return ok;
+} catch (const std::exception&) {  // out of memory: the file is left as it was
+    return false;
 }
 
 void flushIniCache() {

@@ -3,6 +3,8 @@
 #include "pelx/profile.h"
 
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -10,10 +12,12 @@
 #include "inidocument.h"
 #include "inistore.h"
 #include "pelx/sessiondir.h"
+#include "pelx/text.h"
+#include "pelx/textbuffer.h"
 
 namespace fs = std::filesystem;
 using pelx::profile::IniDocument;
-using pelx::profile::trimBlanks;
+using pelx::profile::kIniBlanks;
 
 namespace {
 
@@ -23,47 +27,42 @@ std::string_view stripQuotes(std::string_view v) {
     return v;
 }
 
-std::string_view trimTrailing(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+int digitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
 }
 
-// A value longer than the buffer is cut to size-1 and terminated.
-DWORD copyString(std::string_view s, char* buf, DWORD size) {
-    if (!buf || size == 0)
-        return 0;
-    const size_t n = std::min<size_t>(s.size(), size - 1);
-    std::memcpy(buf, s.data(), n);
-    buf[n] = '\0';
-    return static_cast<DWORD>(n);
-}
-
-// NUL-separated, double-NUL ended. A list that does not fit is cut at size-2
-// and ends with two NULs; the result is then size-2.
-DWORD copyList(const std::vector<std::string>& items, char* buf, DWORD size) {
-    if (!buf || size == 0)
-        return 0;
-    std::string joined;
-    for (const std::string& item : items) {
-        joined += item;
-        joined += '\0';
+// Blanks, a sign, then "0x" and hex digits or decimal digits (a leading zero
+// is not octal); the first other character ends the number. Wraps like the
+// 32-bit original: "4294967295" reads as 0xFFFFFFFF.
+UINT parseProfileInt(std::string_view text, int def) {
+    text = pelx::trimLeading(text, " \t");
+    if (text.empty())
+        return static_cast<UINT>(def);
+    bool negative = false;
+    if (text.front() == '-' || text.front() == '+') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
     }
-    if (joined.size() < size) {
-        std::memcpy(buf, joined.data(), joined.size());
-        buf[joined.size()] = '\0';
-        if (joined.empty() && size >= 2)
-            buf[1] = '\0';
-        return static_cast<DWORD>(joined.size());
+    UINT base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        digitValue(text[2]) < 16) {
+        base = 16;
+        text.remove_prefix(2);
     }
-    if (size < 2) {
-        buf[0] = '\0';
-        return 0;
+    UINT result = 0;
+    for (char c : text) {
+        const int digit = digitValue(c);
+        if (digit >= static_cast<int>(base))
+            break;
+        result = result * base + static_cast<UINT>(digit);
     }
-    std::memcpy(buf, joined.data(), size - 2);
-    buf[size - 2] = '\0';
-    buf[size - 1] = '\0';
-    return size - 2;
+    return negative ? 0u - result : result;
 }
 
 bool hasLineBreak(std::string_view s) {
@@ -81,7 +80,7 @@ bool validKey(std::string_view k) {
 }
 
 bool validLine(std::string_view line) {
-    std::string_view t = trimBlanks(line);
+    std::string_view t = pelx::trim(line, kIniBlanks);
     return !hasLineBreak(line) && (t.empty() || t.front() != '[');
 }
 
@@ -110,60 +109,57 @@ bool edit(const char* file, const std::function<bool(IniDocument&)>& change) {
 }  // namespace
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
-                              DWORD size, const char* file) {
+                              DWORD size, const char* file) try {
     if (!buf || size == 0)
         return 0;
     auto doc = load(file);
     if (!section)
-        return copyList(doc->sectionNames(), buf, size);
+        return static_cast<DWORD>(pelx::copyList(doc->sectionNames(), buf, size));
     if (!key)
-        return copyList(doc->keyNames(trimBlanks(section)), buf, size);
-    if (const std::string* value = doc->value(trimBlanks(section), trimBlanks(key)))
-        return copyString(stripQuotes(*value), buf, size);
-    return copyString(trimTrailing(def ? def : ""), buf, size);
+        return static_cast<DWORD>(
+            pelx::copyList(doc->keyNames(pelx::trim(section, kIniBlanks)), buf, size));
+    if (const std::string* value =
+            doc->value(pelx::trim(section, kIniBlanks), pelx::trim(key, kIniBlanks)))
+        return static_cast<DWORD>(pelx::copyText(stripQuotes(*value), buf, size));
+    return static_cast<DWORD>(pelx::copyText(pelx::trimTrailing(def ? def : "", " \t"), buf, size));
+} catch (const std::exception&) {  // out of memory
+    return 0;
 }
 
-UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
+UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) try {
     if (!section || !key)
         return static_cast<UINT>(def);
     auto doc = load(file);
-    const std::string* value = doc->value(trimBlanks(section), trimBlanks(key));
+    const std::string* value =
+        doc->value(pelx::trim(section, kIniBlanks), pelx::trim(key, kIniBlanks));
     if (!value)
         return static_cast<UINT>(def);
-    std::string_view text = trimBlanks(stripQuotes(*value));
-    if (text.empty())
-        return static_cast<UINT>(def);
-    bool negative = false;
-    if (text.front() == '-' || text.front() == '+') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // Wraps like the 32-bit original; "4294967295" reads as 0xFFFFFFFF.
-    UINT result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        result = result * 10u + static_cast<UINT>(c - '0');
-    }
-    return negative ? 0u - result : result;
+    return parseProfileInt(pelx::trim(stripQuotes(*value), kIniBlanks), def);
+} catch (const std::exception&) {  // out of memory
+    return static_cast<UINT>(def);
 }
 
-DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file) {
+DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file) try {
     if (!buf || size == 0)
         return 0;
     if (!section)
-        return copyList({}, buf, size);
-    return copyList(load(file)->sectionEntries(trimBlanks(section)), buf, size);
+        return static_cast<DWORD>(pelx::copyList({}, buf, size));
+    return static_cast<DWORD>(
+        pelx::copyList(load(file)->sectionEntries(pelx::trim(section, kIniBlanks)), buf, size));
+} catch (const std::exception&) {  // out of memory
+    return 0;
 }
 
-DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file) {
+DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file) try {
     if (!buf || size == 0)
         return 0;
-    return copyList(load(file)->sectionNames(), buf, size);
+    return static_cast<DWORD>(pelx::copyList(load(file)->sectionNames(), buf, size));
+} catch (const std::exception&) {  // out of memory
+    return 0;
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file) {
+                               const char* file) try {
     if (!section) {
         // Writes go straight to the file, so a flush only forgets cached parses.
         // The original reports FALSE after a flush whatever happened.
@@ -171,22 +167,24 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
             pelx::profile::flushIniCache();
         return FALSE;
     }
-    const std::string_view s = trimBlanks(section);
+    const std::string_view s = pelx::trim(section, kIniBlanks);
     if (!key)
         return edit(file, [&](IniDocument& d) { return d.deleteSection(s); }) ? TRUE : FALSE;
-    const std::string_view k = trimBlanks(key);
+    const std::string_view k = pelx::trim(key, kIniBlanks);
     if (!value)
         return edit(file, [&](IniDocument& d) { return d.deleteKey(s, k); }) ? TRUE : FALSE;
     const std::string_view v = value;
     if (!validSection(s) || !validKey(k) || hasLineBreak(v))
         return FALSE;
     return edit(file, [&](IniDocument& d) { return d.setValue(s, k, v); }) ? TRUE : FALSE;
+} catch (const std::exception&) {  // out of memory
+    return FALSE;
 }
 
-BOOL WritePrivateProfileSection(const char* section, const char* lines, const char* file) {
+BOOL WritePrivateProfileSection(const char* section, const char* lines, const char* file) try {
     if (!section)
         return FALSE;
-    const std::string_view s = trimBlanks(section);
+    const std::string_view s = pelx::trim(section, kIniBlanks);
     if (!lines)
         return edit(file, [&](IniDocument& d) { return d.deleteSection(s); }) ? TRUE : FALSE;
     std::vector<std::string> list;
@@ -198,6 +196,8 @@ BOOL WritePrivateProfileSection(const char* section, const char* lines, const ch
     if (!validSection(s))
         return FALSE;
     return edit(file, [&](IniDocument& d) { return d.replaceSection(s, list); }) ? TRUE : FALSE;
+} catch (const std::exception&) {  // out of memory
+    return FALSE;
 }
 
 DWORD GetProfileString(const char* section, const char* key, const char* def, char* buf,
@@ -219,7 +219,8 @@ namespace pelx::profile {
 std::string readString(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& def) {
     auto doc = loadIni(resolveIniPath(file));
-    const std::string* value = doc->value(trimBlanks(section), trimBlanks(key));
+    const std::string* value =
+        doc->value(pelx::trim(section, kIniBlanks), pelx::trim(key, kIniBlanks));
     return value ? std::string(stripQuotes(*value)) : def;
 }
 

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "logging.h"
 #include "pelx/atomicfile.h"
@@ -35,7 +37,9 @@ LONG statusFromErrno(int err) {
 
 }  // namespace
 
-fs::path registryPath() { return dataRoot() / "registry.reg"; }
+fs::path registryPath() {
+    return dataRoot() / "registry.reg";
+}
 
 bool Store::Stamp::operator==(const Stamp& o) const {
     return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
@@ -50,7 +54,8 @@ Store& Store::instance() {
 Store::Stamp Store::stampOf(const fs::path& path) {
     Stamp s;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return s;
+    if (::stat(path.c_str(), &st) != 0)
+        return s;
     s.exists = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
@@ -70,9 +75,10 @@ void Store::load(const fs::path& path) {
     // Read through one descriptor so the stamp belongs to the text read.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno != ENOENT) {
+        const int err = errno;
+        if (err != ENOENT) {
             loadStatus_ = ERROR_ACCESS_DENIED;
-            qCWarning(lcRegistry, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+            qCWarning(lcRegistry, "cannot read %s: %s", path.c_str(), std::strerror(err));
             stamp_ = stampOf(path);
         }
         return;
@@ -84,24 +90,42 @@ void Store::load(const fs::path& path) {
         ok = false;
         errno = EISDIR;
     }
+    if (ok && static_cast<uintmax_t>(st.st_size) > kMaxSettingsFileBytes) {
+        ok = false;
+        errno = EFBIG;
+    }
     if (ok) {
         char buf[65536];
         for (;;) {
             ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 ok = n == 0;
                 break;
             }
             text.append(buf, static_cast<size_t>(n));
+            if (text.size() > kMaxSettingsFileBytes) {  // grew while read
+                ok = false;
+                errno = EFBIG;
+                break;
+            }
         }
     }
     const int err = errno;
     ::close(fd);
     if (!ok) {
         // Never write over a file we could not read: it would lose its keys.
-        loadStatus_ = ERROR_ACCESS_DENIED;
-        qCWarning(lcRegistry, "cannot read %s: %s", path.c_str(), std::strerror(err));
+        text.clear();
+        text.shrink_to_fit();
+        if (err == EFBIG) {
+            loadStatus_ = ERROR_FILE_TOO_LARGE;
+            qCWarning(lcRegistry, "refusing %s: larger than %ju bytes", path.c_str(),
+                      kMaxSettingsFileBytes);
+        } else {
+            loadStatus_ = ERROR_ACCESS_DENIED;
+            qCWarning(lcRegistry, "cannot read %s: %s", path.c_str(), std::strerror(err));
+        }
         stamp_ = stampOf(path);
         return;
     }
@@ -119,8 +143,20 @@ void Store::load(const fs::path& path) {
 
 const Document* Store::current(LONG* status) {
     const fs::path path = registryPath();
-    if (!loaded_ || path != path_ || !(stampOf(path) == stamp_)) load(path);
-    if (status) *status = loadStatus_;
+    if (!loaded_ || path != path_ || !(stampOf(path) == stamp_)) {
+        try {
+            load(path);
+        } catch (const std::exception&) {  // out of memory: nothing half-parsed is kept
+            doc_ = Document{};
+            loaded_ = false;
+            loadStatus_ = ERROR_NOT_ENOUGH_MEMORY;
+            if (status)
+                *status = loadStatus_;
+            return nullptr;
+        }
+    }
+    if (status)
+        *status = loadStatus_;
     return loadStatus_ == ERROR_SUCCESS ? &doc_ : nullptr;
 }
 
@@ -137,13 +173,23 @@ LONG Store::modify(const std::function<LONG(Document& doc, bool* changed)>& chan
         return ERROR_WRITE_FAULT;
     }
     LONG status = ERROR_SUCCESS;
-    if (!current(&status)) return status;
+    if (!current(&status))
+        return status;
 
     bool changed = false;
-    const LONG result = change(doc_, &changed);
-    if (!changed) return result;
+    LONG result = ERROR_SUCCESS;
+    std::string text;
+    try {
+        result = change(doc_, &changed);
+        if (!changed)
+            return result;
+        text = formatRegistryText(doc_);
+    } catch (...) {
+        loaded_ = false;  // a change half made in memory is forgotten: the file is the truth
+        throw;
+    }
 
-    if (!writeFileAtomically(path, formatRegistryText(doc_), &error)) {
+    if (!writeFileAtomically(path, text, &error)) {
         const int err = errno;
         qCWarning(lcRegistry, "%s", error.c_str());
         loaded_ = false;  // forget the change: the file is the truth
@@ -162,7 +208,9 @@ HKEY Store::addHandle(std::vector<std::string> path) {
     return key;
 }
 
-bool Store::removeHandle(HKEY key) { return handles_.erase(key) > 0; }
+bool Store::removeHandle(HKEY key) {
+    return handles_.erase(key) > 0;
+}
 
 bool Store::pathOf(HKEY key, std::vector<std::string>* path) const {
     if (key == HKEY_LOCAL_MACHINE) {
@@ -170,7 +218,8 @@ bool Store::pathOf(HKEY key, std::vector<std::string>* path) const {
         return true;
     }
     auto it = handles_.find(key);
-    if (it == handles_.end()) return false;
+    if (it == handles_.end())
+        return false;
     *path = it->second->path;
     return true;
 }
@@ -179,7 +228,8 @@ const Key* findKey(const Key& root, const std::vector<std::string>& path) {
     const Key* key = &root;
     for (const auto& name : path) {
         key = key->child(name);
-        if (!key) return nullptr;
+        if (!key)
+            return nullptr;
     }
     return key;
 }

@@ -5,6 +5,7 @@
 
 #include "casefold.h"
 #include "pelx/registry.h"
+#include "pelx/text.h"
 
 namespace pelx::registry {
 namespace {
@@ -14,10 +15,9 @@ constexpr size_t kWrapColumn = 78;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The blanks of a line; the '\r' of a CRLF file counts as one.
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-    return s;
+    return pelx::trim(s, " \t\r");
 }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {

@@ -11,6 +11,7 @@
 #include "pelx/atomicfile.h"
 #include "pelx/filelock.h"
 #include "pelx/sessiondir.h"
+#include "pelx/text.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -28,15 +29,6 @@ struct Entry {
     unsigned refs;
     std::string name;
 };
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 // Characters, not bytes: the continuation bytes of UTF-8 do not count.
 size_t characterCount(std::string_view s) {
@@ -115,7 +107,7 @@ public:
 
     Entry* find(std::string_view name) {
         for (Entry& e : entries_)
-            if (sameName(e.name, name))
+            if (equalsNoCase(e.name, name))
                 return &e;
         return nullptr;
     }

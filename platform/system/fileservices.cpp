@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "pelx/text.h"
+
 namespace fs = std::filesystem;
 
 namespace pelx {
@@ -23,10 +25,6 @@ void setError(std::string* error, const std::string& what, const fs::path& path,
 
 std::error_code lastErrno() {
     return {errno, std::generic_category()};
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -149,8 +147,7 @@ bool samePath(const fs::path& a, const fs::path& b) {
     };
     const std::string sa = canonicalText(a);
     const std::string sb = canonicalText(b);
-    return std::equal(sa.begin(), sa.end(), sb.begin(), sb.end(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return pelx::equalsNoCase(sa, sb);
 }
 
 std::optional<std::string> findOnPath(std::string_view program) {

@@ -1,5 +1,7 @@
 #include "pelx/language.h"
 
+#include "pelx/text.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -56,22 +58,6 @@ constexpr std::array kLanguages{
 
 constexpr WindowsLanguage kUsEnglish{"ENU", 0x0409};
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The first non-empty of the named variables, as setlocale() would choose.
 std::string_view localeFromEnvironment(const char* category) {
     for (const char* name : {"LC_ALL", category, "LANG"}) {
@@ -90,9 +76,9 @@ std::optional<WindowsLanguage> windowsLanguageFor(std::string_view locale) {
     if (name.empty() || name == "C" || name == "POSIX")
         return kUsEnglish;
     size_t sep = name.find_first_of("_-");
-    std::string language = lower(name.substr(0, sep));
+    std::string language = toLowerAscii(name.substr(0, sep));
     std::string country =
-        sep == std::string_view::npos ? std::string() : upper(name.substr(sep + 1));
+        sep == std::string_view::npos ? std::string() : toUpperAscii(name.substr(sep + 1));
 
     const Entry* main = nullptr;
     for (const Entry& e : kLanguages) {
@@ -123,7 +109,7 @@ int userMeasurementSystem() {
     if (sep == std::string_view::npos)
         return 0;
     // The countries that measure in inches, as the C library's locales list them.
-    std::string country = upper(name.substr(sep + 1));
+    std::string country = toUpperAscii(name.substr(sep + 1));
     return (country == "US" || country == "LR" || country == "MM") ? 1 : 0;
 }
 

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "pelx/text.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -98,15 +100,6 @@ bool isLocalPath(std::string_view target) {
     return false;
 }
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 }  // namespace
 
 UINT SpawnResult::toWinExecResult() const {
@@ -187,8 +180,7 @@ SpawnResult spawnProcess(std::span<const std::string> argv, const SpawnOptions& 
 
 SpawnResult spawnCommandLine(std::string_view commandLine, const SpawnOptions& options) {
     std::vector<std::string> argv = splitWindowsCommandLine(commandLine, true);
-    std::string_view line =
-        commandLine.substr(std::min(commandLine.find_first_not_of(" \t"), commandLine.size()));
+    std::string_view line = pelx::trimLeading(commandLine, " \t");
     std::error_code ec;
     if (!argv.empty() && line.substr(0, 1) != "\"" && argv[0].find('/') != std::string::npos &&
         !fs::is_regular_file(argv[0], ec)) {
@@ -361,7 +353,7 @@ SpawnResult shellExecute(std::string_view verb, std::string_view file, std::stri
     if (isLocalPath(file) && !path.is_absolute() && !directory.empty() && !fs::exists(path, ec))
         path = fs::path(directory) / path;
 
-    const bool open = verb.empty() || equalsIgnoreCase(verb, "open");
+    const bool open = verb.empty() || pelx::equalsNoCase(verb, "open");
     if (isLocalPath(file) && fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0 &&
         open) {
         std::vector<std::string> argv{path.string()};
@@ -373,7 +365,7 @@ SpawnResult shellExecute(std::string_view verb, std::string_view file, std::stri
         options.detached = true;
         return spawnProcess(argv, options);
     }
-    if (open || equalsIgnoreCase(verb, "explore"))
+    if (open || pelx::equalsNoCase(verb, "explore"))
         return openWithDesktop(path.string());
     return failure(0, "no program is set up to " + std::string(verb) + " " + std::string(file));
 }

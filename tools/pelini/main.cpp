@@ -2,6 +2,10 @@
 // Prints the call's result, then (for calls that fill a buffer) every byte the
 // call wrote into it, NUL bytes shown as \0.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -9,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "pelx/atomicfile.h"
 #include "pelx/profile.h"
+#include "toolcommandline.h"
 
 namespace {
 
@@ -19,7 +25,7 @@ constexpr DWORD kMaxSize = 16u << 20;
 enum Exit { kOk = 0, kFailed = 1, kBadUsage = 2 };
 
 const char kUsage[] =
-    "usage: pelini COMMAND ARGS...\n"
+    "usage: pelini [OPTIONS] COMMAND ARGS...\n"
     "\n"
     "  get FILE SECTION KEY [DEFAULT] [--size N]   value of a key\n"
     "  get-int FILE SECTION KEY DEFAULT            value of a key as a number\n"
@@ -28,8 +34,9 @@ const char kUsage[] =
     "  section FILE SECTION [--size N]             all key=value lines of a section\n"
     "  set FILE SECTION KEY VALUE                  write a key (creates what is missing)\n"
     "  delete-key FILE SECTION KEY                 remove a key\n"
-    "  delete-section FILE SECTION                 remove a section\n"
-    "\n"
+    "  delete-section FILE SECTION                 remove a section\n";
+
+const char kNotes[] =
     "Prints the call's result, then for buffer calls the bytes written into the\n"
     "buffer of N bytes (default 4096), NUL bytes shown as \\0. A FILE without '/'\n"
     "is looked up in the data root ($PELX_ROOT) and created there; use ./NAME for\n"
@@ -37,8 +44,13 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 the write failed, 2 bad usage.\n";
 
+pelx::tools::ToolCommandLine& commandLine() {
+    static pelx::tools::ToolCommandLine line("pelini", kUsage, kNotes);
+    return line;
+}
+
 int usageError(const std::string& why) {
-    std::fprintf(stderr, "pelini: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "pelini: %s\n%s", why.c_str(), commandLine().help().c_str());
     return kBadUsage;
 }
 
@@ -78,49 +90,50 @@ int printBufferCall(DWORD size, const std::function<DWORD(char*, DWORD)>& call) 
     return kOk;
 }
 
+// Why a write failed, when the file itself says so.
+std::string reasonFor(const std::string& file) {
+    const std::string path = pelx::profile::resolveIniPath(file).string();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    if (static_cast<uintmax_t>(st.st_size) > pelx::kMaxSettingsFileBytes)
+        return ": it is larger than " + std::to_string(pelx::kMaxSettingsFileBytes >> 20) + " MiB";
+    if (::access(path.c_str(), R_OK) != 0)
+        return ": it cannot be read";
+    if (::access(path.c_str(), W_OK) != 0)
+        return ": it is read-only";
+    return {};
+}
+
 int printWrite(BOOL ok, const std::string& file) {
     std::printf("%d\n", ok);
     if (!ok)
-        std::fprintf(stderr, "pelini: cannot write %s\n", file.c_str());
+        std::fprintf(stderr, "pelini: cannot write %s%s\n", file.c_str(), reasonFor(file).c_str());
     return ok ? kOk : kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    DWORD size = kDefaultSize;
-    bool sizeGiven = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (optionsEnded || arg.substr(0, 2) != "--") {
-            if (!optionsEnded && arg == "-h") {
-                std::fputs(kUsage, stdout);
-                return kOk;
-            }
-            args.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help") {
-            std::fputs(kUsage, stdout);
+    auto& line = commandLine();
+    line.addOption({"size", "Buffer of N bytes for the buffer calls (default 4096).", "N"});
+    switch (line.parse(std::vector<std::string>(argv + 1, argv + argc))) {
+        case pelx::tools::ToolCommandLine::Parsed::Help:
+            std::fputs(line.help().c_str(), stdout);
             return kOk;
-        } else if (arg == "--size" || arg.substr(0, 7) == "--size=") {
-            std::string_view value;
-            if (arg == "--size") {
-                if (++i >= argc)
-                    return usageError("--size needs a number");
-                value = argv[i];
-            } else {
-                value = arg.substr(7);
-            }
-            if (!parseSize(value, &size))
-                return usageError("--size must be a number from 0 to " + std::to_string(kMaxSize));
-            sizeGiven = true;
-        } else {
-            return usageError("unknown option " + std::string(arg));
-        }
+        case pelx::tools::ToolCommandLine::Parsed::Version:
+            std::printf("%s\n", line.version().c_str());
+            return kOk;
+        case pelx::tools::ToolCommandLine::Parsed::Bad:
+            return usageError(line.error());
+        case pelx::tools::ToolCommandLine::Parsed::Run:
+            break;
     }
+    DWORD size = kDefaultSize;
+    const bool sizeGiven = line.isSet("size");
+    if (sizeGiven && !parseSize(line.value("size"), &size))
+        return usageError("--size must be a number from 0 to " + std::to_string(kMaxSize));
+    const std::vector<std::string>& args = line.positional();
     if (args.empty())
         return usageError("no command given");
 

@@ -20,6 +20,7 @@
 #include "pelx/sharedobjects.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
+#include "toolcommandline.h"
 
 namespace {
 
@@ -30,14 +31,20 @@ void onSignal(int) {
     gInterrupted = true;
 }
 
+pelx::tools::ToolCommandLine& commandLine() {
+    static pelx::tools::ToolCommandLine line(
+        "pelobj",
+        "usage: pelobj get NAME [--device ID]\n"
+        "       pelobj set NAME VALUE [--device ID] [--hold]\n"
+        "       pelobj watch NAME [--device ID]\n"
+        "       pelobj list\n",
+        "Without --device the product's default device is meant. --hold keeps\n"
+        "holding the object (so its value stays) until interrupted.\n");
+    return line;
+}
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: pelobj get NAME [--device ID]\n"
-                 "       pelobj set NAME VALUE [--device ID] [--hold]\n"
-                 "       pelobj watch NAME [--device ID]\n"
-                 "       pelobj list\n"
-                 "Without --device the product's default device is meant. --hold keeps\n"
-                 "holding the object (so its value stays) until interrupted.\n");
+    std::fputs(commandLine().help().c_str(), stderr);
     return 2;
 }
 
@@ -58,21 +65,12 @@ struct Options {
     bool hold = false;
 };
 
-std::optional<Options> parse(int argc, char** argv) {
+std::optional<Options> parse(const pelx::tools::ToolCommandLine& line) {
     Options o;
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--device" && i + 1 < argc) {
-            o.device = parseNumber(argv[++i]);
-            if (!o.device)
-                return std::nullopt;
-        } else if (a == "--hold") {
-            o.hold = true;
-        } else {
-            words.push_back(a);
-        }
-    }
+    if (line.isSet("device") && !(o.device = parseNumber(line.value("device"))))
+        return std::nullopt;
+    o.hold = line.isSet("hold");
+    const std::vector<std::string>& words = line.positional();
     if (words.empty())
         return std::nullopt;
     o.command = words[0];
@@ -107,7 +105,23 @@ void waitForInterrupt() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto options = parse(argc, argv);
+    auto& line = commandLine();
+    line.addOption({"device", "The device ID (default: the product's default device).", "ID"});
+    line.addOption({"hold", "set: keep holding the object until interrupted."});
+    switch (line.parse(std::vector<std::string>(argv + 1, argv + argc))) {
+        case pelx::tools::ToolCommandLine::Parsed::Help:
+            std::fputs(line.help().c_str(), stdout);
+            return 0;
+        case pelx::tools::ToolCommandLine::Parsed::Version:
+            std::printf("%s\n", line.version().c_str());
+            return 0;
+        case pelx::tools::ToolCommandLine::Parsed::Bad:
+            std::fprintf(stderr, "pelobj: %s\n", line.error().c_str());
+            return usage();
+        case pelx::tools::ToolCommandLine::Parsed::Run:
+            break;
+    }
+    auto options = parse(line);
     if (!options)
         return usage();
     QCoreApplication app(argc, argv);

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "pelx/atomicfile.h"
 #include "pelx/registry.h"
+#include "pelx/text.h"
+#include "toolcommandline.h"
 
 namespace pelx::pelreg {
 namespace {
@@ -18,8 +21,10 @@ constexpr const char* kUsageText = R"(usage:
   pelreg list KEY                     list the sub keys (ending in \) and the values of a key
   pelreg delete KEY [VALUE]           delete a value; without VALUE the key and all below it
   pelreg export                       print the registry file
+)";
 
-KEY is a path below HKEY_LOCAL_MACHINE, for example SOFTWARE\Vantle\pelx; a
+constexpr const char* kNotesText =
+    R"(KEY is a path below HKEY_LOCAL_MACHINE, for example SOFTWARE\Vantle\pelx; a
 leading HKEY_LOCAL_MACHINE\ or HKLM\ is accepted. VALUE "" is the default
 (unnamed) value.
 
@@ -35,26 +40,21 @@ Exit codes: 0 done, 1 key or value not found, 2 wrong usage,
 )";
 
 int usageError(std::ostream& err, const std::string& message) {
-    err << "pelreg: " << message << "\n" << "Try 'pelreg --help'.\n";
+    err << "pelreg: " << message << "\n"
+        << "Try 'pelreg --help'.\n";
     return kUsage;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Drops a leading "HKEY_LOCAL_MACHINE\" or "HKLM\".
 std::string keyBelowRoot(const std::string& key) {
     for (std::string_view root : {"HKEY_LOCAL_MACHINE", "HKLM"}) {
-        if (key.size() < root.size() || !equalsNoCase(std::string_view(key).substr(0, root.size()), root))
+        if (key.size() < root.size() ||
+            !equalsNoCase(std::string_view(key).substr(0, root.size()), root))
             continue;
-        if (key.size() == root.size()) return {};
-        if (key[root.size()] == '\\' || key[root.size()] == '/') return key.substr(root.size() + 1);
+        if (key.size() == root.size())
+            return {};
+        if (key[root.size()] == '\\' || key[root.size()] == '/')
+            return key.substr(root.size() + 1);
     }
     return key;
 }
@@ -68,12 +68,21 @@ int reportStatus(std::ostream& err, LONG status, const std::string& what) {
         err << "pelreg: " << what << ": invalid name\n";
         return kUsage;
     }
-    err << "pelreg: cannot access the registry " << registry::registryPath().string()
-        << " (error " << status << ")\n";
+    const std::string file = registry::registryPath().string();
+    if (status == ERROR_ACCESS_DENIED)
+        err << "pelreg: permission denied: the registry " << file
+            << " cannot be read, or is read-only\n";
+    else if (status == ERROR_FILE_TOO_LARGE)
+        err << "pelreg: the registry " << file << " is larger than "
+            << (kMaxSettingsFileBytes >> 20) << " MiB; it is not read or written\n";
+    else
+        err << "pelreg: cannot access the registry " << file << " (error " << status << ")\n";
     return kFailed;
 }
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 std::string describeKey(const std::string& key) {
     return "key " + quoted("HKEY_LOCAL_MACHINE" + (key.empty() ? "" : "\\" + key));
@@ -87,27 +96,33 @@ std::string describeValue(const std::string& key, const std::string& value) {
 struct OpenKey {
     HKEY key = nullptr;
     ~OpenKey() {
-        if (key) RegCloseKey(key);
+        if (key)
+            RegCloseKey(key);
     }
 };
 
 std::optional<DWORD> parseDword(const std::string& text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty())
+        return std::nullopt;
     uint64_t v = 0;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        if (text.size() > 10) return std::nullopt;
+        if (text.size() > 10)
+            return std::nullopt;
         for (size_t i = 2; i < text.size(); ++i) {
             const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
             int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-            if (d < 0) return std::nullopt;
+            if (d < 0)
+                return std::nullopt;
             v = v * 16 + static_cast<unsigned>(d);
         }
         return static_cast<DWORD>(v);
     }
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v > 0xFFFFFFFFull) return std::nullopt;
+        if (v > 0xFFFFFFFFull)
+            return std::nullopt;
     }
     return static_cast<DWORD>(v);
 }
@@ -116,11 +131,14 @@ std::optional<std::vector<BYTE>> parseHexBytes(const std::vector<std::string>& a
     std::string digits;
     for (const auto& a : args)
         for (char c : a) {
-            if (c == ' ' || c == ',' || c == ':' || c == '\t') continue;
-            if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+            if (c == ' ' || c == ',' || c == ':' || c == '\t')
+                continue;
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return std::nullopt;
             digits += c;
         }
-    if (digits.size() % 2) return std::nullopt;
+    if (digits.size() % 2)
+        return std::nullopt;
     std::vector<BYTE> bytes;
     for (size_t i = 0; i < digits.size(); i += 2)
         bytes.push_back(static_cast<BYTE>(std::stoul(digits.substr(i, 2), nullptr, 16)));
@@ -144,7 +162,8 @@ void printData(std::ostream& out, DWORD type, const std::vector<BYTE>& data) {
         static constexpr char kDigits[] = "0123456789abcdef";
         std::string line;
         for (BYTE b : data) {
-            if (!line.empty()) line += ' ';
+            if (!line.empty())
+                line += ' ';
             line += kDigits[b >> 4];
             line += kDigits[b & 0xF];
         }
@@ -153,7 +172,8 @@ void printData(std::ostream& out, DWORD type, const std::vector<BYTE>& data) {
 }
 
 int cmdGet(const std::vector<std::string>& pos, std::ostream& out, std::ostream& err) {
-    if (pos.empty() || pos.size() > 2) return usageError(err, "get takes KEY [VALUE]");
+    if (pos.empty() || pos.size() > 2)
+        return usageError(err, "get takes KEY [VALUE]");
     const std::string key = keyBelowRoot(pos[0]);
     const std::string value = pos.size() > 1 ? pos[1] : "";
     OpenKey k;
@@ -165,53 +185,64 @@ int cmdGet(const std::vector<std::string>& pos, std::ostream& out, std::ostream&
     // Another process may grow the value between the two calls.
     do {
         s = RegQueryValueEx(k.key, value.c_str(), nullptr, &type, nullptr, &size);
-        if (s != ERROR_SUCCESS) break;
+        if (s != ERROR_SUCCESS)
+            break;
         data.resize(size);
         s = RegQueryValueEx(k.key, value.c_str(), nullptr, &type, data.data(), &size);
     } while (s == ERROR_MORE_DATA);
-    if (s != ERROR_SUCCESS) return reportStatus(err, s, describeValue(key, value));
+    if (s != ERROR_SUCCESS)
+        return reportStatus(err, s, describeValue(key, value));
     data.resize(size);
     printData(out, type, data);
     return kOk;
 }
 
 int cmdSet(const std::vector<std::string>& pos, const std::string& typeName, std::ostream& err) {
-    if (pos.size() < 2) return usageError(err, "set takes KEY VALUE [--type TYPE] DATA...");
+    if (pos.size() < 2)
+        return usageError(err, "set takes KEY VALUE [--type TYPE] DATA...");
     const std::string key = keyBelowRoot(pos[0]);
     const std::string& value = pos[1];
     const std::vector<std::string> data(pos.begin() + 2, pos.end());
     DWORD type;
     std::vector<BYTE> bytes;
     if (typeName == "sz" || typeName == "expand") {
-        if (data.size() != 1) return usageError(err, "a " + typeName + " value takes one DATA");
+        if (data.size() != 1)
+            return usageError(err, "a " + typeName + " value takes one DATA");
         type = typeName == "sz" ? REG_SZ : REG_EXPAND_SZ;
         bytes.assign(data[0].begin(), data[0].end());
         bytes.push_back(0);
     } else if (typeName == "dword") {
-        if (data.size() != 1) return usageError(err, "a dword value takes one DATA");
+        if (data.size() != 1)
+            return usageError(err, "a dword value takes one DATA");
         auto n = parseDword(data[0]);
-        if (!n) return usageError(err, "not a number from 0 to 4294967295: " + data[0]);
+        if (!n)
+            return usageError(err, "not a number from 0 to 4294967295: " + data[0]);
         type = REG_DWORD;
         bytes = {static_cast<BYTE>(*n), static_cast<BYTE>(*n >> 8), static_cast<BYTE>(*n >> 16),
                  static_cast<BYTE>(*n >> 24)};
     } else if (typeName == "binary") {
-        if (data.empty()) return usageError(err, "a binary value takes hex bytes (\"\" for none)");
+        if (data.empty())
+            return usageError(err, "a binary value takes hex bytes (\"\" for none)");
         auto b = parseHexBytes(data);
-        if (!b) return usageError(err, "not hex bytes: " + data[0]);
+        if (!b)
+            return usageError(err, "not hex bytes: " + data[0]);
         type = REG_BINARY;
         bytes = std::move(*b);
     } else if (typeName == "multi") {
         type = REG_MULTI_SZ;
         for (const auto& s : data) {
             // An empty string would end the list early.
-            if (s.empty()) return usageError(err, "a multi value cannot hold an empty string");
+            if (s.empty())
+                return usageError(err, "a multi value cannot hold an empty string");
             bytes.insert(bytes.end(), s.begin(), s.end());
             bytes.push_back(0);
         }
         bytes.push_back(0);
-        if (data.empty()) bytes.push_back(0);
+        if (data.empty())
+            bytes.push_back(0);
     } else {
-        return usageError(err, "unknown type '" + typeName + "' (sz, expand, multi, dword, binary)");
+        return usageError(err,
+                          "unknown type '" + typeName + "' (sz, expand, multi, dword, binary)");
     }
     OpenKey k;
     if (LONG s = RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
@@ -224,7 +255,8 @@ int cmdSet(const std::vector<std::string>& pos, const std::string& typeName, std
 }
 
 int cmdList(const std::vector<std::string>& pos, std::ostream& out, std::ostream& err) {
-    if (pos.size() != 1) return usageError(err, "list takes KEY");
+    if (pos.size() != 1)
+        return usageError(err, "list takes KEY");
     const std::string key = keyBelowRoot(pos[0]);
     OpenKey k;
     if (LONG s = RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k.key))
@@ -238,8 +270,10 @@ int cmdList(const std::vector<std::string>& pos, std::ostream& out, std::ostream
             --i;
             continue;
         }
-        if (s == ERROR_NO_MORE_ITEMS) break;
-        if (s != ERROR_SUCCESS) return reportStatus(err, s, describeKey(key));
+        if (s == ERROR_NO_MORE_ITEMS)
+            break;
+        if (s != ERROR_SUCCESS)
+            return reportStatus(err, s, describeKey(key));
         out << std::string(name.data(), cch) << "\\\n";
     }
     for (DWORD i = 0;; ++i) {
@@ -253,12 +287,15 @@ int cmdList(const std::vector<std::string>& pos, std::ostream& out, std::ostream
             s = RegEnumValue(k.key, i, name.data(), &cch, nullptr, &v.type, v.data.data(), &size);
         }
         if (s == ERROR_MORE_DATA) {  // a longer name, or the value grew meanwhile
-            if (cch > name.size()) name.resize(cch);
+            if (cch > name.size())
+                name.resize(cch);
             --i;
             continue;
         }
-        if (s == ERROR_NO_MORE_ITEMS) break;
-        if (s != ERROR_SUCCESS) return reportStatus(err, s, describeKey(key));
+        if (s == ERROR_NO_MORE_ITEMS)
+            break;
+        if (s != ERROR_SUCCESS)
+            return reportStatus(err, s, describeKey(key));
         v.data.resize(size);
         out << registry::formatEntry(std::string(name.data(), cch), v) << "\n";
     }
@@ -266,7 +303,8 @@ int cmdList(const std::vector<std::string>& pos, std::ostream& out, std::ostream
 }
 
 int cmdDelete(const std::vector<std::string>& pos, std::ostream& err) {
-    if (pos.empty() || pos.size() > 2) return usageError(err, "delete takes KEY [VALUE]");
+    if (pos.empty() || pos.size() > 2)
+        return usageError(err, "delete takes KEY [VALUE]");
     const std::string key = keyBelowRoot(pos[0]);
     if (pos.size() == 1) {
         if (key.find_first_not_of("\\/") == std::string::npos)
@@ -284,7 +322,8 @@ int cmdDelete(const std::vector<std::string>& pos, std::ostream& err) {
 }
 
 int cmdExport(const std::vector<std::string>& pos, std::ostream& out, std::ostream& err) {
-    if (!pos.empty()) return usageError(err, "export takes no arguments");
+    if (!pos.empty())
+        return usageError(err, "export takes no arguments");
     auto text = registry::exportText();
     if (!text) {
         err << "pelreg: cannot read the registry " << registry::registryPath().string() << "\n";
@@ -297,38 +336,49 @@ int cmdExport(const std::vector<std::string>& pos, std::ostream& out, std::ostre
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    tools::ToolCommandLine line("pelreg", kUsageText, kNotesText);
+    line.addOption(
+        {"type", "Type of the data of set: sz, expand, multi, dword or binary.", "TYPE"});
     if (args.empty()) {
-        err << kUsageText;
+        err << line.help();
         return kUsage;
     }
-    const std::string& command = args[0];
-    if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsageText;
+    switch (line.parse(args)) {
+        case tools::ToolCommandLine::Parsed::Help:
+            out << line.help();
+            return kOk;
+        case tools::ToolCommandLine::Parsed::Version:
+            out << line.version() << "\n";
+            return kOk;
+        case tools::ToolCommandLine::Parsed::Bad:
+            return usageError(err, line.error());
+        case tools::ToolCommandLine::Parsed::Run:
+            break;
+    }
+    if (line.positional().empty())
+        return usageError(err, "no command given");
+    const std::string command = line.positional()[0];
+    if (command == "help") {
+        out << line.help();
         return kOk;
     }
-    std::vector<std::string> pos;
+    const std::vector<std::string> pos(line.positional().begin() + 1, line.positional().end());
     std::optional<std::string> type;
-    bool optionsEnd = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!optionsEnd && a == "--") {
-            optionsEnd = true;
-        } else if (!optionsEnd && command == "set" && a == "--type") {
-            if (i + 1 >= args.size()) return usageError(err, "--type needs a TYPE");
-            type = args[++i];
-        } else if (!optionsEnd && command == "set" && a.starts_with("--type=")) {
-            type = a.substr(7);
-        } else if (!optionsEnd && a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            return usageError(err, "unknown option " + a);
-        } else {
-            pos.push_back(a);
-        }
+    if (line.isSet("type")) {
+        if (command != "set")
+            return usageError(err, "--type applies to set only");
+        type = line.value("type");
     }
-    if (command == "get") return cmdGet(pos, out, err);
-    if (command == "set") return cmdSet(pos, type.value_or("sz"), err);
-    if (command == "list") return cmdList(pos, out, err);
-    if (command == "delete") return cmdDelete(pos, err);
-    if (command == "export") return cmdExport(pos, out, err);
+    if (command == "get")
+        return cmdGet(pos, out, err);
+    if (command == "set")
+        return cmdSet(pos, type.value_or("sz"), err);
+    if (command == "list")
+        return cmdList(pos, out, err);
+    if (command == "delete")
+        return cmdDelete(pos, err);
+    if (command == "export")
+        return cmdExport(pos, out, err);
     return usageError(err, "unknown command '" + command + "'");
 }
 

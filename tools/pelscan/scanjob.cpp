@@ -2,12 +2,17 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
 
 #include "devicechoice.h"
 #include "dialogchoice.h"
+#include "failure.h"
 #include "pagekeeper.h"
 #include "pelsci03.h"
 #include "pelx/config/regconfig.h"
@@ -134,6 +139,63 @@ int keepPages(const Scan& scan, const std::vector<std::string>& files, HSCANCLIE
     return kExitOk;
 }
 
+// The time allowed runs out: the library stops waiting on a busy device and
+// boxes on the screen are closed with their safe answers (this one and any
+// the library shows after it), so that every wait of the scan ends.
+class Deadline {
+public:
+    Deadline(HSCANCLIENT client, std::chrono::seconds allowed)
+        : end_(std::chrono::steady_clock::now() + allowed) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this, client] {
+            if (!passed_) {
+                passed_ = true;
+                timer_.setSingleShot(false);
+                timer_.start(std::chrono::milliseconds(100));
+            }
+            pelx::scan::stopWaiting(client);
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+        });
+        timer_.start(allowed);
+    }
+    bool passed() const { return passed_; }
+    // The scan is over: what follows (recognition) is not held to the time.
+    void stop() { timer_.stop(); }
+    std::chrono::milliseconds left() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end_ - std::chrono::steady_clock::now());
+        return std::max(left, std::chrono::milliseconds(0));
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+    QTimer timer_;
+    bool passed_ = false;
+};
+
+int timedOut(HSCANCLIENT client, std::ostream& err) {
+    ScnAbortImageAcquire(client);
+    err << "pelscan: no end of the scan within the time allowed\n";
+    return kExitTimeout;
+}
+
+// The scan ended without a page: the device's reason when it gave one.
+// A start that failed names the device's reason only when it is one of the
+// device's own states (paper, busy, off-line ...), not a failure of the call.
+int failed(HSCANCLIENT client, std::ostream& err, bool atStart = false) {
+    if (const LONG status = pelx::scan::scanFailure(client); status < 0) {
+        const FailureReport report = reportFailure(status, statusText(status));
+        if (atStart && report.exitCode == kExitDeviceFailed)
+            return 0;
+        err << "pelscan: " << report.message << "\n";
+        return report.exitCode;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runScan(const Options& options, std::ostream& out, std::ostream& err) {
@@ -188,24 +250,31 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitFailed;
     }
 
+    // The time allowed counts from here: the start call and its boxes too.
+    Deadline deadline(session.client, std::chrono::seconds(options.timeoutSeconds));
     const SHORT started = ScnStartImageAcquire(session.client, session.window, kMask,
                                                kNotifyMessage, 0, countRows, &scan);
+    if (deadline.passed() && !scan.ended)
+        return timedOut(session.client, err);
     if (started != SCN_OK) {
+        if (const int code = failed(session.client, err, true))
+            return code;
         err << "pelscan: the scan could not be started (" << started << ")"
             << (PageLoadedInScanner(session.client) ? "" : "; is there paper in the feeder?")
             << "\n";
         return kExitNotStarted;
     }
-    const auto result = pelx::win::pumpUntil([&] { return scan.ended; },
-                                             std::chrono::seconds(options.timeoutSeconds));
+    const auto result = pelx::win::pumpUntil([&] { return scan.ended; }, deadline.left());
     showProgress(scan, true);
+    const bool page = scan.ended && scan.code == SCN_NOTIFY_DONE && scan.value != 1;
+    if (deadline.passed() && !page)
+        return timedOut(session.client, err);
+    deadline.stop();
     if (!scan.ended) {
+        if (result != pelx::win::PumpResult::Quit)
+            return timedOut(session.client, err);
         ScnAbortImageAcquire(session.client);
-        err << "pelscan: "
-            << (result == pelx::win::PumpResult::Quit
-                    ? "stopped"
-                    : "no end of the scan within the time allowed")
-            << "\n";
+        err << "pelscan: stopped\n";
         return kExitTimeout;
     }
     if (scan.code == SCN_NOTIFY_ERROR) {
@@ -214,6 +283,8 @@ int runScan(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitCancelled;
     }
     if (scan.value == 1) {
+        if (const int code = failed(session.client, err))
+            return code;
         err << "pelscan: the scan ended without a page"
             << (PageLoadedInScanner(session.client) ? "" : " (the feeder is empty)") << "\n";
         return kExitScanFailed;

@@ -128,12 +128,13 @@ const char* usageText() {
            "                      a SANE scanner named for the first time is installed as\n"
            "                      a device of its own\n"
            "  --output DIR        where the page files go (default: the image directory)\n"
-           "  --timeout SECONDS   longest wait for the scan (default 300)\n"
+           "  --timeout SECONDS   longest time for the scan, from its start (default 300)\n"
            "  --no-progress       no progress line on standard error\n"
            "\n"
            "Exit status: 0 scanned, 2 wrong usage, 3 product not installed, 4 device not\n"
            "reachable, 5 scan not started, 6 cancelled, 7 no page, 8 time-out, 9 page file\n"
-           "not kept, 10 text recognition failed, 1 other failure.\n";
+           "not kept, 10 text recognition failed, 11 feeder empty, 12 device busy, 13 device\n"
+           "off-line or disconnected, 14 paper jam, 15 other device failure, 1 other failure.\n";
 }
 
 }  // namespace pelx::pelscan

@@ -12,16 +12,21 @@ namespace pelx::pelscan {
 // Exit codes, one per kind of failure.
 enum Exit : int {
     kExitOk = 0,
-    kExitFailed = 1,        // an unexpected failure
-    kExitUsage = 2,         // wrong command line
-    kExitNotInstalled = 3,  // the product is not installed (run pelsetup)
-    kExitNoDevice = 4,      // the device could not be reached
-    kExitNotStarted = 5,    // the scan did not start
-    kExitCancelled = 6,     // the scan was cancelled
-    kExitScanFailed = 7,    // the scan ended without a page
-    kExitTimeout = 8,       // no end of the scan within the time allowed
-    kExitPageFile = 9,      // the page file could not be kept
-    kExitOcrFailed = 10,    // the pages were kept but the text could not be recognised
+    kExitFailed = 1,         // an unexpected failure
+    kExitUsage = 2,          // wrong command line
+    kExitNotInstalled = 3,   // the product is not installed (run pelsetup)
+    kExitNoDevice = 4,       // the device could not be reached
+    kExitNotStarted = 5,     // the scan did not start
+    kExitCancelled = 6,      // the scan was cancelled
+    kExitScanFailed = 7,     // the scan ended without a page
+    kExitTimeout = 8,        // no end of the scan within the time allowed
+    kExitPageFile = 9,       // the page file could not be kept
+    kExitOcrFailed = 10,     // the pages were kept but the text could not be recognised
+    kExitNoPaper = 11,       // the feeder was empty
+    kExitBusy = 12,          // the device stayed busy with another job
+    kExitOffline = 13,       // the device went off-line or lost its connection
+    kExitJammed = 14,        // the paper jammed in the feeder
+    kExitDeviceFailed = 15,  // the device could not scan the page
 };
 
 struct Options {

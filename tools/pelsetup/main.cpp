@@ -4,11 +4,14 @@
 // missing is made: a second run changes nothing.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "pelx/config/firstrun.h"
 #include "pelx/sessiondir.h"
+#include "twaininstall.h"
 
 namespace {
 
@@ -20,7 +23,11 @@ void usage() {
         "  --program-dir DIR  where the programs and the shipped prodinfo.ini lie\n"
         "                     (default: the folder of pelsetup)\n"
         "  --language LNG     language of the resource modules (default: the user's\n"
-        "                     when shipped, else ENU)");
+        "                     when shipped, else ENU)\n"
+        "  --twain            install the TWAIN source for TWAIN applications instead\n"
+        "                     (as root, into /usr/local/lib/twain)\n"
+        "  --twain-dir DIR    the source manager's folder (default: $PELX_TWAIN_DIR,\n"
+        "                     else /usr/local/lib/twain)");
 }
 
 }  // namespace
@@ -28,14 +35,28 @@ void usage() {
 int main(int argc, char** argv) {
     pelx::config::InstallOptions options;
     bool quiet = false;
+    bool twain = false;
+    pelx::setup::TwainInstall twainInstall;
+    twainInstall.folder = pelx::setup::defaultTwainFolder();
+    const char* twainEnv = std::getenv("PELX_TWAIN_DIR");
+    twainInstall.folderGiven = twainEnv && *twainEnv;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--root" && hasValue) options.root = argv[++i];
-        else if (arg == "--program-dir" && hasValue) options.programDir = argv[++i];
-        else if (arg == "--language" && hasValue) options.language = argv[++i];
-        else if (arg == "--quiet") quiet = true;
-        else if (arg == "--help" || arg == "-h") {
+        if (arg == "--root" && hasValue)
+            options.root = argv[++i];
+        else if (arg == "--program-dir" && hasValue)
+            options.programDir = argv[++i];
+        else if (arg == "--language" && hasValue)
+            options.language = argv[++i];
+        else if (arg == "--quiet")
+            quiet = true;
+        else if (arg == "--twain")
+            twain = true;
+        else if (arg == "--twain-dir" && hasValue) {
+            twainInstall.folder = argv[++i];
+            twainInstall.folderGiven = true;
+        } else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
         } else {
@@ -44,15 +65,32 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (twain) {
+        twainInstall.programDir = options.programDir.empty()
+                                      ? std::filesystem::canonical("/proc/self/exe").parent_path()
+                                      : std::filesystem::path(options.programDir);
+        std::string done;
+        const std::string error = pelx::setup::installTwainSource(twainInstall, &done);
+        if (!error.empty()) {
+            std::fprintf(stderr, "pelsetup: %s\n", error.c_str());
+            return 1;
+        }
+        if (!quiet)
+            std::printf("%s\n", done.c_str());
+        return 0;
+    }
     const pelx::config::InstallReport report = pelx::config::installProduct(options);
     if (!quiet) {
-        for (const auto& line : report.changes) std::printf("%s\n", line.c_str());
-        if (report.ok && report.changes.empty()) std::printf("nothing to change\n");
+        for (const auto& line : report.changes)
+            std::printf("%s\n", line.c_str());
+        if (report.ok && report.changes.empty())
+            std::printf("nothing to change\n");
     }
     if (!report.ok) {
         std::fprintf(stderr, "pelsetup: %s\n", report.error.c_str());
         return 1;
     }
-    if (!quiet) std::printf("product installed in %s\n", pelx::dataRoot().c_str());
+    if (!quiet)
+        std::printf("product installed in %s\n", pelx::dataRoot().c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/utils/dibitmap.h"
 
 using namespace pelx::utils;
@@ -177,6 +178,7 @@ struct BadCase {
     const char* name;
     Bmp bmp;
 };
+using pelx::testing::PrintTo;
 
 Bmp with(std::function<void(Bmp&)> change) {
     Bmp b = indexed();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pelx/testing/printcase.h"
 #include "pelx/utils/emailclient.h"
 
 using namespace pelx::utils;
@@ -14,6 +15,7 @@ struct EmailCase {
     std::optional<LONG> client;
     int expected;
 };
+using pelx::testing::PrintTo;
 
 class EmailRuleTest : public ::testing::TestWithParam<EmailCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pelx/process.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/utils/modulelaunch.h"
 
 using namespace pelx::utils;
@@ -13,6 +14,7 @@ struct CommandCase {
     std::optional<std::string> line;
     std::vector<std::string> argv;  // as the program receives it
 };
+using pelx::testing::PrintTo;
 
 class ModuleCommandTest : public ::testing::TestWithParam<CommandCase> {};
 

@@ -16,6 +16,9 @@ struct CodeCase {
     int code;
     QPoint expected;
 };
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << "code " << c.code;
+}
 
 class PlacementCodeTest : public ::testing::TestWithParam<CodeCase> {};
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/utils/postonce.h"
 #include "pelx/win/pump.h"
 
@@ -54,6 +55,7 @@ struct MatchCase {
     LPARAM lParam;
     int expectedInQueue;  // 1: counted as already queued, 2: posted again
 };
+using pelx::testing::PrintTo;
 
 class PostOnceMatchTest : public PostOnceTest, public ::testing::WithParamInterface<MatchCase> {};
 

@@ -127,6 +127,9 @@ struct SingleByteCase {
     std::size_t count;
     std::string expected;
 };
+void PrintTo(const SingleByteCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.source) << " count " << c.count;
+}
 
 class SingleByteTest : public ::testing::TestWithParam<SingleByteCase> {};
 

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "pelx/atomicfile.h"
+#include "pelx/text.h"
 
 namespace pelx::ocrengine {
 namespace {
@@ -15,8 +16,7 @@ namespace {
 std::string lowerExtension(const std::filesystem::path& p) {
     std::string e = p.extension().string();
     if (!e.empty() && e[0] == '.') e.erase(0, 1);
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-    return e;
+    return toLowerAscii(e);
 }
 
 std::string escapeMarkup(const std::string& s) {

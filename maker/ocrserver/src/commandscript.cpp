@@ -6,21 +6,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "pelx/text.h"
+
 namespace pelx::ocrserver {
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return std::toupper(c); });
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 std::optional<int> leadingNumber(std::string_view s) {
     s = trim(s.substr(0, s.find(',')));
@@ -42,7 +31,7 @@ std::optional<std::vector<Command>> parseCommands(std::string_view text) {
         const std::size_t close = text.find(']', i + 1);
         if (close == std::string_view::npos) return std::nullopt;
         Command c;
-        c.name = upper(trim(text.substr(i + 1, close - i - 1)));
+        c.name = toUpperAscii(trim(text.substr(i + 1, close - i - 1)));
         if (c.name.empty()) return std::nullopt;
         i = close + 1;
         if (i < text.size() && text[i] == '(') {
@@ -96,7 +85,7 @@ bool ScriptSession::run(const Command& c, std::string* error) {
         bool append = false;
         // The mode follows the last comma; a path may hold commas of its own.
         if (const auto comma = args.rfind(','); comma != std::string_view::npos) {
-            const std::string mode = upper(trim(args.substr(comma + 1)));
+            const std::string mode = toUpperAscii(trim(args.substr(comma + 1)));
             if (mode == "NEW" || mode == "APPEND") {
                 append = mode == "APPEND";
                 args = trim(args.substr(0, comma));

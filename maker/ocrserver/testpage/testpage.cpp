@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 
+#include "pelx/text.h"
+
 namespace pelx::ocrtest {
 
 const std::string& letterText() {
@@ -214,8 +216,7 @@ std::string documentText(const std::filesystem::path& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string bytes = ss.str();
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = pelx::toLowerAscii(path.extension().string());
     if (ext == ".rtf") return rtfText(bytes);
     if (ext == ".htm" || ext == ".html" || ext == ".doc" || ext == ".hwp") return stripTags(bytes);
     return bytes;

@@ -12,6 +12,7 @@
 // Handles belong to the process that registered them. Results: negative on
 // failure (OBJ_ERR_*), zero or more on success.
 
+#include "pelelo03_export.h"
 #include "pelx/wintypes.h"
 
 using HOBJECT = DWORD;  // 0 never names an object
@@ -30,28 +31,29 @@ extern "C" {
 
 // A hold on the object `name` of `deviceId`. 0 for an empty or too long name,
 // or when the store is full or cannot be opened.
-HOBJECT ObjRegisterObject(const char* name, DWORD deviceId);
+PELELO03_EXPORT HOBJECT ObjRegisterObject(const char* name, DWORD deviceId);
 // Ends the hold and its traps.
-LONG ObjUnregisterObject(HOBJECT object);
+PELELO03_EXPORT LONG ObjUnregisterObject(HOBJECT object);
 
 // Writes the type (OBJ_TYPE_INT) and the value (4 bytes; `size` at least 4).
 // Returns the number of bytes written.
-LONG ObjGetValue(HOBJECT object, WORD* type, void* value, DWORD size);
+PELELO03_EXPORT LONG ObjGetValue(HOBJECT object, WORD* type, void* value, DWORD size);
 
 // Stores the value and posts every trap's message on the object, in every
 // process: wParam is the handle the trap was set on, lParam the new value.
 // `window` is the writer's window, or 0; it selects nothing.
-LONG ObjSetValueInt(HOBJECT object, LONG value, HWND window);
+PELELO03_EXPORT LONG ObjSetValueInt(HOBJECT object, LONG value, HWND window);
 
 // Traps the object for `window`: on each change `message` is posted to it.
 // `kind` must be OBJ_TRAP_POST; `reserved` is ignored. Setting the same trap
 // twice keeps one.
-LONG ObjSetTrapEventMsg(HOBJECT object, DWORD kind, HWND window, UINT message, DWORD reserved);
+PELELO03_EXPORT LONG ObjSetTrapEventMsg(HOBJECT object, DWORD kind, HWND window, UINT message,
+                                        DWORD reserved);
 
 // Ends the traps set on this handle.
-LONG ObjClearAllEvents(HOBJECT object);
+PELELO03_EXPORT LONG ObjClearAllEvents(HOBJECT object);
 
 // The number of holds on the object in all processes.
-LONG ObjGetRefs(HOBJECT object);
+PELELO03_EXPORT LONG ObjGetRefs(HOBJECT object);
 
 }  // extern "C"

@@ -4,13 +4,15 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "peerprocess.h"
 #include "pelelo03.h"
 #include "pelx/sharedobjects.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 
@@ -19,45 +21,22 @@ namespace {
 using namespace std::chrono_literals;
 using pelx::testing::PeerProcess;
 
-struct Notice {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-std::vector<Notice> gNotices;
-
-LRESULT noticeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= 0x400) {
-        gNotices.push_back({hwnd, message, wParam, lParam});
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
+using pelx::testing::MessageRecorder;
+using pelx::testing::RecordedMessage;
 
 class SharedObjects : public pelx::testing::IsolatedTest {
 protected:
     void SetUp() override {
         IsolatedTest::SetUp();
-        gNotices.clear();
-        static bool registered = [] {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = noticeProc;
-            wc.lpszClassName = "ObjTestWindow";
-            return RegisterClass(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
+        notices_ = std::make_unique<MessageRecorder>("ObjTestWindow");
     }
     void TearDown() override {
-        for (HWND w : windows)
-            DestroyWindow(w);
+        notices_.reset();
         IsolatedTest::TearDown();
     }
-    HWND window() {
-        HWND w = CreateWindowEx(0, "ObjTestWindow", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-        windows.push_back(w);
-        return w;
-    }
+    // A window whose messages (0x400 and up) land in notices().
+    HWND window() { return notices_->createWindow(); }
+    const std::vector<RecordedMessage>& notices() const { return notices_->messages(); }
     static std::string ask(PeerProcess& peer, const std::string& line) {
         peer.writeLine(line);
         return peer.readLine();
@@ -72,7 +51,7 @@ protected:
         EXPECT_EQ(type, OBJ_TYPE_INT);
         return v;
     }
-    std::vector<HWND> windows;
+    std::unique_ptr<MessageRecorder> notices_;
 };
 
 TEST_F(SharedObjects, SameNameAndDeviceGiveTheSameValueInEveryProcess) {
@@ -110,15 +89,15 @@ TEST_F(SharedObjects, ASetInOneProcessFiresEveryTrapInAnother) {
     ASSERT_EQ(ask(peer, "trap " + theirs + " 2026"), "ok");
     ASSERT_EQ(ask(peer, "set " + theirs + " 1"), "ok");
 
-    pelx::win::pumpUntil([] { return gNotices.size() >= 2; }, 30s);
-    ASSERT_EQ(gNotices.size(), 2u);
-    for (const Notice& n : gNotices) {
+    notices_->waitFor(2, 30s);
+    ASSERT_EQ(notices().size(), 2u);
+    for (const RecordedMessage& n : notices()) {
         EXPECT_EQ(n.lParam, 1);
-        if (n.window == promptWindow) {
+        if (n.hwnd == promptWindow) {
             EXPECT_EQ(n.message, 3028u);
             EXPECT_EQ(n.wParam, prompt);
         } else {
-            EXPECT_EQ(n.window, frameWindow);
+            EXPECT_EQ(n.hwnd, frameWindow);
             EXPECT_EQ(n.message, 0x407u);
             EXPECT_EQ(n.wParam, frame);
         }
@@ -127,12 +106,12 @@ TEST_F(SharedObjects, ASetInOneProcessFiresEveryTrapInAnother) {
 
     // Back the other way, after one trap has been cleared.
     ASSERT_EQ(ObjClearAllEvents(frame), 0);
-    gNotices.clear();
+    notices_->clear();
     ASSERT_EQ(ObjSetValueInt(prompt, 2, promptWindow), 0);
     EXPECT_EQ(ask(peer, "wait 1"), "notice " + theirs + " 2");
-    pelx::win::pumpUntil([] { return !gNotices.empty(); }, 30s);
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gNotices[0].window, promptWindow);
+    notices_->waitFor(1, 30s);
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices()[0].hwnd, promptWindow);
     ObjUnregisterObject(prompt);
     ObjUnregisterObject(frame);
 }

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "peerprocess.h"
 #include "pelmem03.h"
 #include "pelx/sharedsegment.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/peerprocess.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "blockheap.h"
+#include "pelx/testing/printcase.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ struct GrowCase {
     std::function<uint32_t(HeapFixture&)> arrange;
     uint32_t newSize;
 };
+using pelx::testing::PrintTo;
 
 class BlockHeapGrow : public ::testing::TestWithParam<GrowCase> {};
 

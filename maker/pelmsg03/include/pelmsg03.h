@@ -20,8 +20,13 @@
 //
 // Answers are the Windows numbers: IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4,
 // IDIGNORE 5, IDYES 6, IDNO 7, IDTRYAGAIN 10, IDCONTINUE 11. A box that cannot
-// be shown (no application object) answers without asking: Cancel when it has
-// one, else No, else Abort, else OK, so a caller's "ask again" loop ends.
+// be shown (no application object, another thread, or a Qt platform that
+// shows nothing: offscreen, minimal) answers without asking: Cancel when it
+// has one, else No, else Abort, else OK, so a caller's "ask again" loop ends;
+// its text goes to standard error. A status dialog that cannot be shown is
+// not made (0), its text likewise on standard error.
+// PELX_MSGBOX_SHOW_OFFSCREEN=1 shows the dialogs on the offscreen platform
+// (for tests of the dialogs themselves).
 //
 // Scripted mode (tests, automation). When PELX_MSGBOX_SCRIPT names a script
 // file, or VantleMsgSetScript() set one, no window opens: each box, status
@@ -49,6 +54,7 @@
 
 #include <cstdint>
 
+#include "pelmsg03_export.h"
 #include "pelx/resmodule.h"
 #include "pelx/wintypes.h"
 
@@ -124,55 +130,58 @@ extern "C" {
 // caller's category (recorded, not shown), `buttons` the button set, possibly
 // with an MB_ICON* value (else the icon follows the code's class) and an
 // MB_DEFBUTTON* value. Returns the answer, 0 only for a null request.
-int VantleMessageBox(HWND owner, DWORD code, DWORD deviceId, DWORD kind, HINSTANCE module,
-                     const char* text, const char* caption, UINT buttons);
+PELMSG03_EXPORT int VantleMessageBox(HWND owner, DWORD code, DWORD deviceId, DWORD kind,
+                                     HINSTANCE module, const char* text, const char* caption,
+                                     UINT buttons);
 // The same with the caller's source name and line (recorded for diagnostics).
-int VantleMessageBoxEx(HWND owner, DWORD code, DWORD deviceId, DWORD kind, HINSTANCE module,
-                       const char* text, const char* caption, UINT buttons, const char* source,
-                       int line);
+PELMSG03_EXPORT int VantleMessageBoxEx(HWND owner, DWORD code, DWORD deviceId, DWORD kind,
+                                       HINSTANCE module, const char* text, const char* caption,
+                                       UINT buttons, const char* source, int line);
 // A box described by the request record. 0 for a null record or a wrong size.
-int VantleMessageBoxIndirectEx(const VANTLEMSGREQUEST* request, const char* source, int line);
+PELMSG03_EXPORT int VantleMessageBoxIndirectEx(const VANTLEMSGREQUEST* request, const char* source,
+                                               int line);
 
 // A modeless status dialog; returns its window (0 on failure). A button press
 // disables the buttons and posts request->notifyMessage to hwndNotify with the
 // VMSG_NOTIFY_* value and the dialog's window; the owner of the dialog then
 // decides (destroy it, or enable the buttons again). Without a notify window
 // the first button and the frame's close button just hide the dialog.
-HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request, const char* source, int line);
+PELMSG03_EXPORT HWND VantleStatusDialogIndirectEx(const VANTLEMSGREQUEST* request,
+                                                  const char* source, int line);
 // Replaces the text (a string number of the dialog's module, or a text).
-BOOL VantleStatusDialogSetMessage(HWND dialog, const char* text);
-BOOL VantleStatusDialogEnableButtons(HWND dialog, BOOL enable);
-BOOL VantleStatusDialogDestroy(HWND dialog);
+PELMSG03_EXPORT BOOL VantleStatusDialogSetMessage(HWND dialog, const char* text);
+PELMSG03_EXPORT BOOL VantleStatusDialogEnableButtons(HWND dialog, BOOL enable);
+PELMSG03_EXPORT BOOL VantleStatusDialogDestroy(HWND dialog);
 
 // A "did you know" hint with text `textId` of `module` and a "Don't show this
 // again" box remembered under `key`: in section "DidYouKnow" of `iniFile`, or of
 // the user profile when `iniFile` is null. kind 2 offers "More information"
 // (answer 1) and "Close" (2); other kinds an OK button (1). A hint switched
 // off answers 2 without showing anything.
-int DidYouKnowDialog(HINSTANCE module, UINT textId, HWND owner, UINT kind, const char* key,
-                     const char* iniFile);
+PELMSG03_EXPORT int DidYouKnowDialog(HINSTANCE module, UINT textId, HWND owner, UINT kind,
+                                     const char* key, const char* iniFile);
 
 // The plain Windows box: text and caption as texts (or string numbers of no
 // module, which show "???"), `type` as `buttons` above.
-int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+PELMSG03_EXPORT int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 // A token for a text of the caller's, for the text fields of the request
 // record. The same text gives the same token; tokens stay valid for the life
 // of the process. 0 for a null text.
-DWORD VantleMsgText(const char* text);
+PELMSG03_EXPORT DWORD VantleMsgText(const char* text);
 
 // Scripted mode from now on (null script: back to PELX_MSGBOX_SCRIPT, or to
 // real windows). A null transcript takes the default beside the script.
-BOOL VantleMsgSetScript(const char* scriptPath, const char* transcriptPath);
+PELMSG03_EXPORT BOOL VantleMsgSetScript(const char* scriptPath, const char* transcriptPath);
 
 // Texts holding "$Name$" macros (captions such as "$ProdFullName$") are given
 // to this function before they are shown, when one is set: it writes the
 // expanded text to out (at most size bytes, terminated) and returns TRUE.
 typedef BOOL (*VANTLEMSGEXPANDPROC)(const char* text, char* out, int size);
-void VantleMsgSetTextExpander(VANTLEMSGEXPANDPROC proc);
+PELMSG03_EXPORT void VantleMsgSetTextExpander(VANTLEMSGEXPANDPROC proc);
 
 // Opens help for a box's help topic; without one no Help button is shown.
 typedef void (*VANTLEMSGHELPPROC)(HWND owner, DWORD deviceId, UINT topic);
-void VantleMsgSetHelpHandler(VANTLEMSGHELPPROC proc);
+PELMSG03_EXPORT void VantleMsgSetHelpHandler(VANTLEMSGHELPPROC proc);
 
 }  // extern "C"

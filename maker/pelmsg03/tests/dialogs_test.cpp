@@ -17,6 +17,7 @@
 #include "pelmsg03.h"
 #include "pelx/profile.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 #include "testmodule.h"
@@ -57,6 +58,7 @@ protected:
     void SetUp() override {
         IsolatedTest::SetUp();
         setEnv("PELX_MSGBOX_SCRIPT", "");  // real windows here
+        setEnv("PELX_MSGBOX_SHOW_OFFSCREEN", "1");
         module = pelx::msg::testing::loadStringModule(
             tempDir() / "strings.res",
             {{8758, "The scan could not be finished."},
@@ -147,19 +149,10 @@ TEST_F(Dialogs, HelpButtonOpensTheTopicOfTheCode) {
     EXPECT_TRUE(stillOpen);
 }
 
-std::vector<std::pair<WPARAM, LPARAM>> gNotices;
-LRESULT noticeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 0x40E) {
-        gNotices.emplace_back(wParam, lParam);
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
-    HWND scanWindow = pelx::msg::testing::createNoticeWindow("StatusNoticeOwner", noticeProc);
+    pelx::testing::MessageRecorder notices("StatusNoticeOwner", 0x40E);
+    HWND scanWindow = notices.createWindow();
     ASSERT_NE(scanWindow, 0u);
-    gNotices.clear();
 
     VANTLEMSGREQUEST r = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
     r.extra[0] = 0;
@@ -180,9 +173,10 @@ TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
     EXPECT_EQ(details->text(), "&Details...");
 
     details->click();
-    pelx::win::pumpUntil([] { return !gNotices.empty(); }, 30s);
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gNotices[0], (std::pair<WPARAM, LPARAM>{VMSG_NOTIFY_BUTTON2, hwnd}));
+    notices.waitFor(1, 30s);
+    ASSERT_EQ(notices.messages().size(), 1u);
+    EXPECT_EQ(notices.messages()[0].wParam, VMSG_NOTIFY_BUTTON2);
+    EXPECT_EQ(notices.messages()[0].lParam, static_cast<LPARAM>(hwnd));
     EXPECT_FALSE(details->isEnabled()) << "no second press until the owner answers";
     EXPECT_TRUE(VantleStatusDialogEnableButtons(hwnd, TRUE));
     EXPECT_TRUE(details->isEnabled());
@@ -190,16 +184,55 @@ TEST_F(Dialogs, StatusDialogTellsItsWindowWhichButtonWasPressed) {
     EXPECT_TRUE(VantleStatusDialogSetMessage(hwnd, "Retrying in 20 seconds"));
     EXPECT_EQ(labelText(dialog, "text"), "Retrying in 20 seconds");
     dialog->close();  // the frame's close button
-    pelx::win::pumpUntil([] { return gNotices.size() == 2; }, 30s);
-    ASSERT_EQ(gNotices.size(), 2u);
-    EXPECT_EQ(gNotices[1].first, VMSG_NOTIFY_CLOSED);
+    notices.waitFor(2, 30s);
+    ASSERT_EQ(notices.messages().size(), 2u);
+    EXPECT_EQ(notices.messages()[1].wParam, VMSG_NOTIFY_CLOSED);
     EXPECT_TRUE(dialog->isVisible()) << "only its owner ends it";
 
     QPointer<QDialog> watch(dialog);
     EXPECT_TRUE(VantleStatusDialogDestroy(hwnd));
     EXPECT_TRUE(watch.isNull());
     EXPECT_FALSE(IsWindow(hwnd));
-    DestroyWindow(scanWindow);
+}
+
+// On a platform that shows nothing, nobody could answer a box: it is answered
+// at once with its safe answer and its text goes to standard error.
+TEST_F(Dialogs, OffscreenBoxesAnswerThemselvesAndSayWhatTheyWere) {
+    setEnv("PELX_MSGBOX_SHOW_OFFSCREEN", "");
+    bool shown = false;
+    auto* guard = new QTimer;
+    QObject::connect(guard, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            d->reject();
+        }
+    });
+    guard->start(5);
+
+    ::testing::internal::CaptureStderr();
+    VANTLEMSGREQUEST r{};
+    r.cbSize = sizeof r;
+    r.dwKind = MB_RETRYCANCEL;
+    r.dwStyle = 0xA0020000;
+    r.hResModule = module;
+    r.text = 8774;
+    r.caption = 8762;
+    EXPECT_EQ(VantleMessageBoxIndirectEx(&r, "\\pelxsapi\\scanapi", 1), IDCANCEL);
+
+    pelx::testing::MessageRecorder owner("UnshownStatusOwner");
+    HWND scanWindow = owner.createWindow();
+    const VANTLEMSGREQUEST status = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
+    EXPECT_EQ(VantleStatusDialogIndirectEx(&status, "\\pelxsapi\\scanapi", 2), 0u)
+        << "no status dialog for nobody: the caller goes on at once";
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    delete guard;
+
+    EXPECT_FALSE(shown);
+    EXPECT_NE(err.find("Scanner: The scanner is busy with another job. Wait until it has "
+                       "finished, then choose Retry. [answered Cancel]"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("The scan could not be finished."), std::string::npos) << err;
 }
 
 TEST_F(Dialogs, HintRemembersDontShowAgainInTheNamedIni) {

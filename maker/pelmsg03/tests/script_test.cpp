@@ -14,6 +14,9 @@ struct ButtonCase {
     int byDefault;
     int safe;
 };
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << "buttons " << c.buttons;
+}
 
 class ButtonSets : public ::testing::TestWithParam<ButtonCase> {};
 

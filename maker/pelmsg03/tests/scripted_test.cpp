@@ -8,6 +8,7 @@
 
 #include "pelmsg03.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 #include "testmodule.h"
@@ -99,30 +100,20 @@ TEST_F(ScriptedBoxes, RecordBoxesTakeTokensAndAnswerInTurn) {
     EXPECT_EQ(transcriptLines().size(), 5u);
 }
 
-LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-std::vector<std::pair<WPARAM, LPARAM>> gNotices;
-LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 0x40E) {
-        gNotices.emplace_back(wParam, lParam);
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 TEST_F(ScriptedBoxes, StatusDialogPressesTheScriptedButton) {
     writeScript("status 8758 button 12\n");
-    HWND scanWindow = pelx::msg::testing::createNoticeWindow("ScriptedStatusOwner", recordingProc);
+    pelx::testing::MessageRecorder notices("ScriptedStatusOwner", 0x40E);
+    HWND scanWindow = notices.createWindow();
     ASSERT_NE(scanWindow, 0u);
-    gNotices.clear();
 
     VANTLEMSGREQUEST r = pelx::msg::testing::uploadErrorRequest(module, scanWindow);
     HWND dialog = VantleStatusDialogIndirectEx(&r, "\\pelxsapi\\scanapi", 300);
     ASSERT_NE(dialog, 0u);
     EXPECT_TRUE(IsWindow(dialog));
-    pelx::win::pumpUntil([] { return !gNotices.empty(); }, 30s);
-    ASSERT_EQ(gNotices.size(), 1u);
-    EXPECT_EQ(gNotices[0].first, VMSG_NOTIFY_BUTTON2);
-    EXPECT_EQ(gNotices[0].second, static_cast<LPARAM>(dialog));
+    notices.waitFor(1, 30s);
+    ASSERT_EQ(notices.messages().size(), 1u);
+    EXPECT_EQ(notices.messages()[0].wParam, VMSG_NOTIFY_BUTTON2);
+    EXPECT_EQ(notices.messages()[0].lParam, static_cast<LPARAM>(dialog));
 
     EXPECT_TRUE(VantleStatusDialogSetMessage(dialog, "Still waiting: 20"));
     EXPECT_TRUE(VantleStatusDialogEnableButtons(dialog, TRUE));
@@ -140,7 +131,6 @@ TEST_F(ScriptedBoxes, StatusDialogPressesTheScriptedButton) {
     EXPECT_EQ(lines[1].rfind("status-press", 0), 0u);
     EXPECT_NE(lines[2].find("text=\"Still waiting: 20\""), std::string::npos) << lines[2];
     EXPECT_EQ(lines[3].rfind("status-destroy", 0), 0u);
-    DestroyWindow(scanWindow);
 }
 
 TEST_F(ScriptedBoxes, HintsAnswerByKeyAndStaySilentOnceSwitchedOff) {

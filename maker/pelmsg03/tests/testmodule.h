@@ -7,17 +7,12 @@
 
 #include "pelmsg03.h"
 #include "pelx/resmodule.h"
+#include "pelx/testing/resmodulebuilder.h"
 #include "pelx/win/winapi.h"
 
 namespace pelx::msg::testing {
 
-// Writes a module file holding `strings` and loads it; 0 on failure.
-HINSTANCE loadStringModule(const std::filesystem::path& file,
-                           const std::map<UINT, std::string>& strings);
-
-// A hidden window of a class of its own that receives a status dialog's
-// notices through `procedure`; 0 on failure.
-HWND createNoticeWindow(const char* className, WNDPROC procedure);
+using pelx::testing::loadStringModule;
 
 // The scan library's upload-error status dialog: texts 8758/8762, details
 // 8775/8769, notices to `notify` as message 0x40E.

@@ -50,43 +50,44 @@ CustomForm::CustomForm(const PictureSettings& initial, bool native600, QWidget* 
     contrastName_->setObjectName("contrastName");
     int longestStep = 0;
     for (int i = 0; i < kContrastSteps; ++i)
-        longestStep = qMax(longestStep, fontMetrics().horizontalAdvance(text(IDS_CONTRAST0 + i)));
+        longestStep =
+            qMax(longestStep, fontMetrics().horizontalAdvance(text(ids::ContrastLowest + i)));
     contrastName_->setMinimumWidth(longestStep);
     auto* contrastRow = new QHBoxLayout;
     contrastRow->addWidget(contrast_);
     contrastRow->addSpacing(8);
     contrastRow->addWidget(contrastName_);
-    form->addRow(buddyLabel(IDS_CONTRAST, contrast_, this), contrastRow);
+    form->addRow(buddyLabel(ids::ContrastLabel, contrast_, this), contrastRow);
 
     color_ = combo(this, "color");
-    color_->addItem(text(IDS_COLOR_BW), 0);
-    color_->addItem(text(IDS_COLOR_GREY), 1);
-    color_->addItem(text(IDS_COLOR_COLOR), 2);
+    color_->addItem(text(ids::ColourBlackAndWhite), 0);
+    color_->addItem(text(ids::ColourGrey), 1);
+    color_->addItem(text(ids::ColourColour), 2);
     selectData(color_, initial.color);
-    form->addRow(buddyLabel(IDS_COLOR, color_, this), color_);
+    form->addRow(buddyLabel(ids::ColourLabel, color_, this), color_);
 
     resolution_ = combo(this, "resolution");
     for (int i = 0; i < static_cast<int>(kDpi.size()); ++i)
         resolution_->addItem(
-            text(isEnlarged(i, native600) ? IDS_DPI_ENLARGED : IDS_DPI).arg(dpiOf(i)), i);
+            text(isEnlarged(i, native600) ? ids::DpiEnlarged : ids::Dpi).arg(dpiOf(i)), i);
     selectData(resolution_, initial.resolution);
-    form->addRow(buddyLabel(IDS_RESOLUTION, resolution_, this), resolution_);
+    form->addRow(buddyLabel(ids::ResolutionLabel, resolution_, this), resolution_);
 
     compression_ = combo(this, "compression");
-    compression_->addItem(text(IDS_COMPRESS_HIGH), 0);
-    compression_->addItem(text(IDS_COMPRESS_MEDIUM), 1);
-    compression_->addItem(text(IDS_COMPRESS_LOW), 2);
+    compression_->addItem(text(ids::CompressHigh), 0);
+    compression_->addItem(text(ids::CompressMedium), 1);
+    compression_->addItem(text(ids::CompressLow), 2);
     if (initial.compression == kCompressionNone)
-        compression_->addItem(text(IDS_COMPRESS_NONE), kCompressionNone);
+        compression_->addItem(text(ids::CompressNone), kCompressionNone);
     selectData(compression_, initial.compression);
-    form->addRow(buddyLabel(IDS_COMPRESSION, compression_, this), compression_);
+    form->addRow(buddyLabel(ids::CompressionLabel, compression_, this), compression_);
 
     crop_ = combo(this, "crop");
-    crop_->addItem(text(IDS_CROP_BOTH), 0);
-    crop_->addItem(text(IDS_CROP_ONLY), 1);
-    crop_->addItem(text(IDS_CROP_NONE), 2);
+    crop_->addItem(text(ids::CropAndStraighten), 0);
+    crop_->addItem(text(ids::CropOnly), 1);
+    crop_->addItem(text(ids::CropNeither), 2);
     selectData(crop_, initial.crop);
-    form->addRow(buddyLabel(IDS_CROP, crop_, this), crop_);
+    form->addRow(buddyLabel(ids::CropLabel, crop_, this), crop_);
 
     // One width for every list, so that the column reads as one.
     int widest = 0;
@@ -131,10 +132,11 @@ void CustomForm::changed() {
 }
 
 void CustomForm::refreshDependents() {
-    contrastName_->setText(text(IDS_CONTRAST0 + contrast_->value()));
+    contrastName_->setText(text(ids::ContrastLowest + contrast_->value()));
     // Black and white pages are always stored without loss.
     compression_->setEnabled(color_->currentData().toInt() != 0);
-    compression_->setToolTip(compression_->isEnabled() ? QString() : text(IDS_COMPRESS_BW));
+    compression_->setToolTip(compression_->isEnabled() ? QString()
+                                                       : text(ids::CompressBlackAndWhite));
 }
 
 }  // namespace pelx::sif

@@ -61,17 +61,17 @@ protected:
 UINT textOf(Hint h) {
     switch (h) {
         case Hint::Enlarged:
-            return IDS_HINT_ENLARGED;
+            return ids::HintEnlarged;
         case Hint::Ocr:
-            return IDS_HINT_OCR;
+            return ids::HintTextRecognition;
         case Hint::Dpi300:
-            return IDS_HINT_300;
+            return ids::Hint300;
         case Hint::Dpi600:
-            return IDS_HINT_600;
+            return ids::Hint600;
         case Hint::Dpi1200:
             break;
     }
-    return IDS_HINT_1200;
+    return ids::Hint1200;
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ HintBar::HintBar(QWidget* parent) : QWidget(parent) {
         grid->addWidget(mark, 0, Qt::AlignTop);
         grid->addSpacing(6);
         auto* body = new QVBoxLayout;
-        auto* caption = new QLabel(text(IDS_HINT_CAPTION), row.frame);
+        auto* caption = new QLabel(text(ids::HintCaption), row.frame);
         QFont bold = caption->font();
         bold.setBold(true);
         caption->setFont(bold);
@@ -124,14 +124,14 @@ HintBar::HintBar(QWidget* parent) : QWidget(parent) {
         label->setObjectName("text");
         label->setWordWrap(true);
         body->addWidget(label);
-        row.dontShow = new QCheckBox(text(IDS_DONT_SHOW), row.frame);
+        row.dontShow = new QCheckBox(text(ids::DontShowAgain), row.frame);
         row.dontShow->setObjectName("dontShow");
         body->addWidget(row.dontShow);
         grid->addLayout(body, 1);
         auto* close = new CloseButton(row.frame);
         close->setObjectName("close");
-        close->setToolTip(text(IDS_HINT_CLOSE));
-        close->setAccessibleName(text(IDS_HINT_CLOSE));
+        close->setToolTip(text(ids::HintClose));
+        close->setAccessibleName(text(ids::HintClose));
         grid->addWidget(close, 0, Qt::AlignTop);
 
         connect(row.dontShow, &QCheckBox::toggled, this, [this, h](bool on) {

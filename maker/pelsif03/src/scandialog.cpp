@@ -22,9 +22,9 @@ namespace {
 
 constexpr Picture kPictures[] = {Picture::ColourPhoto, Picture::Document, Picture::GreyPhoto,
                                  Picture::Custom};
-constexpr UINT kNames[] = {IDS_PRESET0, IDS_PRESET1, IDS_PRESET2, IDS_CUSTOM};
-constexpr UINT kAbout[] = {IDS_PRESET0_ABOUT, IDS_PRESET1_ABOUT, IDS_PRESET2_ABOUT,
-                           IDS_CUSTOM_ABOUT};
+constexpr UINT kNames[] = {ids::PresetColour, ids::PresetDocument, ids::PresetGrey, ids::Custom};
+constexpr UINT kAbout[] = {ids::PresetColourAbout, ids::PresetDocumentAbout, ids::PresetGreyAbout,
+                           ids::CustomAbout};
 constexpr const char* kTileNames[] = {"preset0", "preset1", "preset2", "custom"};
 
 QString plain(UINT id) {
@@ -58,12 +58,12 @@ ScanDialog::ScanDialog(const ScanUISettings& initial, DialogKind kind, bool ocrA
                        bool native600, QWidget* parent)
     : QDialog(parent), choice_(initial, kind, ocrAvailable, native600) {
     setObjectName(kind == DialogKind::Scan ? "ScanDialog" : "TwainDialog");
-    setWindowTitle(text(IDS_TITLE));
+    setWindowTitle(text(ids::ScanDialogTitle));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 16, 18, 14);
     outer->setSpacing(12);
 
-    auto* heading = new QLabel(text(IDS_HEADING), this);
+    auto* heading = new QLabel(text(ids::ScanDialogHeading), this);
     QFont big = heading->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.25);
@@ -106,7 +106,7 @@ ScanDialog::ScanDialog(const ScanUISettings& initial, DialogKind kind, bool ocrA
     outer->addWidget(pages_);
 
     if (choice_.ocrAvailable()) {
-        ocr_ = new QCheckBox(text(IDS_OCR), this);
+        ocr_ = new QCheckBox(text(ids::ScanForText), this);
         ocr_->setObjectName("ocr");
         ocr_->setChecked(choice_.ocr());
         connect(ocr_, &QCheckBox::toggled, this, [this](bool on) {
@@ -128,10 +128,10 @@ ScanDialog::ScanDialog(const ScanUISettings& initial, DialogKind kind, bool ocrA
     outer->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    scan_ = new QPushButton(text(IDS_SCAN_BUTTON), this);
+    scan_ = new QPushButton(text(ids::ScanButton), this);
     scan_->setObjectName("scan");
     scan_->setDefault(true);
-    cancel_ = new QPushButton(text(IDS_CANCEL_BUTTON), this);
+    cancel_ = new QPushButton(text(ids::CancelButton), this);
     cancel_->setObjectName("cancel");
     cancel_->setAutoDefault(false);
     connect(scan_, &QPushButton::clicked, this, &QDialog::accept);
@@ -168,10 +168,11 @@ QWidget* ScanDialog::buildPresetPage() {
     auto* uses = new QFormLayout;
     uses->setSpacing(6);
     uses->setLabelAlignment(Qt::AlignRight);
-    auto* usesCaption = new QLabel(text(IDS_PRESET_USES), page);
+    auto* usesCaption = new QLabel(text(ids::PresetUses), page);
     usesCaption->setFont(bold);
     uses->addRow(usesCaption);
-    const UINT rows[] = {IDS_COLOR, IDS_RESOLUTION, IDS_COMPRESSION, IDS_CROP};
+    const UINT rows[] = {ids::ColourLabel, ids::ResolutionLabel, ids::CompressionLabel,
+                         ids::CropLabel};
     const char* names[] = {"usesColor", "usesResolution", "usesCompression", "usesCrop"};
     for (int i = 0; i < 4; ++i)
         uses->addRow(plain(rows[i]) + ":", valueLabel(page, names[i]));
@@ -195,14 +196,15 @@ void ScanDialog::refresh() {
         const PictureSettings v = choice_.effective();
         presetName_->setText(plain(kNames[mode]));
         presetAbout_->setText(text(kAbout[mode]));
-        const UINT colors[] = {IDS_COLOR_BW, IDS_COLOR_GREY, IDS_COLOR_COLOR};
-        const UINT crops[] = {IDS_CROP_BOTH, IDS_CROP_ONLY, IDS_CROP_NONE};
-        const UINT compressions[] = {IDS_COMPRESS_HIGH, IDS_COMPRESS_MEDIUM, IDS_COMPRESS_LOW};
+        const UINT colors[] = {ids::ColourBlackAndWhite, ids::ColourGrey, ids::ColourColour};
+        const UINT crops[] = {ids::CropAndStraighten, ids::CropOnly, ids::CropNeither};
+        const UINT compressions[] = {ids::CompressHigh, ids::CompressMedium, ids::CompressLow};
         auto* page = pages_->widget(0);
         page->findChild<QLabel*>("usesColor")->setText(text(colors[v.color]));
-        page->findChild<QLabel*>("usesResolution")->setText(text(IDS_DPI).arg(dpiOf(v.resolution)));
+        page->findChild<QLabel*>("usesResolution")
+            ->setText(text(ids::Dpi).arg(dpiOf(v.resolution)));
         page->findChild<QLabel*>("usesCompression")
-            ->setText(v.color == 0 ? text(IDS_COMPRESS_NONE) : text(compressions[v.compression]));
+            ->setText(v.color == 0 ? text(ids::CompressNone) : text(compressions[v.compression]));
         page->findChild<QLabel*>("usesCrop")->setText(text(crops[v.crop]));
     }
     const std::vector<Hint> shown = choice_.visibleHints();

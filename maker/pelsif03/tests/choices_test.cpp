@@ -7,7 +7,18 @@
 #include "choices.h"
 #include "results.h"
 
+void PrintTo(const ScanUISettings& s, std::ostream* os) {
+    *os << "stored {" << s.nContrast << ", " << s.nColor << ", " << s.nResolution << ", "
+        << s.nCompression << ", " << s.nCrop << "}";
+}
+
 namespace pelx::sif {
+
+void PrintTo(const PictureSettings& p, std::ostream* os) {
+    *os << "{" << p.contrast << ", " << p.color << ", " << p.resolution << ", " << p.compression
+        << ", " << p.crop << "}";
+}
+
 namespace {
 
 ScanUISettings stored(int contrast, int color, int res, int compression, int crop) {

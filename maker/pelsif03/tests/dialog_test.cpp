@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "choices.h"
+#include "pelx/testing/resmodulebuilder.h"
 #include "sifwindow.h"
 
 namespace pelx::sif::testing {
@@ -252,8 +253,8 @@ TEST_F(ScanDialogTest, StaleUnknownAndForeignHandlesAreRefused) {
 
 TEST_F(ScanDialogTest, TextsComeFromTheResourceModule) {
     // 8800 is the title, 8802 the first preset; the rest keeps the built-in texts.
-    const HINSTANCE module =
-        loadStrings(tempDir() / "sif.res", {{8800, "Scanner settings"}, {8802, "&Photo"}});
+    const HINSTANCE module = pelx::testing::loadStringModule(
+        tempDir() / "sif.res", {{8800, "Scanner settings"}, {8802, "&Photo"}});
     ASSERT_NE(module, 0u);
     SifSetResourceModule(module);
     const HWND hwnd = open();

@@ -6,36 +6,17 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdlib>
-#include <fstream>
 
 #include "opendialogs.h"
 #include "pelx/win/pump.h"
-#include "resformat.h"
 
 namespace pelx::sif::testing {
-namespace {
-
-std::vector<Told> gTold;
-
-LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= WM_USER) {
-        gTold.push_back({message, wParam, lParam});
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
 
 void DialogTest::SetUp() {
     IsolatedTest::SetUp();
     pelx::win::resetSession();
-    gTold.clear();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = recordingProc;
-    wc.lpszClassName = "SifTestScanWindow";
-    RegisterClass(&wc);
-    scanWindow_ = CreateWindow("SifTestScanWindow", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    recorder_ = std::make_unique<pelx::testing::MessageRecorder>("SifTestScanWindow");
+    scanWindow_ = recorder_->createWindow(WS_POPUP, 10, 10);
     ASSERT_NE(scanWindow_, 0u);
     initial.nContrast = 2;
     initial.nColor = 2;
@@ -53,21 +34,18 @@ void DialogTest::TearDown() {
     for (auto& w : dialogs)
         delete w.data();
     pumpEvents();
-    if (scanWindow_)
-        DestroyWindow(scanWindow_);
-    UnregisterClass("SifTestScanWindow", 0);
+    recorder_.reset();  // its window and class
     SifSetResourceModule(0);
     pelx::win::resetSession();
     IsolatedTest::TearDown();
 }
 
 const std::vector<Told>& DialogTest::told() const {
-    return gTold;
+    return recorder_->messages();
 }
 
 bool DialogTest::waitTold(size_t count) {
-    return pelx::win::pumpUntil([count] { return gTold.size() >= count; },
-                                std::chrono::seconds(10)) == pelx::win::PumpResult::Done;
+    return recorder_->waitFor(count, std::chrono::seconds(10));
 }
 
 QWidget* DialogTest::dialogOf(HWND hwnd) {
@@ -92,23 +70,6 @@ void whenModal(std::function<void(QWidget*)> act) {
         }
     });
     timer->start();
-}
-
-HINSTANCE loadStrings(const std::filesystem::path& file,
-                      const std::map<UINT, std::string>& strings) {
-    std::vector<pelx::res::ResItem> items;
-    for (const auto& [id, text] : strings) {
-        pelx::res::ResItem item;
-        item.type = PELX_RT_STRING;
-        item.id = id;
-        item.data.assign(text.begin(), text.end());
-        items.push_back(std::move(item));
-    }
-    const auto bytes = pelx::res::buildResFile(std::move(items), "ENU");
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return LoadResModuleFile(file.c_str());
 }
 
 void keepPicture(QWidget* w, const QString& name) {

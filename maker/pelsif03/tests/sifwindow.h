@@ -8,20 +8,17 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pelsif03.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
 
 namespace pelx::sif::testing {
 
-struct Told {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
+using Told = pelx::testing::RecordedMessage;
 
 class DialogTest : public pelx::testing::IsolatedTest {
 protected:
@@ -41,6 +38,7 @@ protected:
     ScanUISettings initial{};
 
 private:
+    std::unique_ptr<pelx::testing::MessageRecorder> recorder_;
     HWND scanWindow_ = 0;
 };
 
@@ -51,10 +49,6 @@ T* child(QWidget* w, const char* name) {
 
 // Runs `act` on the application's next modal dialog, from inside its loop.
 void whenModal(std::function<void(QWidget*)> act);
-
-// Writes a resource module holding `strings` and loads it; 0 on failure.
-HINSTANCE loadStrings(const std::filesystem::path& file,
-                      const std::map<UINT, std::string>& strings);
 
 // Saves a picture of `w` under $PELX_SCREENSHOT_DIR when that is set.
 void keepPicture(QWidget* w, const QString& name);

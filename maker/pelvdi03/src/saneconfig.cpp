@@ -11,18 +11,11 @@
 #include "device.h"
 #include "internal.h"
 #include "pelvdi03.h"
+#include "pelx/text.h"
 #include "sheetrender.h"
 
 namespace pelx::vdi {
 namespace {
-
-std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return {};
-    const auto b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
 
 bool contains(const std::vector<std::string>& list, const char* word) {
     return std::any_of(list.begin(), list.end(),
@@ -64,10 +57,10 @@ std::vector<std::pair<std::string, std::string>> parseOptionList(const std::stri
     size_t at = 0;
     while (at <= text.size()) {
         const size_t end = std::min(text.find(';', at), text.size());
-        const std::string item = text.substr(at, end - at);
+        const std::string_view item = std::string_view(text).substr(at, end - at);
         const size_t eq = item.find('=');
-        if (eq != std::string::npos && !trim(item.substr(0, eq)).empty())
-            out.emplace_back(trim(item.substr(0, eq)), trim(item.substr(eq + 1)));
+        if (eq != std::string::npos && !trim(item.substr(0, eq), " \t").empty())
+            out.emplace_back(trim(item.substr(0, eq), " \t"), trim(item.substr(eq + 1), " \t"));
         at = end + 1;
     }
     return out;
@@ -125,10 +118,7 @@ LONG configureScanner(Scanner& s, const ScanSettings& settings, const std::strin
     plan->feeder = false;
     if (settings.maxPages > 1 && s.has(SANE_NAME_SCAN_SOURCE)) {
         for (const auto& c : s.choices(SANE_NAME_SCAN_SOURCE)) {
-            std::string lower(c);
-            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            if (lower.find("feeder") != std::string::npos ||
-                lower.find("adf") != std::string::npos) {
+            if (containsNoCase(c, "feeder") || containsNoCase(c, "adf")) {
                 if (s.set(SANE_NAME_SCAN_SOURCE, c) == VDI_OK)
                     plan->feeder = true;
                 break;

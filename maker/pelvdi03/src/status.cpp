@@ -8,6 +8,7 @@
 
 #include "internal.h"
 #include "pelvdi03.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::vdi {
 namespace {
@@ -93,8 +94,5 @@ extern "C" LONG vdiGetErrorString(LONG status, char* buffer, int size) {
     const std::string text = pelx::vdi::describeStatus(status);
     if (!buffer || size <= 0)
         return VDI_E_INVALID_ARGUMENT;
-    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<LONG>(n);
+    return static_cast<LONG>(pelx::copyText(text, buffer, static_cast<size_t>(size)));
 }

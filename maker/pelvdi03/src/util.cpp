@@ -2,6 +2,7 @@
 
 #include "internal.h"
 #include "pelvdi03.h"
+#include "pelx/textbuffer.h"
 
 Q_LOGGING_CATEGORY(lcVdi, "pelx.vdi", QtWarningMsg)
 
@@ -18,12 +19,8 @@ bool fieldText(const char* field, size_t size, std::string* out) {
 LONG copyOut(std::string_view text, char* buffer, int size) {
     if (!buffer || size <= 0)
         return VDI_E_INVALID_ARGUMENT;
-    if (text.size() + 1 > static_cast<size_t>(size)) {
-        buffer[0] = '\0';
+    if (!copyWhole(text, buffer, static_cast<size_t>(size)))
         return VDI_E_BUFFER_TOO_SMALL;
-    }
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
     return static_cast<LONG>(text.size());
 }
 

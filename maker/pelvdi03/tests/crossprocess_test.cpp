@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "peerprocess.h"
+#include "pelx/testing/peerprocess.h"
 #include "vdifixture.h"
 
 using namespace pelx::vdi::testing;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pelx/config/regconfig.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "vdifixture.h"
 
@@ -84,6 +85,7 @@ struct BadCall {
     LONG (*call)(HVDICLIENT);
     LONG expected;
 };
+using pelx::testing::PrintTo;
 
 LONG unknownObject(HVDICLIENT c) {
     LONG v;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "peerprocess.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
+#include "pelx/testing/peerprocess.h"
 #include "vdifixture.h"
 
 namespace fs = std::filesystem;

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "peerprocess.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/process.h"
+#include "pelx/testing/peerprocess.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "vdifixture.h"
 
@@ -159,6 +160,7 @@ struct SaneCase {
     WORD format;
     std::vector<std::string> scanimageMode;
 };
+using pelx::testing::PrintTo;
 
 class SaneCompare : public SaneUpload, public ::testing::WithParamInterface<SaneCase> {};
 

@@ -10,6 +10,7 @@
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/imagerecord.h"
 #include "pelx/imaging/kitresult.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "vdifixture.h"
 
@@ -308,6 +309,7 @@ struct FaultCase {
     int kind;  // 0 cancel, 1 upload error, 2 lost connection
     LONG status;
 };
+using pelx::testing::PrintTo;
 
 class UploadFaults : public Upload, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -10,34 +10,17 @@
 #include "pelx/win/pump.h"
 
 namespace pelx::vdi::testing {
-namespace {
-
-std::vector<Message> g_messages;
-
-LRESULT recorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= WM_USER) {
-        g_messages.push_back({message, wParam, lParam});
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
 
 void VdiTest::SetUp() {
     IsolatedTest::SetUp();
     pelx::win::resetSession();
-    g_messages.clear();
     const auto script = tempDir() / "boxes.txt";
     std::ofstream(script) << "default OK\n";
     VantleMsgSetScript(script.c_str(), (tempDir() / "boxes.transcript").c_str());
     // No window of the library opens either.
     setEnv("PELX_MSGBOX_SCRIPT", script.string());
     // The window layer starts afresh for each test, classes included.
-    WNDCLASS wc{};
-    wc.lpfnWndProc = recorderProc;
-    wc.lpszClassName = "VdiTestRecorder";
-    ASSERT_NE(RegisterClass(&wc), 0);
+    recorder_ = std::make_unique<pelx::testing::MessageRecorder>("VdiTestRecorder");
     setPageTime(100);
 }
 
@@ -46,6 +29,7 @@ void VdiTest::TearDown() {
         vdiUnregisterClient(c);
     for (HWND w : windows_)
         DestroyWindow(w);
+    recorder_.reset();
     pelx::win::pumpPending();
     VantleMsgSetScript(nullptr, nullptr);
     pelx::win::resetSession();
@@ -53,16 +37,14 @@ void VdiTest::TearDown() {
 }
 
 HWND VdiTest::recorder() {
-    const HWND w = CreateWindowEx(0, "VdiTestRecorder", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    windows_.push_back(w);
-    return w;
+    return recorder_->createWindow();
 }
 
 const std::vector<Message>& VdiTest::messages() const {
-    return g_messages;
+    return recorder_->messages();
 }
 void VdiTest::clearMessages() {
-    g_messages.clear();
+    recorder_->clear();
 }
 
 bool VdiTest::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -8,20 +8,18 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pelvdi03.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
 #include "pelx/win/winapi.h"
 
 namespace pelx::vdi::testing {
 
-struct Message {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
+using Message = pelx::testing::RecordedMessage;
 
 class VdiTest : public pelx::testing::IsolatedTest {
 protected:
@@ -47,6 +45,9 @@ protected:
 
     std::vector<HVDICLIENT> clients_;
     std::vector<HWND> windows_;
+
+private:
+    std::unique_ptr<pelx::testing::MessageRecorder> recorder_;
 };
 
 }  // namespace pelx::vdi::testing

@@ -7,11 +7,7 @@
 
 #include "pelsci03.h"
 
-#if defined(PELSCI03_BUILD)
-#define PELSCI_CXX_API __attribute__((visibility("default")))
-#else
-#define PELSCI_CXX_API
-#endif
+#define PELSCI_CXX_API PELSCI03_EXPORT  // the name the headers have always used
 
 namespace pelx::scan {
 

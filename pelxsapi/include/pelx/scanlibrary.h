@@ -34,6 +34,16 @@ PELSCI_CXX_API ClientListInfo scanClientListInfo();
 // the process that ran the scan).
 PELSCI_CXX_API std::vector<std::string> scannedPageFiles(HSCANCLIENT client);
 
+// The device's status that ended the client's current scan without a page:
+// the end-of-upload status of a failed or cancelled page (VDI_E_NO_PAPER,
+// VDI_E_OFFLINE ...), or VDI_E_BUSY when the start gave up on a busy device.
+// 0 while the scan has not failed.
+PELSCI_CXX_API LONG scanFailure(HSCANCLIENT client);
+
+// Ends the waits of a starting scan (the busy countdown) as the user's button
+// would: ScnStartImageAcquire returns soon after. For a caller's time limit.
+PELSCI_CXX_API void stopWaiting(HSCANCLIENT client);
+
 // ScnDoOcr with a choice: whether the finished document is opened on the
 // desktop, and its path.
 PELSCI_CXX_API SHORT doOcr(HSCANCLIENT client, HWND owner, bool openResult,

@@ -18,27 +18,30 @@ using namespace std::chrono_literals;
 
 std::filesystem::path armiProgram(const std::string& dir) {
     const std::filesystem::path named = joinPath(dir, kArmiProgram);
-    if (fileExists(named)) return named;
+    if (fileExists(named))
+        return named;
     return std::filesystem::path(dir) / named.stem();  // built without the ".exe"
 }
 
 }  // namespace
 
 SHORT runArmi(const ScanClientView& client, const OcrOptions& options, std::string* outputPath) {
-    const std::string armiDir = profile::readString(profile::userProfilePath().string(),
-                                                    kArmiSection, kArmiDirKey);
-    const auto pages =
-        scanPages(client.imageDirectory, client.imageFilePath, client.firstPage, client.lastPage);
+    const std::string armiDir =
+        profile::readString(profile::userProfilePath().string(), kArmiSection, kArmiDirKey);
+    const auto pages = scanPages(client.pageFiles, client.imageFilePath);
     const auto imageDir = shortPath(client.imageDirectory);
-    if (armiDir.empty() || pages.empty() || !imageDir) return kComponentFailed;
+    if (armiDir.empty() || pages.empty() || !imageDir)
+        return kComponentFailed;
     std::vector<std::string> argv{armiProgram(armiDir).string()};
     for (const auto& page : pages) {
         const auto shortForm = shortPath(page);
-        if (!shortForm) return kComponentFailed;
+        if (!shortForm)
+            return kComponentFailed;
         argv.push_back(shortForm->string());
     }
     const auto output = makeOutputName(*imageDir, outputExtension(Engine::Armi, client.textFormat));
-    if (!output) return kComponentFailed;
+    if (!output)
+        return kComponentFailed;
     argv.push_back(output->string());
 
     globalDeleteAtomAll(kArmiAtomOn);
@@ -51,15 +54,19 @@ SHORT runArmi(const ScanClientView& client, const OcrOptions& options, std::stri
     }
     // Until the program says how it went, ends without saying, or the bound passes.
     bool exited = false;
-    const auto said = [] { return globalFindAtom(kArmiAtomSuccess) || globalFindAtom(kArmiAtomFail); };
+    const auto said = [] {
+        return globalFindAtom(kArmiAtomSuccess) || globalFindAtom(kArmiAtomFail);
+    };
     win::pumpUntil(
         [&] {
-            if (said()) return true;
+            if (said())
+                return true;
             exited = waitForProcess(started.pid, 0ms).status != ProcessExit::Status::TimedOut;
             return exited;
         },
         options.engineTimeout, 50ms);
-    const bool success = globalFindAtom(kArmiAtomSuccess) != 0 && globalFindAtom(kArmiAtomFail) == 0;
+    const bool success =
+        globalFindAtom(kArmiAtomSuccess) != 0 && globalFindAtom(kArmiAtomFail) == 0;
     if (!exited) {
         if (!said()) {
             qCWarning(lcOcr) << "the Korean recognition program did not finish in time";
@@ -74,9 +81,16 @@ SHORT runArmi(const ScanClientView& client, const OcrOptions& options, std::stri
         std::error_code ec;
         std::filesystem::remove(page, ec);
     }
-    if (!success || !fileExists(*output)) return kComponentFailed;
-    if (outputPath) *outputPath = output->string();
-    if (options.openResult) openDocument(*output);
+    if (!success || !fileExists(*output)) {
+        // What a failed recognition wrote of the document goes.
+        std::error_code ec;
+        std::filesystem::remove(*output, ec);
+        return kComponentFailed;
+    }
+    if (outputPath)
+        *outputPath = output->string();
+    if (options.openResult)
+        openDocument(*output);
     return kOk;
 }
 

@@ -9,7 +9,8 @@ namespace pelx::ocr {
 
 SHORT doOcr(const ScanClientView& client, HWND owner, const OcrOptions& options,
             std::string* outputPath) {
-    if (outputPath) outputPath->clear();
+    if (outputPath)
+        outputPath->clear();
     SHORT result = kComponentFailed;
     if (IsChinese())
         result = detail::runWintone(client, options, outputPath);
@@ -18,8 +19,8 @@ SHORT doOcr(const ScanClientView& client, HWND owner, const OcrOptions& options,
     else
         result = detail::runReadiris(client, owner, options, outputPath);
     if (result == kComponentFailed)
-        detail::showBox(owner, client.deviceId, client.resourceModule, detail::kTextOcrFailed,
-                        detail::kTextOcrCaption, detail::kStyleOcrFailed, __LINE__);
+        detail::showBox(owner, client.deviceId, client.resourceModule, detail::text::OcrFailed,
+                        detail::text::OcrCaption, detail::kStyleOcrFailed, __LINE__);
     return result;
 }
 

@@ -7,14 +7,12 @@
 
 #include "pelx/ocr/ocrhandoff.h"
 #include "pelx/ocr/ocrtables.h"
+#include "pelx/resid/pelsci03.h"
 
 namespace pelx::ocr::detail {
 
 // String numbers of the scan library's resource module.
-constexpr DWORD kTextOcrCaption = 8756;
-constexpr DWORD kTextOpenFailed = 8759;
-constexpr DWORD kTextOpenCaption = 8760;
-constexpr DWORD kTextOcrFailed = 8764;
+namespace text = pelx::resid::pelsci03;
 constexpr DWORD kStyleOcrFailed = 0xC1022766;
 constexpr DWORD kStyleOpenFailed = 0xA1022764;
 

@@ -10,25 +10,26 @@
 #include "pelx/config/regconfig.h"
 #include "pelx/profile.h"
 #include "pelx/registry.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::ocr {
 namespace {
 
 SHORT copyOut(const std::string& text, char* buffer, int size) {
-    if (!buffer || size < 1) return 0;
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<SHORT>(n);
+    if (size < 1)
+        return 0;
+    return static_cast<SHORT>(pelx::copyText(text, buffer, static_cast<std::size_t>(size)));
 }
 
 }  // namespace
 
 SHORT getOcrLanguage(DWORD deviceClient, char* buffer, int size) {
     copyOut("1", buffer, size);
-    if (!buffer || size < 1) return 0;
+    if (!buffer || size < 1)
+        return 0;
     const auto ini = detail::productIni(deviceClient);
-    if (!ini) return 0;
+    if (!ini)
+        return 0;
     std::string number = profile::readString(*ini, "OCR", "Ocr Language", "NONE");
     if (number == "NONE" || number.empty()) {
         char language[11] = {};
@@ -49,11 +50,15 @@ SHORT setOcrLanguage(DWORD deviceClient, int languageNumber) {
 
 SHORT getOcrWordProcessor(DWORD deviceClient) {
     const auto ini = detail::productIni(deviceClient);
-    if (!ini) return 3;
+    if (!ini)
+        return 3;
     const std::string format = profile::readString(*ini, "OCR", "Text Format", "NONE");
-    if (format != "NONE" && !format.empty()) return wordProcessorChoice(format);
-    // Missing: the default is written, and answered as every later call will.
-    return wordProcessorChoice(detail::resolveTextFormat(*ini));
+    if (format != "NONE" && !format.empty())
+        return wordProcessorChoice(format);
+    // Missing: the default is written for later calls; this one answers
+    // "other or unknown".
+    detail::resolveTextFormat(*ini);
+    return 3;
 }
 
 SHORT setOcrWordProcessor(DWORD deviceClient, int choice) {
@@ -71,11 +76,13 @@ BOOL isOcrAvailable() {
             available = TRUE;
         }
     }
-    if (IsChinese()) available = detail::wintoneFolder().empty() ? FALSE : TRUE;
+    if (IsChinese())
+        available = detail::wintoneFolder().empty() ? FALSE : TRUE;
     if (IsKorean()) {
         char dir[MODULE_PATH_MAX] = {};
         GetProfileString(kArmiSection, kArmiDirKey, "", dir, sizeof dir);
-        if (*dir) available = TRUE;
+        if (*dir)
+            available = TRUE;
     }
     return available;
 }

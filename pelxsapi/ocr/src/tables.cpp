@@ -7,25 +7,10 @@
 
 #include "pelx/fileservices.h"
 #include "pelx/ocr/ocrtables.h"
+#include "pelx/text.h"
+#include "pelx/textbuffer.h"
 
 namespace pelx::ocr {
-namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-template <std::size_t N>
-bool copyInto(char (&field)[N], const std::string& text) {
-    if (text.size() >= N) return false;
-    std::memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-}
-
-}  // namespace
 
 std::string languageNumberFor(std::string_view languageValue) {
     static constexpr std::pair<const char*, const char*> kTable[] = {
@@ -33,36 +18,48 @@ std::string languageNumberFor(std::string_view languageValue) {
         {"ptg", "11"}, {"esn", "4"},  {"chs", "56"}, {"cht", "57"}, {"kor", "55"},
     };
     for (const auto& [language, number] : kTable)
-        if (equalsIgnoringCase(languageValue, language)) return number;
+        if (equalsNoCase(languageValue, language))
+            return number;
     return "1";
 }
 
 SHORT wordProcessorChoice(std::string_view textFormat) {
-    if (textFormat == kFormatRtf) return 0;
-    if (textFormat == kFormatText) return 1;
-    if (textFormat == kFormatHtml) return 2;
+    if (textFormat == kFormatRtf)
+        return 0;
+    if (textFormat == kFormatText)
+        return 1;
+    if (textFormat == kFormatHtml)
+        return 2;
     return 3;
 }
 
 std::string textFormatForChoice(int choice) {
-    if (choice == 0) return kFormatRtf;
-    if (choice == 2) return kFormatHtml;
+    if (choice == 0)
+        return kFormatRtf;
+    if (choice == 2)
+        return kFormatHtml;
     return kFormatText;
 }
 
 std::string outputExtension(Engine engine, std::string_view f) {
     switch (engine) {
         case Engine::Readiris:
-            if (f == "43") return "doc";
-            if (f == "28" || f == "37") return "rtf";
-            if (f == "35") return "htm";
+            if (f == "43")
+                return "doc";
+            if (f == "28" || f == "37")
+                return "rtf";
+            if (f == "35")
+                return "htm";
             return "txt";
         case Engine::Wintone:
             return f == kWordName ? "rtf" : "txt";
         case Engine::Armi:
-            if (f == kWordName) return "rtf";
-            if (f == kWordProName) return "htm";
-            if (f == kWordPerfectName) return "hwp";
+            if (f == kWordName)
+                return "rtf";
+            if (f == kWordProName)
+                return "htm";
+            if (f == kWordPerfectName)
+                return "hwp";
             return "txt";
     }
     return "txt";
@@ -82,16 +79,11 @@ std::optional<std::filesystem::path> makeOutputName(const std::filesystem::path&
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> scanPages(const std::string& imageDirectory,
-                                             const std::string& imageFilePath, LONG firstPage,
-                                             LONG lastPage) {
-    std::vector<std::filesystem::path> pages;
-    if (firstPage <= 0) {
-        if (!imageFilePath.empty()) pages.emplace_back(imageFilePath);
-        return pages;
-    }
-    for (LONG n = firstPage; n <= std::max(firstPage, lastPage); ++n)
-        pages.emplace_back(joinPath(imageDirectory, "pelx" + std::to_string(n) + ".tif"));
+std::vector<std::filesystem::path> scanPages(const std::vector<std::string>& pageFiles,
+                                             const std::string& imageFilePath) {
+    std::vector<std::filesystem::path> pages(pageFiles.begin(), pageFiles.end());
+    if (pages.empty() && !imageFilePath.empty())
+        pages.emplace_back(imageFilePath);
     return pages;
 }
 
@@ -106,7 +98,8 @@ std::vector<std::string> readirisCommands(const std::vector<std::filesystem::pat
                                           const std::string& textFormat,
                                           const std::filesystem::path& output) {
     std::vector<std::string> c;
-    if (pages.empty()) return c;
+    if (pages.empty())
+        return c;
     const std::string out = output.string();
     c.push_back("[MINIMIZE]");
     c.push_back("[INPUT](" + pages.front().string() + ")");
@@ -132,8 +125,9 @@ std::vector<std::string> readirisCommands(const std::vector<std::filesystem::pat
 std::optional<CommandRequestRecord> openRequest(const std::filesystem::path& document,
                                                 HWND answerWindow) {
     CommandRequestRecord r{};
-    if (!copyInto(r.verb, "open") || !copyInto(r.file, document.filename().string()) ||
-        !copyInto(r.directory, document.parent_path().string()))
+    if (!copyWhole("open", r.verb, sizeof r.verb) ||
+        !copyWhole(document.filename().string(), r.file, sizeof r.file) ||
+        !copyWhole(document.parent_path().string(), r.directory, sizeof r.directory))
         return std::nullopt;
     r.value1 = 1;
     r.value2 = 1;

@@ -23,7 +23,8 @@ constexpr int kAppendPage = 0x100;
 
 SHORT runWintone(const ScanClientView& client, const OcrOptions& options, std::string* outputPath) {
     const std::string folder = wintoneFolder();
-    if (folder.empty()) return kComponentFailed;
+    if (folder.empty())
+        return kComponentFailed;
     std::string error;
     const auto library = Module::load(joinPath(folder, kWintoneLibrary), &error);
     if (!library) {
@@ -40,27 +41,37 @@ SHORT runWintone(const ScanClientView& client, const OcrOptions& options, std::s
 
     // Every page of the scan, in short path form.
     std::vector<std::string> pages;
-    for (const auto& page :
-         scanPages(client.imageDirectory, client.imageFilePath, client.firstPage, client.lastPage)) {
+    for (const auto& page : scanPages(client.pageFiles, client.imageFilePath)) {
         const auto shortForm = shortPath(page);
-        if (!shortForm) return kComponentFailed;
+        if (!shortForm)
+            return kComponentFailed;
         pages.push_back(shortForm->string());
     }
     const std::string documentDir = environmentValue("DocumentDir");
-    if (pages.empty() || documentDir.empty() || !makePath(documentDir)) return kComponentFailed;
+    if (pages.empty() || documentDir.empty() || !makePath(documentDir))
+        return kComponentFailed;
     const auto dir = shortPath(documentDir);
-    const auto output = dir ? makeOutputName(*dir, outputExtension(Engine::Wintone, client.textFormat))
-                            : std::nullopt;
-    if (!output) return kComponentFailed;
+    const auto output =
+        dir ? makeOutputName(*dir, outputExtension(Engine::Wintone, client.textFormat))
+            : std::nullopt;
+    if (!output)
+        return kComponentFailed;
 
     const int traditional = IsCHT() ? 1 : 0;
     int result = start(traditional, traditional, 0, 0);
     for (std::size_t i = 0; result == 0 && i < pages.size(); ++i)
         result = recognise(pages[i].c_str(), output->c_str(), kRecogMode | (i ? kAppendPage : 0));
     end();
-    if (result != 0) return kComponentFailed;
-    if (outputPath) *outputPath = output->string();
-    if (options.openResult) openDocument(*output);
+    if (result != 0) {
+        // What a failed recognition wrote of the document goes.
+        std::error_code ec;
+        std::filesystem::remove(*output, ec);
+        return kComponentFailed;
+    }
+    if (outputPath)
+        *outputPath = output->string();
+    if (options.openResult)
+        openDocument(*output);
     return kOk;
 }
 

@@ -18,6 +18,8 @@ namespace {
 
 using namespace pelx::ocr;
 using namespace std::chrono_literals;
+using pelx::ocr::testing::field;
+namespace text = pelx::resid::pelsci03;
 namespace fs = std::filesystem;
 
 class EndToEndTest : public pelx::ocr::testing::OcrTest {
@@ -29,9 +31,9 @@ protected:
     }
     void shortPages(int count) {
         for (int n = 1; n <= count; ++n)
-            ASSERT_TRUE(pelx::ocrtest::renderShortPage(
-                imageDir() / ("pelx" + std::to_string(n) + ".tif"),
-                {"2024 " + std::to_string(100 * n)}));
+            ASSERT_TRUE(
+                pelx::ocrtest::renderShortPage(imageDir() / ("pelx" + std::to_string(n) + ".tif"),
+                                               {"2024 " + std::to_string(100 * n)}));
     }
 };
 
@@ -62,9 +64,9 @@ TEST_F(EndToEndTest, LetterIsRecognisedByTheServerAndOpenedOnTheDesktop) {
     EXPECT_EQ(openedDocuments(), std::vector<std::string>{output});
     EXPECT_TRUE(boxes().empty()) << boxes().front();
     // "[ENDAPPLICATION]" ended the server.
-    EXPECT_EQ(pelx::win::pumpUntil(
-                  [] { return FindWindow(pelx::dde::kServerClass, nullptr) == 0; }, 20s),
-              pelx::win::PumpResult::Done);
+    EXPECT_EQ(
+        pelx::win::pumpUntil([] { return FindWindow(pelx::dde::kServerClass, nullptr) == 0; }, 20s),
+        pelx::win::PumpResult::Done);
 }
 
 TEST_F(EndToEndTest, ChineseLibraryGetsEveryPageOfTheScan) {
@@ -111,7 +113,49 @@ TEST_F(EndToEndTest, KoreanProgramThatEndsWithoutAnswerFailsAndStillDeletesThePa
     EXPECT_EQ(doOcr(view(1, 0), 0), kComponentFailed);
     EXPECT_FALSE(fs::exists(imageDir() / "pelx1.tif"));
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_NE(boxes()[0].find("text=8764:"), std::string::npos);
+    EXPECT_NE(boxes()[0].find(field("text", text::OcrFailed)), std::string::npos);
+}
+
+// Pages 1 and 3 are the client's; the 2 between them is another client's:
+// it is neither recognised nor deleted.
+TEST_F(EndToEndTest, KoreanProgramNeverGetsNorDeletesAnotherClientsPage) {
+    install("KOR");
+    const fs::path args = tempDir() / "armi-args.txt";
+    const fs::path dir = tempDir() / "armi";
+    fs::create_directories(dir);
+    std::ofstream(dir / "img2txt.exe")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args.string() + "\"\nexit 1\n";
+    fs::permissions(dir / "img2txt.exe", fs::perms::owner_all);
+    ASSERT_TRUE(WriteProfileString("armi", "ARMIDIR", dir.c_str()));
+    shortPages(3);
+    ScanClientView v = view(1, 3);
+    v.pageFiles = {(imageDir() / "pelx1.tif").string(), (imageDir() / "pelx3.tif").string()};
+    EXPECT_EQ(doOcr(v, 0), kComponentFailed);
+    const std::string given = readAll(args);
+    EXPECT_EQ(given.find("pelx2"), std::string::npos) << given;
+    EXPECT_NE(given.find("pelx3"), std::string::npos) << given;
+    EXPECT_TRUE(fs::exists(imageDir() / "pelx2.tif"));
+    EXPECT_FALSE(fs::exists(imageDir() / "pelx1.tif"));
+    EXPECT_FALSE(fs::exists(imageDir() / "pelx3.tif"));
+    EXPECT_FALSE(fs::exists(imageDir() / "ocr1.txt"));
+}
+
+// A recognition that fails on its second page leaves neither the server
+// nor the half-made document behind.
+TEST_F(EndToEndTest, ServerFailingOnAPageEndsAndLeavesNoDocument) {
+    install("ENU");
+    registerServer(bin() / "pelocrserver");
+    shortPages(1);
+    std::ofstream(imageDir() / "pelx2.tif") << "not a picture";
+    EXPECT_EQ(doOcr(view(1, 2, "28"), 0), kComponentFailed);
+    EXPECT_EQ(
+        pelx::win::pumpUntil([] { return FindWindow(pelx::dde::kServerClass, nullptr) == 0; }, 20s),
+        pelx::win::PumpResult::Done);
+    EXPECT_TRUE(fs::is_empty(documentDir())) << fs::directory_iterator(documentDir())->path();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].find("Text recognition failed: no text document was made."),
+              std::string::npos)
+        << boxes()[0];
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -51,7 +52,8 @@ void stopLeftoverServers() {
          w = FindWindowEx(0, w, dde::kServerClass, nullptr)) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        if (pid && pid != static_cast<DWORD>(::getpid())) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        if (pid && pid != static_cast<DWORD>(::getpid()))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
 }
 
@@ -85,7 +87,8 @@ void OcrTest::SetUp() {
 
 void OcrTest::TearDown() {
     stopLeftoverServers();
-    if (scanWindow) DestroyWindow(scanWindow);
+    if (scanWindow)
+        DestroyWindow(scanWindow);
     setDeviceServices({});
     VantleMsgSetScript(nullptr, nullptr);
     UnloadGlobalStrings();
@@ -114,10 +117,18 @@ void OcrTest::forgetEngines() {
     ASSERT_TRUE(WriteProfileString("armi", "ARMIDIR", nullptr));
 }
 
-fs::path OcrTest::bin() const { return executablePath()->parent_path(); }
-fs::path OcrTest::productIni() const { return regValue("ProdIniFile"); }
-fs::path OcrTest::imageDir() const { return regValue("ImageDir"); }
-fs::path OcrTest::documentDir() const { return regValue("DocumentDir"); }
+fs::path OcrTest::bin() const {
+    return executablePath()->parent_path();
+}
+fs::path OcrTest::productIni() const {
+    return regValue("ProdIniFile");
+}
+fs::path OcrTest::imageDir() const {
+    return regValue("ImageDir");
+}
+fs::path OcrTest::documentDir() const {
+    return regValue("DocumentDir");
+}
 
 ScanClientView OcrTest::view(LONG first, LONG last, const std::string& format) {
     ScanClientView v;
@@ -126,13 +137,17 @@ ScanClientView OcrTest::view(LONG first, LONG last, const std::string& format) {
     v.scanWindow = scanWindow;
     v.resourceModule = LoadResModuleFile((bin() / "pelsci03.ENU").c_str());
     v.imageDirectory = imageDir().string();
-    v.imageFilePath = (imageDir() / ("pelx" + std::to_string(last ? last : first) + ".tif")).string();
+    v.imageFilePath =
+        (imageDir() / ("pelx" + std::to_string(last ? last : first) + ".tif")).string();
+    for (LONG n = first; first > 0 && n <= std::max(first, last); ++n)
+        v.pageFiles.push_back((imageDir() / ("pelx" + std::to_string(n) + ".tif")).string());
     v.firstPage = first;
     v.lastPage = last;
     v.textFormat = format;
     v.clearResult = [this] { resultFlag = resultValue = 0; };
     v.takeResult = [this](LONG* value) {
-        if (!resultFlag) return false;
+        if (!resultFlag)
+            return false;
         *value = resultValue;
         return true;
     };
@@ -143,7 +158,8 @@ std::vector<std::string> OcrTest::boxes() const {
     std::vector<std::string> lines;
     std::ifstream in(transcript_);
     for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty())
+            lines.push_back(line);
     return lines;
 }
 
@@ -154,8 +170,8 @@ void OcrTest::registerServer(const fs::path& program) {
 void OcrTest::installOpenRecorder() {
     const fs::path dir = tempDir() / "path";
     fs::create_directories(dir);
-    std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" +
-                                           (tempDir() / "opened.txt").string() + "\"\n";
+    std::ofstream(dir / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (tempDir() / "opened.txt").string() + "\"\n";
     fs::permissions(dir / "xdg-open", fs::perms::owner_all);
     const char* old = std::getenv("PATH");
     setEnv("PATH", dir.string() + ":" + (old ? old : "/usr/bin:/bin"));
@@ -169,7 +185,8 @@ std::vector<std::string> OcrTest::openedDocuments() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the line is written at once
     std::vector<std::string> lines;
     std::ifstream in(record);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 

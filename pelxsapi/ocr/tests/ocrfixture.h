@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "pelx/ocr/ocrhandoff.h"
+#include "pelx/resid/pelsci03.h"
 #include "pelx/testing/isolatedtest.h"
 
 namespace pelx::ocr::testing {
+
+namespace text = pelx::resid::pelsci03;
+
+// How a transcript line shows a text field given by number: "text=8764:".
+inline std::string field(const char* name, DWORD id) {
+    return std::string(name) + "=" + std::to_string(id) + ":";
+}
 
 class OcrTest : public pelx::testing::IsolatedTest {
 protected:
@@ -27,7 +35,8 @@ protected:
     std::filesystem::path imageDir() const;
     std::filesystem::path documentDir() const;
 
-    // The view of a client whose scan wrote pages first..last.
+    // The view of a client whose scan wrote pages first..last ("pelx" N
+    // ".tif" in the image directory).
     ScanClientView view(LONG first, LONG last, const std::string& format = "28");
 
     // The boxes shown so far, one transcript line each.

@@ -40,7 +40,8 @@ TEST_F(SettingsTest, MissingLanguageComesFromTheInstallationAndIsWritten) {
 TEST_F(SettingsTest, WordProcessorRoundTrip) {
     install("ENU");
     forgetEngines();
-    for (const auto& [set, get, stored] : {std::tuple{2, 2, "35"}, {0, 0, "28"}, {1, 1, "27"}, {3, 1, "27"}}) {
+    for (const auto& [set, get, stored] :
+         {std::tuple{2, 2, "35"}, {0, 0, "28"}, {1, 1, "27"}, {3, 1, "27"}}) {
         EXPECT_EQ(setOcrWordProcessor(7, set), kOk);
         EXPECT_EQ(getOcrWordProcessor(7), get) << set;
         EXPECT_EQ(ini("Text Format"), stored);
@@ -50,14 +51,17 @@ TEST_F(SettingsTest, WordProcessorRoundTrip) {
 TEST_F(SettingsTest, MissingTextFormatTakesTheOplimitDefault) {
     install("ENU");
     forgetEngines();
-    // No default anywhere: "28" is written and answered as later calls will.
-    EXPECT_EQ(getOcrWordProcessor(7), 0);
+    // No default anywhere: "28" is written; the call that found the value
+    // missing answers 3 ("other or unknown"), later ones what was written.
+    EXPECT_EQ(getOcrWordProcessor(7), 3);
     EXPECT_EQ(ini("Text Format"), "28");
+    EXPECT_EQ(getOcrWordProcessor(7), 0);
 
     ASSERT_TRUE(WritePrivateProfileString("OCR", "Text Format", nullptr, productIni().c_str()));
     ASSERT_TRUE(WritePrivateProfileString("Save As", "Text Format", "35", "oplimit.ini"));
-    EXPECT_EQ(getOcrWordProcessor(7), 2);
+    EXPECT_EQ(getOcrWordProcessor(7), 3);
     EXPECT_EQ(ini("Text Format"), "35");
+    EXPECT_EQ(getOcrWordProcessor(7), 2);
 }
 
 TEST_F(SettingsTest, UnknownProductIni) {
@@ -81,7 +85,8 @@ TEST_F(SettingsTest, DeviceServiceNamesTheProductIni) {
     other = (tempDir() / "other.ini").string();
     DeviceServices s;
     s.getProdIniFileName = [](DWORD client, char* buffer, int size) -> LONG {
-        if (client != 7 || size < static_cast<int>(other.size()) + 1) return -1;
+        if (client != 7 || size < static_cast<int>(other.size()) + 1)
+            return -1;
         std::strcpy(buffer, other.c_str());
         return static_cast<LONG>(other.size());
     };

@@ -14,9 +14,9 @@ using namespace pelx::ocr;
 
 TEST(OcrTables, LanguageNumbersOfTheInstallationLanguages) {
     const std::pair<const char*, const char*> table[] = {
-        {"enu", "1"}, {"nld", "10"}, {"fra", "3"},  {"deu", "2"},  {"ita", "5"}, {"ptg", "11"},
-        {"esn", "4"}, {"chs", "56"}, {"cht", "57"}, {"kor", "55"}, {"DEU", "2"}, {"Kor", "55"},
-        {"jpn", "1"}, {"", "1"},     {"deutsch", "1"}};
+        {"enu", "1"},  {"nld", "10"}, {"fra", "3"},  {"deu", "2"},  {"ita", "5"},
+        {"ptg", "11"}, {"esn", "4"},  {"chs", "56"}, {"cht", "57"}, {"kor", "55"},
+        {"DEU", "2"},  {"Kor", "55"}, {"jpn", "1"},  {"", "1"},     {"deutsch", "1"}};
     for (const auto& [language, number] : table)
         EXPECT_EQ(languageNumberFor(language), number) << language;
 }
@@ -24,9 +24,12 @@ TEST(OcrTables, LanguageNumbersOfTheInstallationLanguages) {
 TEST(OcrTables, WordProcessorChoicesAndTheirFormats) {
     const std::pair<const char*, SHORT> reads[] = {
         {"28", 0}, {"27", 1}, {"35", 2}, {"43", 3}, {"", 3}, {"Word for Windows 6.0,7.0", 3}};
-    for (const auto& [format, choice] : reads) EXPECT_EQ(wordProcessorChoice(format), choice) << format;
-    const std::pair<int, const char*> writes[] = {{0, "28"}, {1, "27"}, {2, "35"}, {3, "27"}, {-1, "27"}};
-    for (const auto& [choice, format] : writes) EXPECT_EQ(textFormatForChoice(choice), format) << choice;
+    for (const auto& [format, choice] : reads)
+        EXPECT_EQ(wordProcessorChoice(format), choice) << format;
+    const std::pair<int, const char*> writes[] = {
+        {0, "28"}, {1, "27"}, {2, "35"}, {3, "27"}, {-1, "27"}};
+    for (const auto& [choice, format] : writes)
+        EXPECT_EQ(textFormatForChoice(choice), format) << choice;
 }
 
 struct ExtensionCase {
@@ -75,13 +78,13 @@ TEST_F(OutputNameTest, SmallestFreeNumberAndNoFileLeftBehind) {
     EXPECT_FALSE(makeOutputName(dir / "missing", "rtf"));
 }
 
-TEST(OcrTables, PagesOfAScan) {
+TEST(OcrTables, PagesOfAScanAreTheFilesItWrote) {
     using P = std::vector<std::filesystem::path>;
-    EXPECT_EQ(scanPages("/img", "/img/pelx7.tif", 4, 6),
-              (P{"/img/pelx4.tif", "/img/pelx5.tif", "/img/pelx6.tif"}));
-    EXPECT_EQ(scanPages("/img", "/img/pelx4.tif", 4, 0), (P{"/img/pelx4.tif"}));
-    EXPECT_EQ(scanPages("/img/", "/img/pelx9.tif", 0, 0), (P{"/img/pelx9.tif"}));
-    EXPECT_TRUE(scanPages("/img", "", 0, 0).empty());
+    // Pages 4 and 6: the 5 between them is another client's.
+    EXPECT_EQ(scanPages({"/img/pelx4.tif", "/img/pelx6.tif"}, "/img/pelx6.tif"),
+              (P{"/img/pelx4.tif", "/img/pelx6.tif"}));
+    EXPECT_EQ(scanPages({}, "/img/pelx9.tif"), (P{"/img/pelx9.tif"}));
+    EXPECT_TRUE(scanPages({}, "").empty());
 }
 
 TEST(OcrTables, TextThatWouldChangeACommandIsUnsafe) {

@@ -9,6 +9,7 @@
 #include "ddelog.h"
 #include "pelx/atoms.h"
 #include "pelx/dde.h"
+#include "pelx/text.h"
 #include "protocol.h"
 
 namespace pelx::dde {
@@ -35,18 +36,11 @@ struct Server::State {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 // An atom of 0 asks for any service or topic.
 bool atomMatches(ATOM atom, const std::string& name) {
     if (!atom) return true;
     const auto text = globalGetAtomName(atom);
-    return text && sameName(*text, name);
+    return text && pelx::equalsNoCase(*text, name);
 }
 
 LRESULT serverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -16,6 +16,7 @@
 #include "pelx/atomicfile.h"
 #include "pelx/imaging/convert.h"
 #include "pelx/imaging/kitresult.h"
+#include "pelx/text.h"
 
 namespace fs = std::filesystem;
 
@@ -322,8 +323,7 @@ int saveFile(const fs::path& file, const ImageRecord& image, const SaveOptions& 
             int rc = readFile(file, existing);
             if (rc != kSuccess) return rc == kErrFileNotFound ? kErrPageNotFound : rc;
         }
-        std::string ext = file.extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string ext = pelx::toLowerAscii(file.extension().string());
         std::vector<uint8_t> bytes;
         const ProgressRange progress;
         int rc = progress.begin();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/printcase.h"
 #include "testimages.h"
 
 namespace pelx::imaging::test {
@@ -56,6 +57,7 @@ struct BadCase {
     std::function<Bytes()> make;
     int expected;
 };
+using pelx::testing::PrintTo;
 
 const BadCase kCases[] = {
     {"Empty", [] { return Bytes{}; }, kErrUnsupportedFormat},

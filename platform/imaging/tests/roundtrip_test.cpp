@@ -19,6 +19,9 @@ struct Case {
     int tolerance;    // per channel; lossy formats only
     bool qtReads;     // Qt's own reader opens the file too
 };
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "format " << c.format << ", " << c.depth << " bits";
+}
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return "format" + std::to_string(info.param.format) + "_" + std::to_string(info.param.depth) + "bit";

@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "pelx/atomicfile.h"
+#include "pelx/testing/asnobody.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/memorycap.h"
+#include "pelx/testing/printcase.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +72,10 @@ struct BufferCase {
     std::string bytes;
 };
 
+void PrintTo(const BufferCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BufferRules : public ProfileTest, public ::testing::WithParamInterface<BufferCase> {};
 
 TEST_P(BufferRules, ResultAndBytesAsTheOriginal) {
@@ -79,24 +88,27 @@ TEST_P(BufferRules, ResultAndBytesAsTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Profile, BufferRules,
-    ::testing::Values(BufferCase{"ValueFits", "One", "long", 8, 6, "abcdef\0#"s},
-                      BufferCase{"ValueExactlyFits", "One", "long", 7, 6, "abcdef\0"s},
-                      BufferCase{"ValueCutToSizeMinusOne", "One", "long", 4, 3, "abc\0"s},
-                      BufferCase{"ValueSizeOne", "One", "long", 1, 0, "\0"s},
-                      BufferCase{"ValueSizeZeroWritesNothing", "One", "long", 0, 0, ""s},
-                      BufferCase{"DefaultCut", "One", "missing", 3, 2, "df\0"s},
-                      BufferCase{"SectionList", nullptr, nullptr, 12, 8, "One\0Two\0\0###"s},
-                      BufferCase{"SectionListExactFit", nullptr, nullptr, 9, 8, "One\0Two\0\0"s},
-                      // A list that does not fit: size-2 bytes of it, then two NULs.
-                      BufferCase{"SectionListCutInName", nullptr, nullptr, 7, 5, "One\0T\0\0"s},
-                      BufferCase{"SectionListCutAtBoundary", nullptr, nullptr, 6, 4, "One\0\0\0"s},
-                      BufferCase{"SectionListOneShort", nullptr, nullptr, 8, 6, "One\0Tw\0\0"s},
-                      BufferCase{"SectionListSizeTwo", nullptr, nullptr, 2, 0, "\0\0"s},
-                      BufferCase{"KeyList", "two", nullptr, 10, 6, "k1\0k2\0\0###"s},
-                      BufferCase{"KeyListCut", "two", nullptr, 5, 3, "k1\0\0\0"s},
-                      BufferCase{"KeyListOfMissingSectionIsEmpty", "none", nullptr, 4, 0,
-                                 "\0\0##"s},
-                      BufferCase{"NullSectionIgnoresKey", nullptr, "k1", 9, 8, "One\0Two\0\0"s}),
+    ::testing::Values(
+        BufferCase{"ValueFits", "One", "long", 8, 6, "abcdef\0#"s},
+        BufferCase{"ValueExactlyFits", "One", "long", 7, 6, "abcdef\0"s},
+        BufferCase{"ValueCutToSizeMinusOne", "One", "long", 4, 3, "abc\0"s},
+        BufferCase{"ValueSizeOne", "One", "long", 1, 0, "\0"s},
+        BufferCase{"ValueSizeZeroWritesNothing", "One", "long", 0, 0, ""s},
+        BufferCase{"DefaultCut", "One", "missing", 3, 2, "df\0"s},
+        BufferCase{"SectionList", nullptr, nullptr, 12, 8, "One\0Two\0\0###"s},
+        // The list and its final NUL fill the buffer: counted as cut.
+        BufferCase{"SectionListExactFitIsCut", nullptr, nullptr, 9, 7, "One\0Two\0\0"s},
+        BufferCase{"SectionListOneSpare", nullptr, nullptr, 10, 8, "One\0Two\0\0#"s},
+        // A list that does not fit: size-2 bytes of it, then two NULs.
+        BufferCase{"SectionListCutInName", nullptr, nullptr, 7, 5, "One\0T\0\0"s},
+        BufferCase{"SectionListCutAtBoundary", nullptr, nullptr, 6, 4, "One\0\0\0"s},
+        BufferCase{"SectionListOneShort", nullptr, nullptr, 8, 6, "One\0Tw\0\0"s},
+        BufferCase{"SectionListSizeTwo", nullptr, nullptr, 2, 0, "\0\0"s},
+        BufferCase{"KeyList", "two", nullptr, 10, 6, "k1\0k2\0\0###"s},
+        BufferCase{"KeyListCut", "two", nullptr, 5, 3, "k1\0\0\0"s},
+        BufferCase{"KeyListOfMissingSectionIsEmpty", "none", nullptr, 4, 0, "\0\0##"s},
+        BufferCase{"KeyListExactFitIsCut", "two", nullptr, 7, 5, "k1\0k2\0\0"s},
+        BufferCase{"NullSectionIgnoresKey", nullptr, "k1", 10, 8, "One\0Two\0\0#"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileTest, SectionReadFollowsTheListRules) {
@@ -123,6 +135,11 @@ struct ReadCase {
     const char* key;
     std::string expected;
 };
+using pelx::testing::PrintTo;
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadRules : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -147,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FirstSectionWins", "[s]\na=1\n[S]\na=2\nb=3\n", "s", "b", "<none>"},
         ReadCase{"CommentIsNoKey", "[s]\n;k=1\n  ; k=2\n", "s", "k", "<none>"},
         ReadCase{"HashIsNoComment", "[s]\n#k=1\n", "s", "#k", "1"},
-        ReadCase{"KeyWithoutEquals", "[s]\nflag\n", "s", "flag", ""},
+        // A line without '=' is a key without a value: the default is read,
+        // and it still hides a later copy.
+        ReadCase{"KeyWithoutEqualsReadsDefault", "[s]\nflag\n", "s", "flag", "<none>"},
+        ReadCase{"KeyWithoutEqualsHidesLaterCopy", "[s]\nflag\nFLAG=1\n", "s", "flag", "<none>"},
         ReadCase{"EmptyValueIsNotDefault", "[s]\nk=\n", "s", "k", ""},
         ReadCase{"EqualsInValue", "[s]\nk=a=b\n", "s", "k", "a=b"},
         ReadCase{"KeyAboveAnySectionIsIgnored", "k=1\n[s]\n", "s", "k", "<none>"},
@@ -170,23 +190,34 @@ TEST_F(ProfileTest, MissingFileReadsAsDefaults) {
 }
 
 struct IntCase {
+    const char* name;
     const char* value;
     int expected;
 };
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << c.name << " \"" << c.value << '"';
+}
 
 class IntRules : public ProfileTest, public ::testing::WithParamInterface<IntCase> {};
 
-TEST_P(IntRules, LeadingDigitsAndSign) {
+TEST_P(IntRules, ConvertsAsTheOriginal) {
     put("[s]\nk=" + std::string(GetParam().value) + "\n");
     EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("s", "k", 99, file())), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profile, IntRules,
-                         ::testing::Values(IntCase{"42", 42}, IntCase{"-17", -17}, IntCase{"+5", 5},
-                                           IntCase{"12abc", 12}, IntCase{"abc", 0},
-                                           IntCase{"0x10", 0}, IntCase{"\"300\"", 300},
-                                           IntCase{"", 99}, IntCase{"4294967295", -1},
-                                           IntCase{"-", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Profile, IntRules,
+    ::testing::Values(IntCase{"Decimal", "42", 42}, IntCase{"Negative", "-17", -17},
+                      IntCase{"Plus", "+5", 5}, IntCase{"TrailingTextEnds", "12abc", 12},
+                      IntCase{"BlankEnds", "12 34", 12}, IntCase{"NoNumber", "abc", 0},
+                      IntCase{"Hex", "0x10", 16}, IntCase{"HexUpper", "0X1f", 31},
+                      IntCase{"NegativeHex", "-0x10", -16}, IntCase{"HexEndsAtNonDigit", "0x1g", 1},
+                      IntCase{"HexWithoutDigits", "0x", 0}, IntCase{"HexPrefixThenText", "0xg", 0},
+                      IntCase{"LeadingZeroIsNotOctal", "010", 10},
+                      IntCase{"EightAfterZero", "08", 8},
+                      IntCase{"BlanksInsideQuotes", "\"  300\"", 300}, IntCase{"Empty", "", 99},
+                      IntCase{"Wraps", "4294967295", -1}, IntCase{"SignAlone", "-", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- writing ----------------------------------------------------------------
 
@@ -220,28 +251,120 @@ TEST_F(ProfileTest, RewriteKeepsEverythingItDoesNotChange) {
               "key=new\r\n"
               "garbage without meaning\r\n"
               "=no key\r\n"
-              "added=1\r\n"
               "\r\n"
               "; about B\r\n"
+              "added=1\r\n"
               "[B]\r\n"
               "b=1\r\n");
 }
 
 TEST_F(ProfileTest, NullValueDeletesKeyAndNullKeyDeletesSection) {
-    put("[A]\nk=1\nj=2\nK=3\n[B]\nb=1\n; note\n[a]\nk=4\n");
+    put("[A]\nk=1\nj=2\n[B]\nb=1\n; note\n");
     EXPECT_TRUE(WritePrivateProfileString("a", "K", nullptr, file()));
     EXPECT_EQ(get("A", "k"), "<none>");
-    EXPECT_EQ(contents(), "[A]\nj=2\n[B]\nb=1\n; note\n[a]\nk=4\n");
+    EXPECT_EQ(contents(), "[A]\nj=2\n[B]\nb=1\n; note\n");
 
     EXPECT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, file()));
     EXPECT_EQ(contents(), "[B]\nb=1\n; note\n");
-    EXPECT_EQ(get("a", "k"), "<none>");
 
     // Deleting what is not there succeeds and creates nothing.
     const std::string absent = (tempDir() / "absent.ini").string();
     EXPECT_TRUE(WritePrivateProfileString("x", "y", nullptr, absent.c_str()));
     EXPECT_TRUE(WritePrivateProfileString("x", nullptr, nullptr, absent.c_str()));
     EXPECT_FALSE(fs::exists(absent));
+}
+
+// ---- duplicates, lists and where edits land --------------------------------
+
+enum class Op { SectionNames, KeyNames, Write, DeleteKey, DeleteSection };
+
+struct EditCase {
+    const char* name;
+    const char* before;
+    Op op;
+    const char* section;
+    const char* key;
+    const char* value;
+    // A list read: its items joined by '|'; an edit: the whole file after it.
+    const char* expected;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EditRules : public ProfileTest, public ::testing::WithParamInterface<EditCase> {
+protected:
+    std::string list(const char* section) {
+        char buf[512];
+        DWORD n = GetPrivateProfileString(section, nullptr, "", buf, sizeof buf, file());
+        std::string joined(buf, n);
+        if (!joined.empty())
+            joined.pop_back();
+        std::replace(joined.begin(), joined.end(), '\0', '|');
+        return joined;
+    }
+};
+
+TEST_P(EditRules, AsTheOriginal) {
+    const EditCase& c = GetParam();
+    put(c.before);
+    switch (c.op) {
+        case Op::SectionNames:
+            EXPECT_EQ(list(nullptr), c.expected);
+            return;
+        case Op::KeyNames:
+            EXPECT_EQ(list(c.section), c.expected);
+            return;
+        case Op::Write:
+            EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, file()));
+            break;
+        case Op::DeleteKey:
+            EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, nullptr, file()));
+            break;
+        case Op::DeleteSection:
+            EXPECT_TRUE(WritePrivateProfileString(c.section, nullptr, nullptr, file()));
+            break;
+    }
+    EXPECT_EQ(contents(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, EditRules,
+    ::testing::Values(
+        EditCase{"SectionListKeepsDuplicates", "[A]\n[b]\n[a]\n[B]\n[A]\n", Op::SectionNames,
+                 nullptr, nullptr, nullptr, "A|b|a|B|A"},
+        EditCase{"SectionListSkipsEmptyName", "[]\n[A]\n", Op::SectionNames, nullptr, nullptr,
+                 nullptr, "A"},
+        EditCase{"KeyListLeavesOutKeysWithoutValue", "[s]\nflag\nk=1\nother\nj=\n", Op::KeyNames,
+                 "s", nullptr, nullptr, "k|j"},
+        EditCase{"KeyListOfFirstDuplicateSection", "[s]\na=1\n[S]\nb=2\n", Op::KeyNames, "s",
+                 nullptr, nullptr, "a"},
+        EditCase{"WriteGoesToFirstDuplicateSection", "[s]\na=1\n[S]\nb=2\n", Op::Write, "S", "b",
+                 "3", "[s]\na=1\nb=3\n[S]\nb=2\n"},
+        EditCase{"NewKeyAfterTrailingComment", "[s]\na=1\n; about t\n[t]\n", Op::Write, "s", "b",
+                 "2", "[s]\na=1\n; about t\nb=2\n[t]\n"},
+        EditCase{"NewKeyAfterTrailingBlank", "[s]\na=1\n\n[t]\n", Op::Write, "s", "b", "2",
+                 "[s]\na=1\n\nb=2\n[t]\n"},
+        EditCase{"NewKeyAtEndOfLastSection", "[s]\na=1\n\n", Op::Write, "s", "b", "2",
+                 "[s]\na=1\n\nb=2\n"},
+        EditCase{"NewKeyInEmptySection", "[s]\n[t]\n", Op::Write, "s", "b", "2", "[s]\nb=2\n[t]\n"},
+        EditCase{"WriteGivesKeyWithoutValueOne", "[s]\nflag\n", Op::Write, "s", "FLAG", "1",
+                 "[s]\nflag=1\n"},
+        EditCase{"DeleteKeyRemovesFirstMatchOnly", "[s]\nk=1\nj=2\nK=3\n", Op::DeleteKey, "s", "k",
+                 nullptr, "[s]\nj=2\nK=3\n"},
+        EditCase{"DeleteKeyWithoutValue", "[s]\nflag\nk=1\n", Op::DeleteKey, "s", "flag", nullptr,
+                 "[s]\nk=1\n"},
+        EditCase{"DeleteSectionRemovesFirstMatchOnly", "[A]\nk=1\n[B]\nb=1\n[a]\nk=4\n",
+                 Op::DeleteSection, "a", nullptr, nullptr, "[B]\nb=1\n[a]\nk=4\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileTest, DeletedFirstCopyLetsTheLaterOneShow) {
+    put("[A]\nk=1\nk=2\n[a]\nk=3\n");
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", nullptr, file()));
+    EXPECT_EQ(get("A", "k"), "2");
+    ASSERT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, file()));
+    EXPECT_EQ(get("A", "k"), "3");
 }
 
 TEST_F(ProfileTest, WriteSectionReplacesItsEntries) {
@@ -275,15 +398,69 @@ TEST_F(ProfileTest, FlushAndNullSectionWrites) {
     EXPECT_EQ(contents(), "[A]\nk=1\n");
 }
 
+TEST_F(ProfileTest, OutOfMemoryReadsAsDefaultsNotAnAbort) {
+    if (!pelx::testing::kCanCapMemory)
+        GTEST_SKIP() << "the sanitizers own the address space";
+    put("[A]\nk=1\n");
+    // Under the size limit, far over what the child may allocate.
+    ASSERT_EQ(::truncate(file(), 48 << 20), 0);
+    const int code = pelx::testing::runWithMemoryCap(8 << 20, [&] {
+        if (GetPrivateProfileInt("A", "k", 7, file()) != 7)
+            return 1;
+        return WritePrivateProfileString("A", "k", "2", file()) ? 2 : 0;
+    });
+    EXPECT_EQ(code, 0) << "-1: died, 1: read, 2: written";
+    EXPECT_EQ(fs::file_size(file_), 48u << 20);
+}
+
+// The file in a folder anyone may write, owned by `owner` with `mode`.
+void shareFile(const fs::path& dir, const std::string& file, uid_t owner, mode_t mode) {
+    ::chmod(dir.c_str(), 0711);
+    fs::create_directory(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 0777);
+    fs::rename(file, dir / "shared" / "test.ini");
+    ASSERT_EQ(::chown((dir / "shared" / "test.ini").c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod((dir / "shared" / "test.ini").c_str(), mode), 0);
+}
+
+TEST_F(ProfileTest, ReadOnlyFileIsReadButNeverReplaced) {
+    put("[A]\nk=1\n");
+    shareFile(tempDir(), file_, pelx::testing::kNobody, 0444);
+    file_ = (tempDir() / "shared" / "test.ini").string();
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        if (GetPrivateProfileInt("A", "k", 0, file()) != 1)
+            return 1;
+        if (WritePrivateProfileString("A", "k", "2", file()))
+            return 2;
+        return WritePrivateProfileString("A", nullptr, nullptr, file()) ? 3 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not read, 2: written, 3: section deleted";
+    EXPECT_EQ(contents(), "[A]\nk=1\n");
+}
+
 TEST_F(ProfileTest, UnreadableFileIsNeverRewritten) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     put("[A]\nk=1\nmany=lines\n");
-    fs::permissions(file_, fs::perms::owner_write);
-    EXPECT_EQ(get("A", "k"), "<none>");
-    EXPECT_FALSE(WritePrivateProfileString("A", "new", "1", file()));
-    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    shareFile(tempDir(), file_, 0, 0600);
+    file_ = (tempDir() / "shared" / "test.ini").string();
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        if (GetPrivateProfileInt("A", "k", 7, file()) != 7)
+            return 1;
+        return WritePrivateProfileString("A", "new", "1", file()) ? 2 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: read, 2: written";
     EXPECT_EQ(contents(), "[A]\nk=1\nmany=lines\n");
+}
+
+TEST_F(ProfileTest, HugeFileIsRefusedNotRead) {
+    put("[A]\nk=1\n");
+    constexpr off_t kHuge = 3LL << 30;
+    ASSERT_EQ(::truncate(file(), kHuge), 0);  // sparse: no disk used
+    EXPECT_EQ(get("A", "k"), "<none>");
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileSectionNames(buf, sizeof buf, file()), 0u);
+    EXPECT_EQ(GetPrivateProfileInt("A", "k", 5, file()), 5u);
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", file()));
+    EXPECT_EQ(fs::file_size(file_), static_cast<uintmax_t>(kHuge));
 }
 
 TEST_F(ProfileTest, SomethingOtherThanAFileReadsAsEmptyAndIsNotWritten) {

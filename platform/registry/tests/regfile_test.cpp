@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "pelx/testing/memorycap.h"
+#include "pelx/testing/printcase.h"
 #include "registryfixture.h"
 
 namespace pelx::registry::testing {
 namespace {
 
-std::string str(const Value& v) { return reinterpret_cast<const char*>(v.data.data()); }
+std::string str(const Value& v) {
+    return reinterpret_cast<const char*>(v.data.data());
+}
 
 TEST_F(RegistryTest, DamagedFileLoadsTheGoodKeysAndKeepsTheRest) {
     const std::string damaged =
@@ -58,8 +64,8 @@ TEST_F(RegistryTest, DamagedFileLoadsTheGoodKeysAndKeepsTheRest) {
          {"stray line before any key", "\"Unclosed=\"oops", "\"BadDword\"=dword:xyz",
           "\"BadHex\"=hex:01,zz", "garbage \x01\x02 bytes", "; a comment",
           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Broken", "\"AfterBrokenHeader\"=dword:00000001",
-          "[HKEY_CURRENT_USER\\Other]",
-          "\"Foreign\"=\"kept\"", "\"New\"=dword:00000005", "@=\"default\""})
+          "[HKEY_CURRENT_USER\\Other]", "\"Foreign\"=\"kept\"", "\"New\"=dword:00000005",
+          "@=\"default\""})
         EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
     EXPECT_EQ(text.find('\r'), std::string::npos);
 
@@ -74,6 +80,7 @@ struct Junk {
     const char* label;
     std::string text;
 };
+using pelx::testing::PrintTo;
 
 class JunkFile : public RegistryTest, public ::testing::WithParamInterface<Junk> {};
 
@@ -106,6 +113,35 @@ TEST_F(RegistryTest, UnreadableFileIsNeverOverwritten) {
               ERROR_ACCESS_DENIED);
     EXPECT_TRUE(std::filesystem::is_directory(registryPath()));
     EXPECT_FALSE(exportText());
+}
+
+TEST_F(RegistryTest, HugeFileIsRefusedAndKept) {
+    ASSERT_TRUE(writeString("SOFTWARE\\Vantle", "v", "x"));
+    constexpr off_t kHuge = 3LL << 30;
+    ASSERT_EQ(::truncate(registryPath().c_str(), kHuge), 0);  // sparse: no disk used
+    HKEY h = nullptr;
+    EXPECT_EQ(open("SOFTWARE", &h), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", 0, nullptr, 0, KEY_WRITE, nullptr,
+                             &h, nullptr),
+              ERROR_FILE_TOO_LARGE);
+    EXPECT_FALSE(exportText());
+    EXPECT_EQ(std::filesystem::file_size(registryPath()), static_cast<uintmax_t>(kHuge));
+}
+
+TEST_F(RegistryTest, OutOfMemoryIsAStatusNotAnAbort) {
+    if (!pelx::testing::kCanCapMemory)
+        GTEST_SKIP() << "the sanitizers own the address space";
+    ASSERT_TRUE(writeString("SOFTWARE\\Vantle", "v", "x"));
+    // Under the size limit, far over what the child may allocate.
+    ASSERT_EQ(::truncate(registryPath().c_str(), 48 << 20), 0);
+    const int code = pelx::testing::runWithMemoryCap(8 << 20, [] {
+        HKEY h = nullptr;
+        return RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &h) ==
+                       ERROR_NOT_ENOUGH_MEMORY
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0) << "-1: died, 1: another status";
 }
 
 TEST_F(RegistryTest, ExportGivesTheFileText) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "pelx/testing/printcase.h"
 #include "registryfixture.h"
 
 namespace pelx::registry::testing {
@@ -18,6 +19,7 @@ struct TypeCase {
     std::vector<BYTE> stored;    // what a query returns
     const char* entry;           // the line in the file
 };
+using pelx::testing::PrintTo;
 
 std::vector<BYTE> seq(size_t n) {
     std::vector<BYTE> v(n);

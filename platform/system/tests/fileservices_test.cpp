@@ -106,6 +106,9 @@ struct JoinCase {
     const char* name;
     const char* expected;
 };
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.base) << " + " << ::testing::PrintToString(c.name);
+}
 
 class JoinPathTest : public ::testing::TestWithParam<JoinCase> {};
 

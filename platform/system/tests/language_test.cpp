@@ -9,6 +9,9 @@ struct LocaleCase {
     const char* abbreviation;
     std::uint16_t id;
 };
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.locale;
+}
 
 class WindowsLanguageTest : public ::testing::TestWithParam<LocaleCase> {};
 

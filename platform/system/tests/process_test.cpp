@@ -212,6 +212,9 @@ struct SplitCase {
     bool firstIsProgram;
     std::vector<std::string> expected;
 };
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.line);
+}
 
 class SplitCommandLineTest : public ::testing::TestWithParam<SplitCase> {};
 

@@ -4,16 +4,11 @@
 #include <cctype>
 
 #include "core.h"
+#include "pelx/text.h"
 
 using namespace pelx::win::detail;
 
 namespace {
-std::string lower(const char* s) {
-    std::string out(s ? s : "");
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 constexpr int kMaxExtra = 1024;
 }  // namespace
 
@@ -23,7 +18,7 @@ std::shared_ptr<WindowClass> findClass(const char* name) {
         return nullptr;
     Process& p = process();
     std::lock_guard lk(p.m);
-    auto it = p.classes.find(lower(name));
+    auto it = p.classes.find(pelx::toLowerAscii(name));
     return it == p.classes.end() ? nullptr : it->second;
 }
 }  // namespace pelx::win::detail
@@ -35,7 +30,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
         return 0;
     Process& p = process();
     std::lock_guard lk(p.m);
-    const std::string key = lower(wc->lpszClassName);
+    const std::string key = pelx::toLowerAscii(wc->lpszClassName);
     if (p.classes.count(key) || p.nextAtom == 0)
         return 0;
     auto cls = std::make_shared<WindowClass>();
@@ -52,7 +47,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
 BOOL UnregisterClass(const char* className, uint32_t) {
     Process& p = process();
     std::lock_guard lk(p.m);
-    auto it = p.classes.find(lower(className));
+    auto it = p.classes.find(pelx::toLowerAscii(className ? className : ""));
     if (it == p.classes.end() || it->second->windows > 0)
         return FALSE;
     p.classes.erase(it);

@@ -12,18 +12,13 @@
 #include "core.h"
 #include "log.h"
 #include "pelx/filelock.h"
+#include "pelx/text.h"
 
 using namespace pelx::win::detail;
 
 namespace {
 
 constexpr size_t kMaxNameLength = 255;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // Looks the name up in the list file, appending it when missing. 0 on failure.
 UINT lookupOrAppend(const std::string& dir, const std::string& key) {
@@ -67,7 +62,7 @@ UINT lookupOrAppend(const std::string& dir, const std::string& key) {
 UINT RegisterWindowMessage(const char* name) {
     if (!name || !*name)
         return 0;
-    std::string key = lower(name);
+    std::string key = pelx::toLowerAscii(name);
     if (key.size() > kMaxNameLength || key.find_first_of("\r\n") != std::string::npos)
         return 0;
     auto session = currentSession();

@@ -7,6 +7,7 @@
 
 #include "core.h"
 #include "log.h"
+#include "pelx/textbuffer.h"
 #include "windowtable.h"
 
 using namespace pelx::win::detail;
@@ -300,13 +301,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             auto* buf = reinterpret_cast<char*>(lParam);
             if (!buf || wParam == 0)
                 return 0;
-            size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
-            while (n > 0 && n < w->text.size() &&
-                   (static_cast<unsigned char>(w->text[n]) & 0xC0) == 0x80)
-                --n;  // whole characters only
-            std::memcpy(buf, w->text.data(), n);
-            buf[n] = '\0';
-            return static_cast<LRESULT>(n);
+            return static_cast<LRESULT>(
+                pelx::copyText(w->text, buf, static_cast<size_t>(wParam), pelx::CutAt::Character));
         }
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(w->text.size());

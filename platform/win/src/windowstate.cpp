@@ -7,6 +7,7 @@
 
 #include "core.h"
 #include "frame.h"
+#include "pelx/textbuffer.h"
 #include "windowtable.h"
 
 using namespace pelx::win::detail;
@@ -27,12 +28,9 @@ TableRef table() {
 int copyOut(const std::string& text, char* buffer, int size) {
     if (!buffer || size <= 0)
         return 0;
-    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int>(n);
+    // Never cut a UTF-8 sequence in half.
+    return static_cast<int>(
+        pelx::copyText(text, buffer, static_cast<size_t>(size), pelx::CutAt::Character));
 }
 
 // The new visible and minimised state for a ShowWindow command.

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "log.h"
+#include "pelx/textbuffer.h"
 #include "procstat.h"
 
 namespace fs = std::filesystem;
@@ -24,15 +25,6 @@ constexpr uint32_t kSlotBits = 12;
 constexpr uint32_t kFirstGeneration = 16;  // keeps every handle above 0xFFFF
 constexpr uint32_t kLastGeneration = 0x7FFFFFFF >> kSlotBits;
 constexpr auto kLockWait = std::chrono::milliseconds(5000);
-
-void copyField(char* dst, size_t capacity, std::string_view text) {
-    size_t n = std::min(text.size(), capacity - 1);
-    // Never cut a UTF-8 sequence in half.
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(dst, text.data(), n);
-    std::memset(dst + n, 0, capacity - n);
-}
 
 std::string readField(const char* src, size_t capacity) {
     return std::string(src, strnlen(src, capacity));
@@ -247,8 +239,8 @@ HWND WindowTable::add(const TableEntry& entry, uint64_t* seqOut) {
     if (seqOut)
         *seqOut = s->seq;
     s->startTime = ownStart_;
-    copyField(s->className, sizeof s->className, entry.className);
-    copyField(s->title, sizeof s->title, entry.title);
+    copyField(entry.className, s->className, sizeof s->className, CutAt::Character);
+    copyField(entry.title, s->title, sizeof s->title, CutAt::Character);
     const HWND hwnd = (gen << kSlotBits) | index;
     if (header_->highWater.load() < index)
         header_->highWater.store(index);
@@ -334,7 +326,7 @@ void WindowTable::setTitle(HWND hwnd, std::string_view title) {
     if (!guard)
         return;
     if (Slot* s = find(hwnd))
-        copyField(s->title, sizeof s->title, title);
+        copyField(title, s->title, sizeof s->title, CutAt::Character);
 }
 
 void WindowTable::setRelations(HWND hwnd, HWND parent, HWND owner, DWORD style, DWORD exStyle) {

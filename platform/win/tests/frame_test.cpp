@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../src/frame.h"
+#include "pelx/testing/printcase.h"
 #include "wintest.h"
 
 using namespace pelx::win;
@@ -53,6 +54,7 @@ struct BadHeader {
     uint8_t value;
     DecodeError expected;
 };
+using pelx::testing::PrintTo;
 
 class FrameHeaderRejects : public ::testing::TestWithParam<BadHeader> {};
 

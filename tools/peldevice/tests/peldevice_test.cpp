@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "devicecommand.h"
-#include "peerprocess.h"
 #include "pelelo03.h"
 #include "pelvdi03.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
+#include "pelx/testing/peerprocess.h"
+#include "pelx/testing/printcase.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
@@ -19,31 +22,17 @@ namespace {
 
 using pelx::testing::runPeer;
 
-std::vector<std::pair<UINT, LPARAM>> g_traps;
-
-LRESULT trapProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m >= WM_USER) {
-        g_traps.emplace_back(m, l);
-        return 0;
-    }
-    return DefWindowProc(h, m, w, l);
-}
-
 class PelDevice : public pelx::testing::IsolatedTest {
 protected:
     void SetUp() override {
         IsolatedTest::SetUp();
         pelx::win::resetSession();
-        g_traps.clear();
-        WNDCLASS wc{};
-        wc.lpfnWndProc = trapProc;
-        wc.lpszClassName = "PelDeviceTestTrap";
-        ASSERT_NE(RegisterClass(&wc), 0);
-        window_ = CreateWindowEx(0, "PelDeviceTestTrap", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        traps_ = std::make_unique<pelx::testing::MessageRecorder>("PelDeviceTestTrap");
+        window_ = traps_->createWindow();
         ASSERT_NE(window_, 0u);
     }
     void TearDown() override {
-        DestroyWindow(window_);
+        traps_.reset();
         pelx::win::resetSession();
         IsolatedTest::TearDown();
     }
@@ -54,6 +43,7 @@ protected:
             *out = o.str() + e.str();
         return code;
     }
+    std::unique_ptr<pelx::testing::MessageRecorder> traps_;
     HWND window_ = 0;
 };
 
@@ -66,22 +56,20 @@ TEST_F(PelDevice, LoadingPaperSetsUITriggerWhereATrapSeesIt) {
     int code = -1;
     const std::string out = runPeer("peldevice", {"load", "--sample", "letter"}, &code);
     ASSERT_EQ(code, 0) << out;
-    ASSERT_EQ(pelx::win::pumpUntil([] { return !g_traps.empty(); }, std::chrono::seconds(10)),
-              pelx::win::PumpResult::Done);
-    EXPECT_EQ(g_traps[0].first, 3028u);
-    EXPECT_EQ(g_traps[0].second, 1);
+    ASSERT_TRUE(traps_->waitFor(1));
+    EXPECT_EQ(traps_->messages()[0].message, 3028u);
+    EXPECT_EQ(traps_->messages()[0].lParam, 1);
     LONG value = 0;
     WORD type = 0;
     EXPECT_EQ(ObjGetValue(trigger, &type, &value, sizeof value), 4);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(pelx::vdi::DeviceControl().feederCount(), 1);
 
-    g_traps.clear();
+    traps_->clear();
     runPeer("peldevice", {"empty"}, &code);
     ASSERT_EQ(code, 0);
-    ASSERT_EQ(pelx::win::pumpUntil([] { return !g_traps.empty(); }, std::chrono::seconds(10)),
-              pelx::win::PumpResult::Done);
-    EXPECT_EQ(g_traps[0].second, 2);
+    ASSERT_TRUE(traps_->waitFor(1));
+    EXPECT_EQ(traps_->messages()[0].lParam, 2);
     ObjUnregisterObject(trigger);
 }
 
@@ -119,6 +107,7 @@ struct CommandCase {
     int exitCode;
     const char* says;
 };
+using pelx::testing::PrintTo;
 
 class PelDeviceCommands : public PelDevice, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -1,15 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "pelx/atomicfile.h"
+#include "pelx/testing/asnobody.h"
 #include "pelx/testing/isolatedtest.h"
 
 extern char** environ;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -89,6 +94,7 @@ TEST_F(PeliniTest, ExitCodes) {
         {{"get-int", "x.ini", "S", "K", "seven"}, 2},
         {{"get", "x.ini", "S", "K", "--bogus"}, 2},
         {{"--help"}, 0},
+        {{"--version"}, 0},
         {{"set", dirAsFile, "S", "K", "V"}, 1},
     };
     for (const Case& c : cases) {
@@ -98,6 +104,47 @@ TEST_F(PeliniTest, ExitCodes) {
             EXPECT_NE(run.err.find("usage: pelini"), std::string::npos);
         }
     }
+}
+
+TEST_F(PeliniTest, ReadOnlyFileIsRefusedWithAReason) {
+    // Another user's view: a read-only file in a folder anyone may write.
+    const fs::path dir = tempDir() / "shared";
+    fs::create_directory(dir);
+    ::chmod(tempDir().c_str(), 0711);
+    ::chmod(dir.c_str(), 0777);
+    const std::string file = (dir / "ro.ini").string();
+    ASSERT_TRUE(pelx::writeFileAtomically(file, "[S]\nk=1\n"));
+    ASSERT_EQ(::chown(file.c_str(), pelx::testing::kNobody, pelx::testing::kNobody), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const std::string errFile = (dir / "stderr").string();
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0 || ::dup2(fd, 2) < 0)
+            return 20;
+        const int out = ::open("/dev/null", O_WRONLY);
+        if (out < 0 || ::dup2(out, 1) < 0)
+            return 20;
+        ::execl(PELINI, PELINI, "set", file.c_str(), "S", "k", "2", static_cast<char*>(nullptr));
+        return 21;
+    });
+    EXPECT_EQ(code, 1);
+    std::string err, text;
+    ASSERT_TRUE(pelx::readWholeFile(errFile, &err));
+    EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+    ASSERT_TRUE(pelx::readWholeFile(file, &text));
+    EXPECT_EQ(text, "[S]\nk=1\n");
+}
+
+TEST_F(PeliniTest, HugeFileIsRefusedWithAReason) {
+    const std::string file = (tempDir() / "huge.ini").string();
+    ASSERT_TRUE(pelx::writeFileAtomically(file, "[S]\nk=1\n"));
+    ASSERT_EQ(::truncate(file.c_str(), 3LL << 30), 0);  // sparse: no disk used
+    Outcome get = pelini({"get", file, "S", "k", "dflt"});
+    EXPECT_EQ(get.out, "4\ndflt\\0\n");
+    EXPECT_NE(get.err.find("larger than"), std::string::npos) << get.err;
+    Outcome set = pelini({"set", file, "S", "k", "2"});
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_NE(set.err.find("larger than 64 MiB"), std::string::npos) << set.err;
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 
 #include <chrono>
 
-#include "peerprocess.h"
 #include "pelelo03.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/messagerecorder.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 
@@ -17,38 +18,28 @@ using namespace std::chrono_literals;
 using pelx::testing::PeerProcess;
 using pelx::testing::runPeer;
 
-std::vector<LPARAM> gValues;
-LRESULT trapProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 3028) {
-        gValues.push_back(lParam);
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 class PelObj : public pelx::testing::IsolatedTest {};
 
 TEST_F(PelObj, SetFiresTheTrapOfARunningProgramAndGetReadsIt) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = trapProc;
-    wc.lpszClassName = "PelObjTestPrompt";
-    RegisterClass(&wc);
-    HWND prompt = CreateWindowEx(0, "PelObjTestPrompt", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    pelx::testing::MessageRecorder prompts("PelObjTestPrompt", 3028);
+    const HWND prompt = prompts.createWindow();
     HOBJECT trigger = ObjRegisterObject("UITrigger", 3);
     ASSERT_EQ(ObjSetTrapEventMsg(trigger, OBJ_TRAP_POST, prompt, 3028, 0), 0);
-    gValues.clear();
 
     int code = -1;
     EXPECT_EQ(runPeer("pelobj", {"set", "UITrigger", "1", "--device", "3"}, &code), "");
     EXPECT_EQ(code, 0);
-    pelx::win::pumpUntil([] { return !gValues.empty(); }, 30s);
-    EXPECT_EQ(gValues, std::vector<LPARAM>{1});
+    ASSERT_TRUE(prompts.waitFor(1, 30s));
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.messages()[0].lParam, 1);
     EXPECT_EQ(runPeer("pelobj", {"get", "UITrigger", "--device", "3"}, &code), "1");
     EXPECT_EQ(runPeer("pelobj", {"get", "UITrigger", "--device", "4"}), "0");
     EXPECT_EQ(runPeer("pelobj", {"set", "UITrigger", "one"}, &code).size(), 0u);
     EXPECT_EQ(code, 2) << "a value that is no number is refused";
+    EXPECT_EQ(runPeer("pelobj", {"set", "UITrigger", "-1", "--device", "3"}, &code), "");
+    EXPECT_EQ(code, 0) << "a negative value is a value, not an option";
+    EXPECT_EQ(runPeer("pelobj", {"get", "UITrigger", "--device", "3"}), "-1");
     ObjUnregisterObject(trigger);
-    DestroyWindow(prompt);
 }
 
 TEST_F(PelObj, WatchPrintsEachChangeUntilInterrupted) {

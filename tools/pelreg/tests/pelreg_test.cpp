@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+#include <QtGlobal>
+#include <ostream>
 #include <sstream>
 
 #include "pelregcommand.h"
+#include "pelx/atomicfile.h"
 #include "pelx/registry.h"
+#include "pelx/testing/asnobody.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/printcase.h"
 
 namespace pelx::pelreg {
 namespace {
@@ -29,6 +39,7 @@ struct SetCase {
     int setCode;
     std::string printed;  // by "get" after a successful set
 };
+using pelx::testing::PrintTo;
 
 class PelregSet : public PelregTest, public ::testing::WithParamInterface<SetCase> {};
 
@@ -65,13 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"binary_empty", {"--type", "binary", ""}, kOk, "\n"},
         SetCase{"binary_odd", {"--type", "binary", "123"}, kUsage, ""},
         SetCase{"binary_not_hex", {"--type", "binary", "0g"}, kUsage, ""},
-        SetCase{"multi", {"--type", "multi", "one", "two words", "three"}, kOk,
+        SetCase{"multi",
+                {"--type", "multi", "one", "two words", "three"},
+                kOk,
                 "one\ntwo words\nthree\n"},
         SetCase{"multi_empty_string", {"--type", "multi", "a", ""}, kUsage, ""},
         SetCase{"dash_data_after_end", {"--type", "sz", "--", "--odd"}, kOk, "--odd\n"},
+        SetCase{"single_dash_data", {"-x"}, kOk, "-x\n"},
         SetCase{"unknown_type", {"--type", "qword", "1"}, kUsage, ""},
-        SetCase{"two_data_for_sz", {"a", "b"}, kUsage, ""},
-        SetCase{"no_data", {}, kUsage, ""}),
+        SetCase{"two_data_for_sz", {"a", "b"}, kUsage, ""}, SetCase{"no_data", {}, kUsage, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PelregTest, ListDeleteAndExport) {
@@ -100,7 +113,8 @@ TEST_F(PelregTest, ListDeleteAndExport) {
     EXPECT_EQ(pelreg({"delete", "HKLM\\SOFTWARE\\Vantle"}).code, kOk);
     Result gone = pelreg({"list", "SOFTWARE\\Vantle\\pelx\\Env"});
     EXPECT_EQ(gone.code, kNotFound);
-    EXPECT_EQ(gone.err, "pelreg: key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantle\\pelx\\Env\" not found\n");
+    EXPECT_EQ(gone.err,
+              "pelreg: key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantle\\pelx\\Env\" not found\n");
     EXPECT_EQ(pelreg({"delete", "HKLM"}).code, kUsage);
     EXPECT_EQ(pelreg({"list", "SOFTWARE"}).out, "");
 }
@@ -112,6 +126,8 @@ TEST_F(PelregTest, UsageAndErrors) {
     Result help = pelreg({"--help"});
     EXPECT_EQ(help.code, kOk);
     EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
+    EXPECT_EQ(pelreg({"--version"}).out.rfind("pelreg ", 0), 0u);
+    EXPECT_EQ(pelreg({"get", "A", "--type", "sz"}).code, kUsage) << "--type is for set only";
     EXPECT_EQ(pelreg({"frobnicate"}).code, kUsage);
     EXPECT_EQ(pelreg({"get"}).code, kUsage);
     EXPECT_EQ(pelreg({"get", "A", "B", "C"}).code, kUsage);
@@ -121,6 +137,107 @@ TEST_F(PelregTest, UsageAndErrors) {
     EXPECT_EQ(missing.code, kNotFound);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(pelreg({"set", "SOFTWARE\\a\nb", "X", "1"}).code, kUsage);
+}
+
+// What the registry file allows another user: each case runs pelreg as that
+// user and checks its exit code and the words of its message.
+struct AccessCase {
+    const char* label;
+    uid_t owner;
+    mode_t mode;
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class PelregAccess : public PelregTest, public ::testing::WithParamInterface<AccessCase> {};
+
+std::string& loggedWarnings() {
+    static std::string text;
+    return text;
+}
+
+TEST_P(PelregAccess, RefusedAndSaysWhy) {
+    const AccessCase& c = GetParam();
+    ASSERT_EQ(pelreg({"set", "SOFTWARE\\A", "v", "kept"}).code, kOk);
+    const std::string file = registry::registryPath().string();
+    std::string before;
+    ASSERT_TRUE(readWholeFile(file, &before));
+    ::chmod(tempDir().c_str(), 0711);
+    ::chmod(rootPath().c_str(), 0777);
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            loggedWarnings() += text.toStdString() + "\n";
+        });
+        Result r = pelreg(c.args);
+        if (r.code != c.code)
+            return 1;
+        if (r.err.find(c.says) == std::string::npos)
+            return 2;
+        return loggedWarnings().find("No such file") != std::string::npos ? 3 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: exit code, 2: message, 3: reported as missing";
+    std::string after;
+    ASSERT_TRUE(readWholeFile(file, &after));
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, PelregAccess,
+    ::testing::Values(
+        AccessCase{"read_only_is_not_replaced",
+                   testing::kNobody,
+                   0444,
+                   {"set", "SOFTWARE\\A", "v", "lost"},
+                   kFailed,
+                   "read-only"},
+        AccessCase{"read_only_key_is_not_deleted",
+                   testing::kNobody,
+                   0444,
+                   {"delete", "SOFTWARE\\A"},
+                   kFailed,
+                   "read-only"},
+        AccessCase{
+            "read_only_still_reads", testing::kNobody, 0444, {"get", "SOFTWARE\\A", "v"}, kOk, ""},
+        AccessCase{
+            "unreadable_get", 0, 0600, {"get", "SOFTWARE\\A", "v"}, kFailed, "cannot be read"},
+        AccessCase{"unreadable_set",
+                   0,
+                   0600,
+                   {"set", "SOFTWARE\\A", "v", "lost"},
+                   kFailed,
+                   "cannot be read"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The program itself, as a user runs it: no Qt application, so its first
+// warning reads the logging configuration (which once clobbered errno).
+TEST_F(PelregTest, UnreadableRegistryIsNotReportedAsMissing) {
+    ASSERT_EQ(pelreg({"set", "SOFTWARE\\A", "v", "kept"}).code, kOk);
+    const std::string file = registry::registryPath().string();
+    ::chmod(tempDir().c_str(), 0711);
+    ::chmod(rootPath().c_str(), 0777);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    const std::string errFile = (rootPath() / "stderr").string();
+    const int code = pelx::testing::runAsNobody(tempDir() / "nobody", [&] {
+        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0 || ::dup2(fd, 2) < 0)
+            return 20;
+        ::execl(PELREG, PELREG, "get", "SOFTWARE\\A", "v", static_cast<char*>(nullptr));
+        return 21;
+    });
+    EXPECT_EQ(code, kFailed);
+    std::string err;
+    ASSERT_TRUE(readWholeFile(errFile, &err));
+    EXPECT_EQ(err.find("No such file"), std::string::npos) << err;
+    EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
 }
 
 }  // namespace

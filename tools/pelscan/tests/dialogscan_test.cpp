@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pelvdi03.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/module.h"
 #include "pelx/scanlibrary.h"
@@ -93,6 +94,31 @@ TEST_F(PelscanDialogTest, CancelScansNothing) {
     EXPECT_EQ(run(out, err), kExitCancelled) << err.str();
     EXPECT_TRUE(out.str().empty());
     EXPECT_EQ(pelx::vdi::DeviceControl().feederCount(), 1);
+}
+
+// A box on the screen that nobody answers does not hold the scan past its
+// time: the time allowed closes it with its safe answer.
+TEST_F(PelscanDialogTest, ABoxNobodyAnswersEndsWithTheTimeAllowed) {
+    setEnv("PELX_MSGBOX_SCRIPT", "");
+    setEnv("PELX_MSGBOX_SHOW_OFFSCREEN", "1");
+    std::string error;
+    ASSERT_TRUE(pelx::vdi::DeviceControl().faultUploadError(VDI_E_NO_PAPER, &error)) << error;
+    bool boxShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { boxShown = boxShown || QApplication::activeModalWidget() != nullptr; });
+    watch.start(20);
+    Options options;
+    options.parameters = defaultParameters();
+    options.progress = false;
+    options.timeoutSeconds = 1;
+    options.outputDir = (tempDir() / "out").string();
+    std::ostringstream out, err;
+    EXPECT_EQ(runScan(options, out, err), kExitTimeout) << err.str();
+    EXPECT_TRUE(boxShown) << "the feeder box was on the screen";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_NE(err.str().find("time allowed"), std::string::npos) << err.str();
+    EXPECT_TRUE(out.str().empty());
 }
 
 }  // namespace

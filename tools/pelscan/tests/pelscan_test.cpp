@@ -8,7 +8,11 @@
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
+#include "failure.h"
+#include "pelvdi03.h"
 #include "pelx/atomicfile.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/module.h"
@@ -100,16 +104,29 @@ protected:
         QStringList out;
         QString err;
     };
-    Run pelscan(const QStringList& args) {
+    // Scripted boxes without a display, or (offscreen) the boxes as a run on
+    // a platform that shows nothing meets them; `meanwhile` acts on the device
+    // while the scan runs.
+    enum class Boxes { Scripted, Offscreen };
+    Run pelscan(const QStringList& args, Boxes boxes = Boxes::Scripted,
+                const std::function<void()>& meanwhile = {}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PELX_MSGBOX_SCRIPT",
-                   QString::fromStdString((tempDir() / "boxes.script").string()));
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
+        env.remove("PELX_MSGBOX_SCRIPT");
+        env.remove("PELX_MSGBOX_SHOW_OFFSCREEN");
+        if (boxes == Boxes::Scripted) {
+            env.insert("PELX_MSGBOX_SCRIPT",
+                       QString::fromStdString((tempDir() / "boxes.script").string()));
+            env.remove("QT_QPA_PLATFORM");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        }
         p.setProcessEnvironment(env);
         p.start(QString::fromStdString((bin_ / "pelscan").string()), args);
+        if (meanwhile)
+            meanwhile();
         EXPECT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         return {p.exitCode(), out.split('\n', Qt::SkipEmptyParts),
@@ -192,6 +209,131 @@ TEST_F(PelscanRunTest, FailuresHaveTheirOwnExitCodes) {
     ASSERT_TRUE(pelx::vdi::DeviceControl().clearFaults(&error)) << error;
     ASSERT_TRUE(pelx::vdi::DeviceControl().setOnline(false, &error)) << error;
     EXPECT_EQ(pelscan({}).exitCode, kExitNoDevice);
+}
+
+// A failure at the device ends the scan at once, on a platform that shows
+// no boxes too: each with its own exit code and words, never the time-out.
+struct DeviceFailure {
+    const char* name;
+    bool paper;  // a sheet in the feeder
+    std::function<bool(pelx::vdi::DeviceControl&, std::string*)> fault;
+    int duringPage;  // 1: the device goes off-line during the page, 2: it loses its cable
+    QStringList args;
+    int exitCode;
+    const char* says;
+    const char* boxSays;  // a word of the box text on standard error
+};
+void PrintTo(const DeviceFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PelscanFailureTest : public PelscanRunTest,
+                           public ::testing::WithParamInterface<DeviceFailure> {};
+
+TEST_P(PelscanFailureTest, EndsAtOnceWithItsOwnExitCode) {
+    const DeviceFailure& c = GetParam();
+    install();
+    std::string error;
+    pelx::vdi::DeviceControl device;
+    if (c.paper)
+        loadSample();
+    if (c.fault) {
+        ASSERT_TRUE(c.fault(device, &error)) << error;
+    }
+    std::function<void()> meanwhile;
+    if (c.duringPage) {
+        ASSERT_TRUE(device.setPageTime(20000, &error)) << error;
+        meanwhile = [unplug = c.duringPage == 2] {
+            pelx::vdi::DeviceControl d;
+            for (int i = 0; i < 2000; ++i) {
+                if (d.report().find("scanner: in use") != std::string::npos)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::string e;
+            EXPECT_TRUE(unplug ? d.setConnected(false, &e) : d.setOnline(false, &e)) << e;
+        };
+    }
+    QStringList args = {"--resolution", "75"};
+    args += c.args;
+    const Run run = pelscan(args, Boxes::Offscreen, meanwhile);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.boxSays, Qt::CaseInsensitive)) << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, PelscanFailureTest,
+    ::testing::Values(
+        DeviceFailure{
+            "EmptyFeeder", 0, {}, 0, {}, kExitNoPaper, "feeder is empty", "feeder is empty"},
+        DeviceFailure{"NoPaperStatus",
+                      true,
+                      [](pelx::vdi::DeviceControl& d, std::string* e) {
+                          return d.faultUploadError(VDI_E_NO_PAPER, e);
+                      },
+                      0,
+                      {},
+                      kExitNoPaper,
+                      "feeder is empty",
+                      "feeder is empty"},
+        DeviceFailure{
+            "UploadError",
+            true,
+            [](pelx::vdi::DeviceControl& d, std::string* e) { return d.faultUploadError(-5, e); },
+            0,
+            {},
+            kExitDeviceFailed,
+            "could not scan the page: ",
+            "could not be scanned"},
+        DeviceFailure{"OfflineDuringPage",
+                      true,
+                      {},
+                      1,
+                      {},
+                      kExitOffline,
+                      "went off-line",
+                      "could not be scanned"},
+        DeviceFailure{"UnpluggedDuringPage",
+                      true,
+                      {},
+                      2,
+                      {},
+                      kExitOffline,
+                      "connection to the device broke",
+                      "could not be scanned"},
+        DeviceFailure{
+            "BusyPastTheLibrarysWait",
+            true,
+            [](pelx::vdi::DeviceControl& d, std::string* e) { return d.faultBusy(40, e); },
+            0,
+            {"--timeout", "60"},
+            kExitBusy,
+            "stayed busy",
+            "busy"},
+        DeviceFailure{
+            "BusyPastTheTimeOut",
+            true,
+            [](pelx::vdi::DeviceControl& d, std::string* e) { return d.faultBusy(40, e); },
+            0,
+            {"--timeout", "2"},
+            kExitTimeout,
+            "time allowed",
+            "busy"}),
+    [](const ::testing::TestParamInfo<DeviceFailure>& i) { return std::string(i.param.name); });
+
+TEST(PelscanFailureReportTest, StatusesOfTheSameKindShareAnExitCode) {
+    EXPECT_EQ(reportFailure(VDI_E_NO_DOCUMENT, "").exitCode, kExitNoPaper);
+    const FailureReport lost = reportFailure(VDI_E_CONNECTION_LOST, "");
+    EXPECT_EQ(lost.exitCode, kExitOffline);
+    EXPECT_NE(lost.message.find("connection"), std::string::npos) << lost.message;
+    EXPECT_EQ(reportFailure(VDI_E_NOT_CONNECTED, "").exitCode, kExitOffline);
+    EXPECT_EQ(reportFailure(VDI_E_FEEDER_JAM, "").exitCode, kExitJammed);
+    EXPECT_EQ(reportFailure(VDI_E_CANCELLED_AT_DEVICE, "").exitCode, kExitCancelled);
+    const FailureReport other = reportFailure(VDI_E_SCAN_LAMP, "The lamp failed.");
+    EXPECT_EQ(other.exitCode, kExitDeviceFailed);
+    EXPECT_NE(other.message.find("The lamp failed. (-1913)"), std::string::npos) << other.message;
 }
 
 }  // namespace

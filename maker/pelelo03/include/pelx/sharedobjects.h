@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pelelo03_export.h"
 #include "pelx/wintypes.h"
 
 namespace pelx::obj {
@@ -17,6 +18,6 @@ struct ObjectInfo {
 };
 
 // The live objects, in the order they were made.
-std::vector<ObjectInfo> listObjects();
+PELELO03_EXPORT std::vector<ObjectInfo> listObjects();
 
 }  // namespace pelx::obj

@@ -34,3 +34,18 @@ constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF
 constexpr LONG MAKELONG(WORD lo, WORD hi) {
     return static_cast<LONG>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
+
+// Rectangles and points in the Windows layout (right and bottom exclusive).
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+static_assert(sizeof(RECT) == 16);
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+static_assert(sizeof(POINT) == 8);

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "pelx/win/winapi.h"
+#include "pelx_dde_export.h"
 
 namespace pelx::dde {
 
@@ -45,9 +46,9 @@ enum class ExecuteResult {
     TimedOut,      // no acknowledgement within the time
     Disconnected,  // the server ended the conversation or went away
 };
-const char* toString(ExecuteResult result);
+PELX_DDE_EXPORT const char* toString(ExecuteResult result);
 
-class Conversation {
+class PELX_DDE_EXPORT Conversation {
 public:
     // Connects to a server of `service` and `topic` (compared without regard
     // to ASCII case). Null when none answers within `timeout` per server.
@@ -78,7 +79,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-class Server {
+class PELX_DDE_EXPORT Server {
 public:
     // Runs a command of a client; true gives a positive acknowledgement.
     using ExecuteHandler = std::function<bool(HWND client, std::string_view command)>;

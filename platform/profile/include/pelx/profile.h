@@ -7,7 +7,8 @@
 // loses them on read. Lines starting with ';' are comments. Lines the parser
 // does not understand are kept as they are when the file is rewritten. Every
 // write goes to a temporary file beside the target and is renamed over it,
-// under a lock, so two processes writing keys of one file lose neither.
+// under a lock, so two processes writing keys of one file lose neither. A file
+// over 64 MiB is refused: it reads as empty and is never rewritten.
 //
 // `file` is a path; a bare file name ("oplimit.ini") is looked up by the usual
 // ini search: the data root first, then the user profile's directory; a bare
@@ -21,26 +22,30 @@
 
 // Copies the value (or `def` when missing, trailing blanks dropped; null is
 // "") into buf, cut to size-1 characters and terminated; returns the number
-// of characters copied. A null section lists all section names, a null key all
-// keys of the section, as NUL-separated lists ending in a double NUL; a list
-// that does not fit is cut to size-2 characters followed by two NULs and the
-// result is size-2. A missing section gives an empty list.
+// of characters copied. A key line without '=' has no value: `def` is read.
+// A null section lists every section header in file order (duplicates too), a
+// null key the keys of the section that have a value, as NUL-separated lists
+// ending in a double NUL; a list that with its final NUL does not leave a byte
+// spare is cut to size-2 characters followed by two NULs and the result is
+// size-2. A missing section gives an empty list.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
                               DWORD size, const char* file);
-// Leading digits of the value with an optional sign (a negative number comes
-// back as its two's complement); `def` when the key is missing or its value
-// empty, 0 when the value does not start with a number.
+// The number at the start of the value: blanks, an optional sign, then "0x"
+// and hex digits or decimal digits (a leading zero is not octal); a negative
+// number comes back as its two's complement. `def` when the key is missing or
+// its value empty, 0 when the value does not start with a number.
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
 // All "key=value" lines of the section, NUL-separated, double-NUL ended.
 DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file);
 DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file);
-// Creates the file, section and key as needed. A null value deletes the key;
-// a null key deletes the section (every copy of it); deleting what is not
+// Creates the file, section and key as needed; a new key goes after the last
+// line of its section. A null value deletes the key, a null key the section
+// (the first match only: a later copy then shows through); deleting what is not
 // there succeeds and creates nothing. A null section (with null key and value)
 // flushes the cache and, as the original, returns FALSE. Returns FALSE when the
-// file cannot be locked, read or written, and for names or values that would
-// not read back (a line break anywhere, '=' or a leading '[' or ';' in a key,
-// ']' in a section name).
+// file cannot be locked, read or written (a read-only file is not replaced, nor
+// one over 64 MiB), and for names or values that would not read back (a line
+// break anywhere, '=' or a leading '[' or ';' in a key, ']' in a section name).
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 // Replaces the entries of a section with "key=value" lines given as a
@@ -63,8 +68,8 @@ std::filesystem::path resolveIniPath(const std::string& file);
 std::filesystem::path userProfilePath();
 
 // Convenience for C++ callers: the value as a std::string (no size limit).
-std::string readString(const std::string& file, const std::string& section,
-                       const std::string& key, const std::string& def = {});
+std::string readString(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& def = {});
 bool writeString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);
 

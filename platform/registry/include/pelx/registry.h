@@ -10,7 +10,10 @@
 // An open HKEY names a key by its path, so it stays usable when another
 // process rewrote the file; once the key itself is deleted, calls on it give
 // ERROR_FILE_NOT_FOUND. A file with damaged lines still loads: what cannot be
-// read is kept as it is on the next write, so no other key is lost.
+// read is kept as it is on the next write, so no other key is lost. A file
+// that cannot be read gives ERROR_ACCESS_DENIED, one larger than 64 MiB
+// ERROR_FILE_TOO_LARGE, for reads and writes alike (it is never replaced); so
+// does a file this process may not write, for writes.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +33,9 @@ constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
 constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
+constexpr LONG ERROR_FILE_TOO_LARGE = 223;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_WRITE_FAULT = 29;
@@ -99,8 +104,8 @@ std::optional<std::string> exportText();
 // Convenience for C++ callers, by full path below HKEY_LOCAL_MACHINE.
 std::optional<std::string> readString(const std::string& keyPath, const std::string& valueName);
 std::optional<DWORD> readDword(const std::string& keyPath, const std::string& valueName);
-bool writeString(const std::string& keyPath, const std::string& valueName,
-                 const std::string& value, DWORD type = REG_SZ);
+bool writeString(const std::string& keyPath, const std::string& valueName, const std::string& value,
+                 DWORD type = REG_SZ);
 bool writeDword(const std::string& keyPath, const std::string& valueName, DWORD value);
 
 }  // namespace pelx::registry

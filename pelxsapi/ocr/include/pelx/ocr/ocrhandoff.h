@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pelx/resmodule.h"
 #include "pelx/win/winapi.h"
@@ -23,7 +24,7 @@ namespace pelx::ocr {
 
 constexpr SHORT kOk = 0;
 constexpr SHORT kInvalidHandle = -1;
-constexpr SHORT kIniUnavailable = -6;   // product ini unknown or not writable
+constexpr SHORT kIniUnavailable = -6;  // product ini unknown or not writable
 constexpr SHORT kComponentFailed = -21;
 
 // The device-interface calls the hand-off makes, with the shapes of
@@ -45,9 +46,12 @@ struct ScanClientView {
     HINSTANCE resourceModule = 0;  // the scan library's texts (8756, 8759, 8760, 8764)
     std::string imageDirectory;    // registry "ImageDir", where "pelx" N ".tif" lie
     std::string imageFilePath;     // the record's current page file
-    LONG firstPage = 0;            // N of the scan's first page file, 0 none
-    LONG lastPage = 0;             // N of its last page file, 0 none
-    std::string textFormat;        // the record's OCR text format (read at the scan's start)
+    // The page files this client's scan wrote, in order: the pages handed to
+    // the engine (another client's "pelx" N file between them is not one).
+    std::vector<std::string> pageFiles;
+    LONG firstPage = 0;      // N of the scan's first page file, 0 none
+    LONG lastPage = 0;       // N of its last page file, 0 none
+    std::string textFormat;  // the record's OCR text format (read at the scan's start)
     // The record's result flag and value (set by the scan window on
     // WM_SCAN_RESULT): clear both; read the value once the flag is set.
     std::function<void()> clearResult;
@@ -60,6 +64,9 @@ struct OcrOptions {
     std::chrono::milliseconds openAnswerTimeout = std::chrono::seconds(60);
     // Bound of the wait for the Korean program's atoms.
     std::chrono::milliseconds engineTimeout = std::chrono::minutes(5);
+    // After a failed recognition: how long the recognition server started
+    // here gets to end after its exit command, before it is terminated.
+    std::chrono::milliseconds serverEndWait = std::chrono::seconds(3);
 };
 
 // ScnDoOcr: runs the engine of the installation's language on the client's
@@ -80,7 +87,8 @@ BOOL isOcrAvailable();
 SHORT getOcrLanguage(DWORD deviceClient, char* buffer, int size);
 // ScnSetOcrLang: 0, or -6.
 SHORT setOcrLanguage(DWORD deviceClient, int languageNumber);
-// ScnGetOcrWp: 0 for "28", 1 for "27", 2 for "35", 3 for any other format.
+// ScnGetOcrWp: 0 for "28", 1 for "27", 2 for "35", 3 for any other format,
+// and 3 when "Text Format" is missing (the default is then written).
 SHORT getOcrWordProcessor(DWORD deviceClient);
 // ScnSetOcrWp: 0 writes "28", 2 "35", anything else "27". 0, or -6.
 SHORT setOcrWordProcessor(DWORD deviceClient, int choice);

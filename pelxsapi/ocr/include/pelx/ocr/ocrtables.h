@@ -21,9 +21,9 @@ inline constexpr const char* kReadirisAppPathKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Readiris.exe";
 inline constexpr const char* kWintoneKey = "SOFTWARE\\Tsinghua Wintone\\TH-OCR\\7.50";
 inline constexpr const char* kWintoneLibrary = "libtw_ocr32.so";  // in the key's "Path"
-inline constexpr const char* kArmiSection = "armi";                // of win.ini
+inline constexpr const char* kArmiSection = "armi";               // of win.ini
 inline constexpr const char* kArmiDirKey = "ARMIDIR";
-inline constexpr const char* kArmiProgram = "img2txt.exe";         // or "img2txt"
+inline constexpr const char* kArmiProgram = "img2txt.exe";  // or "img2txt"
 inline constexpr const char* kArmiAtomOn = "ARMI_HSREAD_ON";
 inline constexpr const char* kArmiAtomSuccess = "ARMI_HSREAD_SUCCESS";
 inline constexpr const char* kArmiAtomFail = "ARMI_HSREAD_FAIL";
@@ -54,12 +54,10 @@ std::string outputExtension(Engine engine, std::string_view textFormat);
 std::optional<std::filesystem::path> makeOutputName(const std::filesystem::path& directory,
                                                     std::string_view extension);
 
-// "pelx" N ".tif" in the image directory for N from the first to the last
-// page number (a last number of 0: the first page only); without a first
-// page number the record's current page file alone.
-std::vector<std::filesystem::path> scanPages(const std::string& imageDirectory,
-                                             const std::string& imageFilePath, LONG firstPage,
-                                             LONG lastPage);
+// The pages of a scan: the page files the client's scan wrote; when it knows
+// none, the record's current page file alone. Never a file found by number.
+std::vector<std::filesystem::path> scanPages(const std::vector<std::string>& pageFiles,
+                                             const std::string& imageFilePath);
 
 // False for text that would change a command of the script: ")" or "]",
 // line breaks and other control characters.
@@ -75,15 +73,15 @@ std::vector<std::string> readirisCommands(const std::vector<std::filesystem::pat
 // or open a document, and answer a window with the launch result.
 #pragma pack(push, 1)
 struct CommandRequestRecord {
-    char verb[50];          //   0
-    char file[280];         //  50 program or document file name
-    char parameters[280];   // 330
-    char directory[280];    // 610 working directory
-    WORD value1;            // 890 1
-    WORD value2;            // 892 1
-    WORD value3;            // 894 30
-    DWORD answerWindow;     // 896
-    DWORD answerMessage;    // 900 lParam of the answer: the launch result (>= 32 started)
+    char verb[50];         //   0
+    char file[280];        //  50 program or document file name
+    char parameters[280];  // 330
+    char directory[280];   // 610 working directory
+    WORD value1;           // 890 1
+    WORD value2;           // 892 1
+    WORD value3;           // 894 30
+    DWORD answerWindow;    // 896
+    DWORD answerMessage;   // 900 lParam of the answer: the launch result (>= 32 started)
 };
 #pragma pack(pop)
 static_assert(sizeof(CommandRequestRecord) == 904);

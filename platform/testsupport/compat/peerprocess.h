@@ -1,0 +1,3 @@
+#pragma once
+// The spelling used before the helper moved here.
+#include "pelx/testing/peerprocess.h"
