@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "pelx/testing/isolatedtest.h"
+#include "pelx/viewer/doctypes.h"
+#include "pelx/viewer/emailestimate.h"
+
+using namespace pelx::viewer;
+
+namespace {
+
+struct FormatCase {
+    const char* item;
+    int type;
+    int saveFormat;
+    int bits;
+    int quality;
+};
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.item;
+}
+class EmailFormatChoice : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(EmailFormatChoice, ByTheItemText) {
+    const EmailFormat f = emailFormatFor(GetParam().item);
+    EXPECT_EQ(f.type, GetParam().type);
+    EXPECT_EQ(f.saveFormat, GetParam().saveFormat);
+    EXPECT_EQ(f.bitsPerPixel, GetParam().bits);
+    EXPECT_EQ(f.quality, GetParam().quality);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmailFormatChoice,
+    ::testing::Values(FormatCase{"Bitmap (*.bmp)", kTypeBmp, kTypeBmp, 24, 0},
+                      FormatCase{"Multi-page PCX (*.DCX)", kTypeMultiPcx, kTypePcx, 24, 0},
+                      FormatCase{"FlashPix (*.fpx)", kTypeFpx, kTypeFpx, 24, 0},
+                      FormatCase{"GIF (*.gif)", kTypeGif, kTypeGif, 8, 0},
+                      FormatCase{"JPEG (*.jpg)", kTypeJpeg, kTypeJpeg, 24, 25},
+                      FormatCase{"PCX (*.pcx)", kTypePcx, kTypePcx, 24, 0},
+                      FormatCase{"TIFF (*.tif)", kTypeTiff, kTypeTiff, 24, 0},
+                      FormatCase{"Portable Network Graphics", 0, 0, 24, 0}));
+
+class SizeEstimate : public pelx::testing::IsolatedTest {};
+
+TEST_F(SizeEstimate, ScratchFileIsNewPrivateAndGone) {
+    const auto folder = tempDir() / "doc";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "page.jpg") << "the user's own file";
+    std::filesystem::path seen;
+    const auto size = estimateSavedSize(folder, "jpg", [&](const std::filesystem::path& f) {
+        seen = f;
+        struct stat st {};
+        EXPECT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_size, 0);  // made by the estimate itself, empty
+        std::ofstream(f, std::ios::binary) << std::string(1234, 'x');
+        return 1;
+    });
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, 1234u);
+    EXPECT_EQ(seen.parent_path(), folder);
+    EXPECT_EQ(seen.extension(), ".jpg");
+    EXPECT_NE(seen.filename(), "page.jpg");
+    EXPECT_FALSE(std::filesystem::exists(seen));
+    EXPECT_TRUE(std::filesystem::exists(folder / "page.jpg"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST_F(SizeEstimate, FailedSaveOrMissingFolderLeavesNothing) {
+    const auto folder = tempDir() / "doc";
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(estimateSavedSize(folder, "tif", [](const auto&) { return -5; }));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 0);
+    bool called = false;
+    EXPECT_FALSE(estimateSavedSize(tempDir() / "none", "tif", [&](const auto&) {
+        called = true;
+        return 1;
+    }));
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
