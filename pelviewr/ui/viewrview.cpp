@@ -1,0 +1,124 @@
+#include "viewrview.h"
+
+#include <QPainter>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "mainframe.h"
+#include "pelx/afx/dc.h"
+#include "pelx/afx/ids.h"
+#include "pelx/afx/printinfo.h"
+#include "pelx/afx/printing.h"
+#include "pelx/imaging/paint.h"
+#include "viewrapp.h"
+#include "viewrdoc.h"
+#include "viewrids.h"
+
+using namespace pelx::viewer;
+
+const CMessageMap* CViewrView::ThisMap() {
+    static const CMessageMap map =
+        MessageMapOf<CViewrView>(CScrollView::ThisMap())
+            .Command(ID_VIEW_FIT, &CViewrView::OnViewFit)
+            .Command(ID_FILE_PRINT_DIRECT, &CViewrView::OnFilePrintDirect);
+    return &map;
+}
+
+CViewrDoc* CViewrView::GetDocument() const {
+    return static_cast<CViewrDoc*>(m_pDocument);
+}
+
+namespace {
+// The kit's display options from the viewer's settings.
+uint32_t displayOptions() {
+    using namespace pelx::imaging;
+    uint32_t o = kDisplaySmooth;
+    if (auto* app = ViewrApp()) {
+        if (app->m_settings.blackWhiteView == kBwGray)
+            o |= kDisplayGrayView;
+        else if (app->m_settings.blackWhiteView == kBwBlack)
+            o |= kDisplayBlackView;
+        if (app->m_settings.paletteMode == 0)
+            o |= kDisplayFixedPalette;
+    }
+    return o;
+}
+
+// The page's rectangle fitted into `area`, keeping its shape.
+QRect fitted(const QRect& area, int w, int h) {
+    if (w <= 0 || h <= 0)
+        return {};
+    const double s = std::min(double(area.width()) / w, double(area.height()) / h);
+    const int pw = std::max(1, int(w * s)), ph = std::max(1, int(h * s));
+    return {area.left() + (area.width() - pw) / 2, area.top() + (area.height() - ph) / 2, pw, ph};
+}
+}  // namespace
+
+void CViewrView::OnDraw(CDC* dc) {
+    QPainter* p = dc->GetPainter();
+    const CRect client = GetClientRect();
+    const QRect area(0, 0, client.Width(), client.Height());
+    p->fillRect(area, QColor(0x80, 0x80, 0x80));
+    CViewrDoc* doc = GetDocument();
+    if (!doc || !doc->m_page.allocated())
+        return;
+    const QRect page = fitted(area.adjusted(8, 8, -8, -8), doc->m_page.width, doc->m_page.height);
+    p->fillRect(page.translated(3, 3), QColor(0x50, 0x50, 0x50));
+    pelx::imaging::paintImage(*p, doc->m_page, page, QRect(), displayOptions());
+}
+
+void CViewrView::OnInitialUpdate() {
+    SetScrollSizes(MM_TEXT, CSize(1, 1));
+    CScrollView::OnInitialUpdate();
+}
+
+void CViewrView::OnViewFit() {
+    Invalidate();
+}
+
+void CViewrView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    // Escape asks the running kit operation to stop.
+    if (key == 0x1B) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->RequestCancel();
+        return;
+    }
+    CScrollView::OnKeyDown(key, repeat, flags);
+}
+
+bool CViewrView::OnPreparePrinting(CPrintInfo* info) {
+    info->SetMaxPage(1);
+    return DoPreparePrinting(info);
+}
+
+void CViewrView::OnPrint(CDC* dc, CPrintInfo* info) {
+    CViewrDoc* doc = GetDocument();
+    if (!doc || !doc->m_page.allocated())
+        return;
+    const CRect r = info->m_rectDraw;
+    const QRect page =
+        fitted(QRect(r.left, r.top, r.Width(), r.Height()), doc->m_page.width, doc->m_page.height);
+    pelx::imaging::paintImage(*dc->GetPainter(), doc->m_page, page);
+}
+
+std::string CViewrView::PrintToFile(const std::string& documentPath) {
+    const char* dir = std::getenv("PELX_PRINT_TO");
+    if (!dir || !*dir)
+        return {};
+    static std::atomic<int> job{0};
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%03d-", ++job);
+    const std::string base = std::filesystem::path(documentPath).filename().string();
+    return (std::filesystem::path(dir) / (prefix + base + ".pdf")).string();
+}
+
+void CViewrView::OnFilePrintDirect() {
+    CPrintInfo info;
+    info.m_bDirect = true;
+    info.m_strPrinterName = m_strPrinterName;
+    CViewrDoc* doc = GetDocument();
+    info.m_strOutputFile = PrintToFile(doc ? doc->GetPathName() : std::string());
+    pelx::afx::PrintView(*this, info);
+}
