@@ -82,3 +82,39 @@ TEST_F(SizeEstimate, FailedSaveOrMissingFolderLeavesNothing) {
 }
 
 }  // namespace
+
+#include "pelx/module.h"
+#include "pelx/resmodule.h"
+#include "pelx/viewer/faxpreview.h"
+
+namespace {
+
+class FaxPreviewDone : public pelx::testing::IsolatedTest {
+protected:
+    // A program of its own beside a product ini that names the fax library.
+    HINSTANCE program(const std::string& faxLine) {
+        const auto dir = tempDir() / "prog";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "prodinfo.ini") << "[Module File Names]\n" << faxLine << "\n";
+        return GetModuleHandleForPath((dir / "pelvwr03").c_str());
+    }
+    std::string calls() {
+        std::ifstream in(rootPath() / "faxctrl-calls.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(FaxPreviewDone, CallsTheLibraryOfTheModuleKey) {
+    const auto bin = pelx::executablePath()->parent_path();
+    std::filesystem::create_directories(rootPath());
+    // Missing library or key: nothing is called.
+    EXPECT_FALSE(notifyFaxPreviewDone(program("Other=x.so, , /nowhere"), 7, 1, "/a.dcx"));
+    EXPECT_FALSE(
+        notifyFaxPreviewDone(program("FaxCtrl=libnone.so, , " + bin.string()), 7, 1, "/a.dcx"));
+    EXPECT_EQ(calls(), "");
+    EXPECT_TRUE(notifyFaxPreviewDone(program("FaxCtrl=libpelvwr_faxrecorder.so, , " + bin.string()),
+                                     42, 3, "/tmp/r.dcx"));
+    EXPECT_EQ(calls(), "MVFCFaxPreviewDone 42 42 0 3 /tmp/r.dcx\n");
+}
+
+}  // namespace
