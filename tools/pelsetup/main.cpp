@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pelx/config/desktopentry.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/sessiondir.h"
 #include "twaininstall.h"
@@ -88,6 +89,15 @@ int main(int argc, char** argv) {
     }
     if (!report.ok) {
         std::fprintf(stderr, "pelsetup: %s\n", report.error.c_str());
+        return 1;
+    }
+    // The viewer in the desktop's "Open with", for the user's own data root.
+    std::string desktopError;
+    if (!pelx::config::installViewerDesktopEntryForUser(
+            options.programDir.empty() ? std::filesystem::canonical("/proc/self/exe").parent_path()
+                                       : std::filesystem::path(options.programDir),
+            &desktopError)) {
+        std::fprintf(stderr, "pelsetup: viewer desktop entry: %s\n", desktopError.c_str());
         return 1;
     }
     if (!quiet)
