@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 #include <chrono>
@@ -159,6 +162,38 @@ TEST_F(ViewerTest, EmailModeFrame) {
     app->DoIdle();
     settle();
     grab(f->GetWidget(), "mode5");
+    app->ExitInstance();
+}
+
+TEST_F(ViewerTest, TitleAndMenusShowTheProductName) {
+    auto app = start({sample("letter.bmp").string()});
+    ASSERT_TRUE(started_);
+    app->DoIdle();
+    QMainWindow* w = app->m_pMainFrame->GetMainWindow();
+    EXPECT_EQ(w->windowTitle().indexOf('$'), -1) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->windowTitle().endsWith(" Image Viewer - letter.bmp"))
+        << w->windowTitle().toStdString();
+    int items = 0;
+    for (QAction* menu : w->menuBar()->actions())
+        for (QAction* a : menu->menu()->actions()) {
+            ++items;
+            EXPECT_EQ(a->text().indexOf('$'), -1) << a->text().toStdString();
+        }
+    EXPECT_GT(items, 20);
+    app->ExitInstance();
+}
+
+TEST_F(ViewerTest, CoverEditorShowsTheAnnotationBar) {
+    auto app = start({"-c"});
+    ASSERT_TRUE(started_);
+    CMainFrame* f = app->m_pMainFrame;
+    EXPECT_TRUE(app->m_bCoverEditor);
+    EXPECT_NE(f->GetActiveDocument(), nullptr);  // a new cover page
+    EXPECT_TRUE(f->m_bAnnotationBarShown);
+    app->DoIdle();
+    settle();
+    EXPECT_TRUE(f->m_wndAnnotationBar.GetWidget()->isVisible());
+    grab(f->GetWidget(), "mode1");
     app->ExitInstance();
 }
 

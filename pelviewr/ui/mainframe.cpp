@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -14,6 +17,8 @@
 #include "pelelo03.h"
 #include "pelx/afx/commondialogs.h"
 #include "pelx/afx/ids.h"
+#include "pelx/afx/view.h"
+#include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
@@ -36,6 +41,8 @@ const CMessageMap* CMainFrame::ThisMap() {
     static const CMessageMap map =
         MessageMapOf<CMainFrame>(CMDIFrameWnd::ThisMap())
             .Message(WM_VIEWER_SHUTDOWN_EVENT, &CMainFrame::OnShutdownEvent)
+            .Message(WM_QUERYNEWPALETTE, &CMainFrame::OnQueryNewPalette)
+            .Message(WM_PALETTECHANGED, &CMainFrame::OnPaletteChanged)
             .Message(WM_VIEWER_PANEL_NOTICE, &CMainFrame::OnPanelNotice)
             .Command(ID_ANNOTATION_BAR, &CMainFrame::OnAnnotationBar)
             .UpdateUI(ID_ANNOTATION_BAR, &CMainFrame::OnUpdateAnnotationBar)
@@ -247,6 +254,58 @@ void CMainFrame::EndKitOperation() {
         m_bCancelRequest = false;
         PostMessage(WM_CLOSE);
     }
+}
+
+namespace {
+std::string expanded(const std::string& text, DWORD flags) {
+    if (text.find('$') == std::string::npos)
+        return text;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.resize(text.size() + 512, '\0');
+    ExpandMacros(buf.data(), static_cast<int>(buf.size()), flags, TableMacroResolver, nullptr);
+    return buf.data();
+}
+void expandActions(const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+        const std::string text = a->text().toStdString();
+        if (text.find('$') != std::string::npos)
+            a->setText(QString::fromStdString(expanded(text, INI_EXPAND)));
+        if (a->menu())
+            expandActions(a->menu()->actions());
+    }
+}
+}  // namespace
+
+void CMainFrame::OnUpdateFrameTitle() {
+    m_strTitle = expanded(m_strTitle, INI_FLAGS_EXPANDED);
+    CMDIFrameWnd::OnUpdateFrameTitle();
+    const std::string now = GetWindowText();
+    if (now.find('$') != std::string::npos)
+        SetWindowText(expanded(now, INI_FLAGS_EXPANDED));
+    ExpandMenuTexts();
+}
+
+void CMainFrame::ExpandMenuTexts() {
+    if (GetMainWindow() && GetMainWindow()->menuBar())
+        expandActions(GetMainWindow()->menuBar()->actions());
+}
+
+LRESULT CMainFrame::OnQueryNewPalette(WPARAM, LPARAM) {
+    if (CView* view = GetActiveView())
+        if (view->GetSafeHwnd())
+            ::SendMessage(view->GetSafeHwnd(), WM_USER, view->GetSafeHwnd(), 0);
+    return 1;
+}
+
+LRESULT CMainFrame::OnPaletteChanged(WPARAM changer, LPARAM) {
+    // Every view realises its palette in the background.
+    CView* active = GetActiveView();
+    const HWND activeWnd = active ? active->GetSafeHwnd() : 0;
+    for (CMDIChildWnd* child : GetChildren())
+        if (CView* v = child->GetActiveView(); v && v->GetSafeHwnd())
+            ::SendMessage(v->GetSafeHwnd(), WM_USER, activeWnd, 1);
+    (void)changer;  // framework: the client background keeps no palette to realise
+    return 0;
 }
 
 LRESULT CMainFrame::OnShutdownEvent(WPARAM, LPARAM) {

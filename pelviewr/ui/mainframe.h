@@ -30,6 +30,13 @@ public:
     bool InKitOperation() const { return kitDepth_ > 0; }
     void RequestCancel() { m_bCancelRequest = true; }
 
+    // The title and menu texts with the product's macros expanded (the
+    // framework builds them from the raw resource texts).
+    void OnUpdateFrameTitle() override;
+    void ExpandMenuTexts();
+
+    LRESULT OnQueryNewPalette(WPARAM, LPARAM);
+    LRESULT OnPaletteChanged(WPARAM changer, LPARAM);
     LRESULT OnShutdownEvent(WPARAM, LPARAM);
     LRESULT OnPanelNotice(WPARAM wParam, LPARAM);
     void OnAnnotationBar();

@@ -287,6 +287,13 @@ int CViewrApp::ExitInstance() {
     return CWinApp::ExitInstance();
 }
 
+bool CViewrApp::OnIdle(long count) {
+    // framework: a child's activation loads its menu anew, raw; expand it.
+    if (count == 0 && m_pMainFrame)
+        m_pMainFrame->ExpandMenuTexts();
+    return CWinApp::OnIdle(count);
+}
+
 bool CViewrApp::PreTranslateMessage(MSG& msg) {
     if (m_hScanClient && ScnIsDialogMessage(m_hScanClient, &msg))
         return true;

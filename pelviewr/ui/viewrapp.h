@@ -24,6 +24,7 @@ public:
     bool InitInstance() override;
     int ExitInstance() override;
     bool PreTranslateMessage(MSG& msg) override;
+    bool OnIdle(long count) override;
     CDocument* OpenDocumentFile(const char* path) override;
 
     // The common report of an imaging-kit failure (nothing for success).
