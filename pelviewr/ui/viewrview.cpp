@@ -66,7 +66,27 @@ void CViewrView::OnDraw(CDC* dc) {
         return;
     const QRect page = fitted(area.adjusted(8, 8, -8, -8), doc->m_page.width, doc->m_page.height);
     p->fillRect(page.translated(3, 3), QColor(0x50, 0x50, 0x50));
-    pelx::imaging::paintImage(*p, doc->m_page, page, QRect(), displayOptions());
+    const uint32_t options = displayOptions();
+    if (doc->m_page.bitsPerPixel == 1 && (options & pelx::imaging::kDisplayGrayView) &&
+        page.width() * 2 < doc->m_page.width) {
+        // A 1-bit page shown small in grey: averaged once per size and kept,
+        // so that repaints (and the first paint of a large fax page) stay quick.
+        const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        const QSize want = page.size() * ratio;
+        if (greyCache_.size() != want || greyCacheOf_ != doc->m_page.pixels.data()) {
+            greyCache_ = pelx::imaging::toQImage(doc->m_page)
+                             .convertToFormat(QImage::Format_RGB32)
+                             .scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            greyCacheOf_ = doc->m_page.pixels.data();
+        }
+        p->drawImage(page, greyCache_);
+    } else {
+        pelx::imaging::paintImage(*p, doc->m_page, page, QRect(), options);
+    }
+    // The cold-start benchmark measures start-up to this first paint.
+    static const bool exitAfterPaint = std::getenv("PELX_EXIT_AFTER_FIRST_PAINT") != nullptr;
+    if (exitAfterPaint)
+        std::_Exit(0);
 }
 
 void CViewrView::OnInitialUpdate() {

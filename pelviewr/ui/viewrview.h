@@ -3,6 +3,8 @@
 // the window, and printing it. Later work adds zoom, regions, scanning rows
 // and the drawing tools.
 
+#include <QImage>
+
 #include "pelx/afx/view.h"
 
 class CViewrDoc;
@@ -23,4 +25,8 @@ public:
     // Printed files go to PDF files in $PELX_PRINT_TO (a folder) when set,
     // numbered in order: how tests and scripts print without a printer.
     static std::string PrintToFile(const std::string& documentPath);
+
+private:
+    QImage greyCache_;
+    const void* greyCacheOf_ = nullptr;
 };
