@@ -14,6 +14,8 @@
 #include "mainframe.h"
 #include "pelelo03.h"
 #include "pelmsg03.h"
+#include "pelx/afx/ids.h"
+#include "pelx/afx/prompts.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/imaging/fileio.h"
@@ -69,6 +71,8 @@ protected:
                    : ext == ".jpg" ? kFormatJpeg
                                    : kFormatBmp;
         const int pages = ext == ".tif" ? 3 : ext == ".dcx" ? 2 : 1;
+        if (ext == ".dcx")
+            o.bitsPerPixel = 1;  // a fax
         for (int p = 1; p <= pages; ++p) {
             o.page = p;
             EXPECT_EQ(saveFile(out, page, o), kSuccess) << name;
@@ -194,6 +198,28 @@ TEST_F(ViewerTest, CoverEditorShowsTheAnnotationBar) {
     settle();
     EXPECT_TRUE(f->m_wndAnnotationBar.GetWidget()->isVisible());
     grab(f->GetWidget(), "mode1");
+    app->ExitInstance();
+}
+
+TEST_F(ViewerTest, AboutBoxNamesTheProduct) {
+    auto app = start({});
+    ASSERT_TRUE(started_);
+    std::string title;
+    int shown = 0;
+    pelx::afx::SetModalHook([&](QDialog& d) {
+        ++shown;
+        title = d.windowTitle().toStdString();
+        d.adjustSize();
+        d.show();
+        settle();
+        grab(&d, "about");
+        return 1;
+    });
+    app->m_pMainFrame->OnCommand(ID_APP_ABOUT);
+    pelx::afx::SetModalHook({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(title.find("About"), std::string::npos);
+    EXPECT_EQ(title.find('$'), std::string::npos) << title;
     app->ExitInstance();
 }
 

@@ -8,13 +8,14 @@
 
 #include "pelx/afx/app.h"
 #include "pelx/resimage.h"
+#include "viewrapp.h"
 #include "viewrids.h"
 
 CAboutDialog::CAboutDialog(QWidget* parent) : CVantleDialog(pelx::viewer::IDD_ABOUT, parent) {}
 
 void CAboutDialog::OnCreateControls(QWidget* dialog) {
-    CWinApp* app = AfxGetApp();
-    dialog->setWindowTitle(QString::fromStdString(app->LoadString(pelx::viewer::IDD_ABOUT)));
+    CViewrApp* app = ViewrApp();
+    dialog->setWindowTitle(QString::fromStdString(app->LoadExpanded(pelx::viewer::IDD_ABOUT)));
     auto* layout = new QVBoxLayout(dialog);
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(dialog);
@@ -28,8 +29,9 @@ void CAboutDialog::OnCreateControls(QWidget* dialog) {
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     name->setFont(bold);
     texts->addWidget(Add(name, 3416));
-    texts->addWidget(Add(new QLabel(QString::fromStdString(app->LoadString(3415)), dialog), 3417));
-    auto* what = new QLabel(QString::fromStdString(app->LoadString(3414)), dialog);
+    texts->addWidget(
+        Add(new QLabel(QString::fromStdString(app->LoadExpanded(3415)), dialog), 3417));
+    auto* what = new QLabel(QString::fromStdString(app->LoadExpanded(3414)), dialog);
     what->setWordWrap(true);
     what->setMinimumWidth(DuX(160));
     texts->addWidget(Add(what, 3418));

@@ -105,10 +105,7 @@ bool CViewrApp::InitInstance() {
     LoadGlobalStrings(self);
     // 5-6: the fax result path and the application name.
     m_strFaxResultPath = m_cmdInfo.m_strFaxResultPath;
-    char name[256] = {};
-    std::snprintf(name, sizeof name, "%s", LoadString(IDS_APP_NAME).c_str());
-    ExpandMacros(name, sizeof name, INI_FLAGS_EXPANDED, TableMacroResolver, nullptr);
-    if (name[0])
+    if (const std::string name = LoadExpanded(IDS_APP_NAME); !name.empty())
         m_pszAppName = name;
     // 8-9: model, settings, recent files, folders.
     const DWORD device = GetDefaultDeviceID();
@@ -234,6 +231,11 @@ bool CViewrApp::finishStart() {
     // 15.
     if (!shown_ && !m_bScanStart)
         showMainWindow();
+    // A document made before the window was laid out gets its place now.
+    if (shown_ && m_pMainFrame->GetActiveDocument()) {
+        QApplication::sendPostedEvents();
+        placeChildFrame(m_pMainFrame->GetActiveDocument());
+    }
     return result || m_pMainFrame != nullptr;
 }
 
@@ -457,6 +459,15 @@ void CViewrApp::OnUpdateNoPanel(CCmdUI* ui) {
 void CViewrApp::ReportError(int code, int context, int line) {
     reportImagingError(m_pMainFrame ? m_pMainFrame->GetSafeHwnd() : 0, code, context,
                        GetResourceHandle(), GetDefaultDeviceID(), line);
+}
+
+std::string CViewrApp::Expanded(const std::string& text) {
+    return CMacroString(text).Expand([](const std::string& name) -> std::optional<std::string> {
+        char value[512] = {};
+        if (GetGlobalString(name.c_str(), value, sizeof value) > 0)
+            return std::string(value);
+        return std::nullopt;
+    });
 }
 
 int CViewrApp::KitCall(const std::function<int()>& call) {

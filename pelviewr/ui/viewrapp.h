@@ -33,6 +33,10 @@ public:
         m_nDeferredCode = code;
         m_nDeferredContext = context;
     }
+    // A resource text with the product's "$Name$" macros expanded (the
+    // dialog library's macro strings over the global string table).
+    static std::string Expanded(const std::string& text);
+    std::string LoadExpanded(UINT id) const { return Expanded(LoadString(id)); }
     // Runs a kit call inside the main frame's operation bracket.
     static int KitCall(const std::function<int()>& call);
 
