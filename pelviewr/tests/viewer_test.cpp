@@ -14,8 +14,10 @@
 #include "mainframe.h"
 #include "pelelo03.h"
 #include "pelmsg03.h"
+#include "pelx/afx/doctemplate.h"
 #include "pelx/afx/ids.h"
 #include "pelx/afx/prompts.h"
+#include "pelx/afx/view.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/imaging/fileio.h"
@@ -198,6 +200,27 @@ TEST_F(ViewerTest, CoverEditorShowsTheAnnotationBar) {
     settle();
     EXPECT_TRUE(f->m_wndAnnotationBar.GetWidget()->isVisible());
     grab(f->GetWidget(), "mode1");
+    app->ExitInstance();
+}
+
+TEST_F(ViewerTest, NoOpeningWhileAPanelIsOpen) {
+    auto app = start({sample("letter.bmp").string()});
+    ASSERT_TRUE(started_);
+    CMainFrame* f = app->m_pMainFrame;
+    app->m_bPanelOpen = true;
+    f->m_nActivePanel = 36340;
+    EXPECT_EQ(app->OpenDocumentFile(sample("photo.jpg").c_str()), nullptr);
+    // The side pane says the panel closed.
+    f->SendMessage(0x405, 0, 0);
+    EXPECT_FALSE(app->m_bPanelOpen);
+    EXPECT_EQ(f->m_nActivePanel, 0);
+    auto* doc = app->OpenDocumentFile(sample("photo.jpg").c_str());
+    ASSERT_NE(doc, nullptr);
+    // One document at a time: the first one was closed.
+    int open = 0;
+    for (const auto& t : app->GetTemplates())
+        open += static_cast<int>(t->GetDocuments().size());
+    EXPECT_EQ(open, 1);
     app->ExitInstance();
 }
 

@@ -317,8 +317,11 @@ LRESULT CMainFrame::OnShutdownEvent(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnPanelNotice(WPARAM wParam, LPARAM) {
-    if (wParam == 0)
+    if (wParam == 0) {
         m_nActivePanel = 0;
+        if (auto* app = ViewrApp())
+            app->m_bPanelOpen = false;
+    }
     return 0;
 }
 

@@ -44,6 +44,7 @@ const CMessageMap* CViewrApp::ThisMap() {
             .Command(ID_FILE_NEW, &CViewrApp::OnFileNew)
             .Command(ID_FILE_OPEN, &CViewrApp::OnFileOpen)
             .UpdateUI(ID_FILE_OPEN, &CViewrApp::OnUpdateNoPanel)
+            .UpdateUIRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, &CViewrApp::OnUpdateRecentFiles)
             .Command(ID_APP_ABOUT, &CViewrApp::OnAppAbout)
             .Command(ID_HELP_VIEWER, &CViewrApp::OnHelpViewer)
             .Command(ID_EMAIL_CLOSE, &CViewrApp::OnEmailClose)
@@ -450,6 +451,13 @@ void CViewrApp::OnHelpViewer() {
 void CViewrApp::OnEmailClose() {
     if (m_pMainFrame)
         m_pMainFrame->PostMessage(WM_CLOSE);
+}
+
+void CViewrApp::OnUpdateRecentFiles(CCmdUI* ui) {
+    if (m_bPanelOpen)
+        ui->Enable(false);
+    else
+        OnUpdateRecentFileMenu(ui);
 }
 
 void CViewrApp::OnUpdateNoPanel(CCmdUI* ui) {

@@ -53,6 +53,7 @@ public:
     void OnHelpViewer();
     void OnEmailClose();
     void OnUpdateNoPanel(CCmdUI* ui);
+    void OnUpdateRecentFiles(CCmdUI* ui);
 
     // Data model.
     uint16_t m_nModelID = 0;
