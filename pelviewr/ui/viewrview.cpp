@@ -12,6 +12,7 @@
 #include "pelx/afx/printinfo.h"
 #include "pelx/afx/printing.h"
 #include "pelx/imaging/paint.h"
+#include "pelx/viewer/greyreduction.h"
 #include "viewrapp.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
@@ -74,9 +75,11 @@ void CViewrView::OnDraw(CDC* dc) {
         const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
         const QSize want = page.size() * ratio;
         if (greyCache_.size() != want || greyCacheOf_ != doc->m_page.pixels.data()) {
-            greyCache_ = pelx::imaging::toQImage(doc->m_page)
-                             .convertToFormat(QImage::Format_RGB32)
-                             .scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const GreyImage grey =
+                reduceToGrey(doc->m_page, reductionFactor(doc->m_page.width, want.width()));
+            const QImage small(grey.pixels.data(), grey.width, grey.height, grey.width,
+                               QImage::Format_Grayscale8);
+            greyCache_ = small.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             greyCacheOf_ = doc->m_page.pixels.data();
         }
         p->drawImage(page, greyCache_);

@@ -118,3 +118,51 @@ TEST_F(FaxPreviewDone, CallsTheLibraryOfTheModuleKey) {
 }
 
 }  // namespace
+
+#include "pelx/viewer/greyreduction.h"
+
+namespace {
+
+pelx::imaging::ImageRecord bitImage(int w, int h, bool zeroIsWhite) {
+    pelx::imaging::ImageRecord img;
+    pelx::imaging::allocateImage(img, w, h, 1);
+    if (zeroIsWhite)
+        std::swap(img.palette[0], img.palette[1]);
+    return img;
+}
+
+void setPixel(pelx::imaging::ImageRecord& img, int x, int y) {
+    img.scanLine(y)[x >> 3] |= uint8_t(0x80 >> (x & 7));
+}
+
+TEST(GreyReduction, ShareOfLightPixelsPerBlock) {
+    // Default palette: index 0 black. A 4 x 4 block with 4 ones is a quarter light.
+    auto img = bitImage(10, 6, false);
+    for (int i = 0; i < 4; ++i)
+        setPixel(img, i, 0);
+    const GreyImage g = reduceToGrey(img, 4);
+    ASSERT_EQ(g.width, 3);  // 10 / 4 rounded up: the edge block counts what it holds
+    ASSERT_EQ(g.height, 2);
+    EXPECT_EQ(g.pixels[0], 255 / 4);
+    EXPECT_EQ(g.pixels[1], 0);
+    // Palette with 0 white: an empty page is white, a set pixel dark.
+    auto fax = bitImage(9, 9, true);
+    setPixel(fax, 8, 8);
+    const GreyImage f = reduceToGrey(fax, 3);
+    EXPECT_EQ(f.pixels[0], 255);
+    EXPECT_EQ(f.pixels.back(), 255 * 8 / 9);
+}
+
+TEST(GreyReduction, FactorAndRefusals) {
+    EXPECT_EQ(reductionFactor(2480, 400), 6);
+    EXPECT_EQ(reductionFactor(300, 400), 1);
+    EXPECT_EQ(reductionFactor(100, 0), 1);
+    pelx::imaging::ImageRecord grey;
+    pelx::imaging::allocateImage(grey, 8, 8, 8);
+    EXPECT_TRUE(reduceToGrey(grey, 2).pixels.empty());
+    EXPECT_TRUE(reduceToGrey(pelx::imaging::ImageRecord{}, 2).pixels.empty());
+    auto one = bitImage(8, 8, false);
+    EXPECT_TRUE(reduceToGrey(one, 0).pixels.empty());
+}
+
+}  // namespace
