@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -282,7 +283,11 @@ TEST_F(ViewerTest, ProgressCallbackAbortsOnEscapeAndQuit) {
     EXPECT_EQ(f->OnProgress(99), kSuccess);
     EXPECT_EQ(f->m_wndProgress.GetPos(), 0);
     // Escape in the page view asks for the cancel; a kit load then stops.
-    f->RequestCancel();
+    CView* view = f->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view->GetPaintWidget(), &escape);
+    EXPECT_TRUE(f->m_bCancelRequest);
     EXPECT_EQ(loadFile(tiff, page), kErrUserAbort);
     EXPECT_FALSE(f->m_bCancelRequest);
     EXPECT_EQ(loadFile(tiff, page), kSuccess);

@@ -103,7 +103,8 @@ void CViewrView::OnViewFit() {
 
 void CViewrView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     // Escape asks the running kit operation to stop.
-    if (key == 0x1B) {
+    // framework: keys arrive as Qt's key codes, not the system's VK_ codes.
+    if (key == 0x1B || key == static_cast<UINT>(Qt::Key_Escape)) {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
             frame->RequestCancel();
         return;
