@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -169,6 +170,21 @@ TEST_F(ViewerTest, EmailModeFrame) {
     app->DoIdle();
     settle();
     grab(f->GetWidget(), "mode5");
+
+    // Choosing another format estimates the file's size in the document's
+    // folder and leaves nothing there.
+    const auto before = std::distance(fs::directory_iterator(files_), {});
+    auto* combo = qobject_cast<QComboBox*>(f->m_wndEmailBar.GetDlgItem(7193));
+    ASSERT_NE(combo, nullptr);
+    const int tiff = combo->findText("TIFF", Qt::MatchContains);
+    ASSERT_GE(tiff, 0);
+    combo->setCurrentIndex(tiff);
+    EXPECT_EQ(f->m_nChosenFormat, 3);
+    auto* doc = dynamic_cast<CViewrDoc*>(f->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_GT(doc->m_nEstimatedSize, 1000u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(files_), {}), before);
+    EXPECT_NE(f->m_wndStatusBar.GetPaneText(1).find("KB"), std::string::npos);
     app->ExitInstance();
 }
 
@@ -263,9 +279,15 @@ TEST_F(ViewerTest, ShutdownRequestRefusesStartAndClosesLater) {
     ObjSetValueInt(obj, 0, 0);  // 0 does nothing
     settle();
     EXPECT_TRUE(w->isVisible());
+    // Like a user's close: the modified document is asked about first.
+    std::ofstream(script_) << "code 0xA0300001 No\ndefault OK\n";
+    app->m_pMainFrame->GetActiveDocument()->SetModifiedFlag(true);
     ObjSetValueInt(obj, 1, 0);
     pelx::win::pumpUntil([&] { return !w->isVisible(); }, std::chrono::seconds(5));
     EXPECT_FALSE(w->isVisible());
+    std::ifstream in(tempDir() / "boxes.txt");
+    const std::string boxes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(boxes.find("code=0xA0300001"), std::string::npos) << boxes;
     ObjUnregisterObject(obj);
     app->ExitInstance();
 }
