@@ -184,7 +184,9 @@ TEST_F(ViewerTest, EmailModeFrame) {
     ASSERT_NE(doc, nullptr);
     EXPECT_GT(doc->m_nEstimatedSize, 1000u);
     EXPECT_EQ(std::distance(fs::directory_iterator(files_), {}), before);
-    EXPECT_NE(f->m_wndStatusBar.GetPaneText(1).find("KB"), std::string::npos);
+    app->DoIdle();  // the page view shows it in its pane
+    EXPECT_NE(f->m_wndStatusBar.GetPaneText(1).find(" KB"), std::string::npos)
+        << f->m_wndStatusBar.GetPaneText(1);
     app->ExitInstance();
 }
 

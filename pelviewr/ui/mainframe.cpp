@@ -355,7 +355,9 @@ void CMainFrame::OnUpdateColourPanel(CCmdUI* ui) {
 }
 
 void CMainFrame::OnUpdatePane(CCmdUI* ui) {
+    // Kept empty here; the page view fills it when one is active.
     ui->Enable(true);
+    ui->SetText("");
 }
 
 void CMainFrame::BeginProgress() {
@@ -420,9 +422,7 @@ void CMainFrame::OnEmailFormat() {
         return CViewrApp::KitCall(
             [&] { return pelx::imaging::saveFile(file, doc->m_page, options); });
     });
-    doc->m_nEstimatedSize = size.value_or(0);
-    if (size)
-        m_wndStatusBar.SetPaneText(1, std::to_string((*size + 1023) / 1024) + " KB");
+    doc->m_nEstimatedSize = size.value_or(0);  // the page view shows it
     m_wndStatusBar.SetPaneText(0, AfxGetApp()->LoadString(7608));
 }
 

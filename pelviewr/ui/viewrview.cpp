@@ -13,6 +13,7 @@
 #include "pelx/afx/printing.h"
 #include "pelx/imaging/paint.h"
 #include "pelx/viewer/greyreduction.h"
+#include "pelx/viewer/runmode.h"
 #include "viewrapp.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
@@ -23,7 +24,8 @@ const CMessageMap* CViewrView::ThisMap() {
     static const CMessageMap map =
         MessageMapOf<CViewrView>(CScrollView::ThisMap())
             .Command(ID_VIEW_FIT, &CViewrView::OnViewFit)
-            .Command(ID_FILE_PRINT_DIRECT, &CViewrView::OnFilePrintDirect);
+            .Command(ID_FILE_PRINT_DIRECT, &CViewrView::OnFilePrintDirect)
+            .UpdateUI(ID_PANE_MEASURE, &CViewrView::OnUpdatePane);
     return &map;
 }
 
@@ -95,6 +97,17 @@ void CViewrView::OnDraw(CDC* dc) {
 void CViewrView::OnInitialUpdate() {
     SetScrollSizes(MM_TEXT, CSize(1, 1));
     CScrollView::OnInitialUpdate();
+}
+
+void CViewrView::OnUpdatePane(CCmdUI* ui) {
+    // In e-mail mode the pane shows the estimated size of the file sent.
+    ui->Enable(true);
+    CViewrDoc* doc = GetDocument();
+    auto* app = ViewrApp();
+    if (app && app->m_nRunMode == kModeEmail && doc && doc->m_nEstimatedSize)
+        ui->SetText(std::to_string((doc->m_nEstimatedSize + 1023) / 1024) + " KB");
+    else
+        ui->SetText("");
 }
 
 void CViewrView::OnViewFit() {

@@ -21,6 +21,7 @@ public:
     void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     void OnViewFit();
+    void OnUpdatePane(CCmdUI* ui);
     void OnFilePrintDirect();
     // Printed files go to PDF files in $PELX_PRINT_TO (a folder) when set,
     // numbered in order: how tests and scripts print without a printer.
