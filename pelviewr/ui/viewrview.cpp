@@ -70,21 +70,28 @@ void CViewrView::OnDraw(CDC* dc) {
     const QRect page = fitted(area.adjusted(8, 8, -8, -8), doc->m_page.width, doc->m_page.height);
     p->fillRect(page.translated(3, 3), QColor(0x50, 0x50, 0x50));
     const uint32_t options = displayOptions();
-    if (doc->m_page.bitsPerPixel == 1 && (options & pelx::imaging::kDisplayGrayView) &&
-        page.width() * 2 < doc->m_page.width) {
-        // A 1-bit page shown small in grey: averaged once per size and kept,
-        // so that repaints (and the first paint of a large fax page) stay quick.
+    const bool oneBit = doc->m_page.bitsPerPixel == 1;
+    const bool greyView = (options & pelx::imaging::kDisplayGrayView) != 0;
+    if (page.width() * 3 < doc->m_page.width * 2 && (!oneBit || greyView)) {
+        // A page shown small: averaged once per size and kept, so that
+        // repaints (and the first paint of a large page) stay quick and thin
+        // strokes stay visible. 1-bit pages count light pixels per block.
         const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
         const QSize want = page.size() * ratio;
-        if (greyCache_.size() != want || greyCacheOf_ != doc->m_page.pixels.data()) {
-            const GreyImage grey =
-                reduceToGrey(doc->m_page, reductionFactor(doc->m_page.width, want.width()));
-            const QImage small(grey.pixels.data(), grey.width, grey.height, grey.width,
-                               QImage::Format_Grayscale8);
-            greyCache_ = small.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            greyCacheOf_ = doc->m_page.pixels.data();
+        if (displayCache_.size() != want || displayCacheOf_ != doc->m_page.pixels.data()) {
+            if (oneBit) {
+                const GreyImage grey =
+                    reduceToGrey(doc->m_page, reductionFactor(doc->m_page.width, want.width()));
+                const QImage small(grey.pixels.data(), grey.width, grey.height, grey.width,
+                                   QImage::Format_Grayscale8);
+                displayCache_ = small.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } else {
+                displayCache_ = pelx::imaging::toQImage(doc->m_page)
+                                    .scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+            displayCacheOf_ = doc->m_page.pixels.data();
         }
-        p->drawImage(page, greyCache_);
+        p->drawImage(page, displayCache_);
     } else {
         pelx::imaging::paintImage(*p, doc->m_page, page, QRect(), options);
     }

@@ -28,6 +28,6 @@ public:
     static std::string PrintToFile(const std::string& documentPath);
 
 private:
-    QImage greyCache_;
-    const void* greyCacheOf_ = nullptr;
+    QImage displayCache_;
+    const void* displayCacheOf_ = nullptr;
 };
