@@ -4,6 +4,8 @@
 
 #include "pelx/config/firstrun.h"
 
+#include "pelx/config/desktopentry.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -210,6 +212,8 @@ bool ensureProductInstalled(HINSTANCE module, std::string* error) {
     const InstallReport report = installProduct(options);
     if (!report.ok && error) *error = report.error;
     if (report.ok) qCInfo(lcConfig) << "first run: product installed," << report.changes.size() << "changes";
+    // The viewer in the desktop's "Open with" (the user's own data root only).
+    if (report.ok && !options.programDir.empty()) installViewerDesktopEntryForUser(options.programDir, nullptr);
     return report.ok && productInstalled();
 }
 

@@ -128,7 +128,7 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
         EXPECT_TRUE(fs::is_regular_file(v.at(std::string(key) + ".resource"))) << key;
     }
     EXPECT_EQ(v.at("ImageViewer.resource"), (bin / "pelvwr03.ENU").string());
-    EXPECT_EQ(v.at("ImageViewer.string"), "3403:Image Viewer");
+    EXPECT_EQ(v.at("ImageViewer.string"), "3400:Pellora Series 910 Image Viewer");  // expanded
     EXPECT_EQ(v.at("ScanIOInfc.string"), "4107:Cancel");
 }
 
@@ -189,10 +189,10 @@ TEST_F(FirstRunTest, EveryShippedResourceKeyNamesABuiltModule) {
     const HINSTANCE viewer = LoadResourceModule(self, "ImageViewer");
     const auto menu = pelx::res::loadMenu(viewer, 3401);
     ASSERT_TRUE(menu);
-    ASSERT_EQ(menu->items.size(), 2u);
+    ASSERT_EQ(menu->items.size(), 5u);
     EXPECT_EQ(menu->items[0].text, "&File");
     EXPECT_EQ(menu->items[0].children.front().text, "&New\tCtrl+N");
-    EXPECT_EQ(pelx::res::loadBitmap(viewer, 3527).size(), QSize(64, 64));
+    EXPECT_EQ(pelx::res::loadBitmap(viewer, 3527).size(), QSize(320, 240));
     EXPECT_FALSE(pelx::res::loadIcon(viewer, 3400).isNull());
     FreeResModule(viewer);
 }

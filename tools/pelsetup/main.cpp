@@ -10,6 +10,7 @@
 #include <string>
 
 #include "autostart.h"
+#include "pelx/config/desktopentry.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/module.h"
 #include "pelx/sessiondir.h"
@@ -114,6 +115,15 @@ int main(int argc, char** argv) {
         if (changed && !quiet)
             std::printf("autostart entry %s\n",
                         (pelx::setup::autostartDir() / "pelstr03.desktop").c_str());
+    }
+    // The viewer in the desktop's "Open with", for the user's own data root.
+    std::string desktopError;
+    if (!pelx::config::installViewerDesktopEntryForUser(
+            options.programDir.empty() ? std::filesystem::canonical("/proc/self/exe").parent_path()
+                                       : std::filesystem::path(options.programDir),
+            &desktopError)) {
+        std::fprintf(stderr, "pelsetup: viewer desktop entry: %s\n", desktopError.c_str());
+        return 1;
     }
     if (!quiet)
         std::printf("product installed in %s\n", pelx::dataRoot().c_str());

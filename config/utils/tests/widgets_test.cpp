@@ -182,7 +182,9 @@ TEST_F(WidgetsTest, ResourceStringsAndBitmaps) {
     const char* first = LoadMacroString(module, 3403);
     const char* second = LoadMacroString(module, 3437);
     EXPECT_STREQ(first, "Image Viewer");
-    EXPECT_STREQ(second, "The document could not be opened.");
+    EXPECT_STREQ(second,
+                 "The viewer cannot start: the document services of the desktop are not "
+                 "available.");
     EXPECT_EQ(LoadMacroString(module, 99999), first) << "the buffers alternate";
     EXPECT_STREQ(first, "");
 

@@ -87,7 +87,8 @@ std::optional<fs::path> pageFolderFile(const PageFolderPath& where, int page) {
             continue;
         }
         const int number = (c == 1 && where.classOnePage > 0) ? where.classOnePage : n;
-        if (number > 999) return std::nullopt;  // names have three digits
+        if (number > 999)
+            return std::nullopt;  // names have three digits
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "CL%1dPG%03d.", c, number);
         for (const std::string& name : names)

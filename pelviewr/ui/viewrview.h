@@ -1,0 +1,33 @@
+#pragma once
+// The page view, as a starting point: page 1 of the document fitted into
+// the window, and printing it. Later work adds zoom, regions, scanning rows
+// and the drawing tools.
+
+#include <QImage>
+
+#include "pelx/afx/view.h"
+
+class CViewrDoc;
+
+class CViewrView : public CScrollView {
+    PELX_DECLARE_MESSAGE_MAP()
+public:
+    CViewrDoc* GetDocument() const;
+    std::string WindowClassName() const override { return "MVViewrView"; }
+    void OnDraw(CDC* dc) override;
+    void OnInitialUpdate() override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    bool OnPreparePrinting(CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+
+    void OnViewFit();
+    void OnUpdatePane(CCmdUI* ui);
+    void OnFilePrintDirect();
+    // Printed files go to PDF files in $PELX_PRINT_TO (a folder) when set,
+    // numbered in order: how tests and scripts print without a printer.
+    static std::string PrintToFile(const std::string& documentPath);
+
+private:
+    QImage displayCache_;
+    const void* displayCacheOf_ = nullptr;
+};
