@@ -32,7 +32,8 @@ std::string pageText(const pelx::ocrengine::Recognition& r) {
     std::string text;
     for (const auto& page : r.pages)
         for (const auto& paragraph : page.paragraphs)
-            for (const auto& line : paragraph) text += line + "\n";
+            for (const auto& line : paragraph)
+                text += line + "\n";
     return text;
 }
 
@@ -42,7 +43,8 @@ void BM_EngineRecognisesPage(benchmark::State& state) {
     std::string text;
     for (auto _ : state) {
         const auto r = recognizer.recognize(gPage, "eng");
-        if (!r.ok) state.SkipWithError(r.error.c_str());
+        if (!r.ok)
+            state.SkipWithError(r.error.c_str());
         text = pageText(r);
     }
     state.counters["word_recall"] = pelx::ocrtest::wordRecall(pelx::ocrtest::letterText(), text);
@@ -52,7 +54,8 @@ void BM_TesseractCommand(benchmark::State& state) {
     const fs::path base = gWork / "cli";
     std::string text;
     for (auto _ : state) {
-        const std::vector<std::string> argv{"tesseract", gPage.string(), base.string(), "-l", "eng"};
+        const std::vector<std::string> argv{"tesseract", gPage.string(), base.string(), "-l",
+                                            "eng"};
         pelx::SpawnOptions options;
         const auto started = pelx::spawnProcess(argv, options);
         if (!started.started()) {
@@ -76,10 +79,13 @@ class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.iterations == 0) continue;
+            if (run.iterations == 0)
+                continue;
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            if (run.benchmark_name().find("Engine") != std::string::npos) gEngineSeconds = seconds;
-            if (run.benchmark_name().find("Command") != std::string::npos) gCommandSeconds = seconds;
+            if (run.benchmark_name().find("Engine") != std::string::npos)
+                gEngineSeconds = seconds;
+            if (run.benchmark_name().find("Command") != std::string::npos)
+                gCommandSeconds = seconds;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -107,7 +113,9 @@ int main(int argc, char** argv) {
     if (gEngineSeconds > 0 && gCommandSeconds > 0)
         std::printf("\none page: engine %.2f s, tesseract command %.2f s, ratio %.2f\n",
                     gEngineSeconds, gCommandSeconds, gEngineSeconds / gCommandSeconds);
-    if (!std::getenv("PELX_BENCH_KEEP")) fs::remove_all(gWork);
-    else std::printf("page image kept in %s\n", gPage.c_str());
+    if (!std::getenv("PELX_BENCH_KEEP"))
+        fs::remove_all(gWork);
+    else
+        std::printf("page image kept in %s\n", gPage.c_str());
     return 0;
 }

@@ -21,10 +21,11 @@ struct Fixture {
         ::setenv("PELX_ROOT", dir.c_str(), 1);
         ::setenv("PELX_SESSION_DIR", (dir / "session").c_str(), 1);
         ini = dir / "prodinfo.ini";
-        std::ofstream(ini) << "[Global Strings]\nProdFullName=Pellora Series 910\nShort=Pellora 910\n"
-                              "[Global Strings: ENU]\nLang=English\n"
-                              "[Test]\nPlain=just a value ; comment\n"
-                              "Macros=$ProdFullName$ ($Short$, $Lang$) ; comment\n";
+        std::ofstream(ini)
+            << "[Global Strings]\nProdFullName=Pellora Series 910\nShort=Pellora 910\n"
+               "[Global Strings: ENU]\nLang=English\n"
+               "[Test]\nPlain=just a value ; comment\n"
+               "Macros=$ProdFullName$ ($Short$, $Lang$) ; comment\n";
         LoadGlobalStrings(0, ini.c_str());
     }
     ~Fixture() {
@@ -58,8 +59,8 @@ BENCHMARK(BM_GetIniStringRaw);
 void BM_GetIniStringExpanded(benchmark::State& state) {
     char buf[256];
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            GetIniString("Test", "Macros", buf, sizeof buf, fixture().ini.c_str(), INI_FLAGS_EXPANDED));
+        benchmark::DoNotOptimize(GetIniString("Test", "Macros", buf, sizeof buf,
+                                              fixture().ini.c_str(), INI_FLAGS_EXPANDED));
 }
 BENCHMARK(BM_GetIniStringExpanded);
 
@@ -68,7 +69,8 @@ void BM_ExpandTableMacros(benchmark::State& state) {
     char buf[256];
     for (auto _ : state) {
         std::snprintf(buf, sizeof buf, "%s", "$ProdFullName$ ($Short$, $Lang$) ; comment");
-        benchmark::DoNotOptimize(ExpandMacros(buf, sizeof buf, INI_FLAGS_EXPANDED, TableMacroResolver, nullptr));
+        benchmark::DoNotOptimize(
+            ExpandMacros(buf, sizeof buf, INI_FLAGS_EXPANDED, TableMacroResolver, nullptr));
     }
 }
 BENCHMARK(BM_ExpandTableMacros);

@@ -32,7 +32,8 @@ Globals& globals() {
 // lines of its first 32767 bytes.
 std::vector<std::string> sectionNamesOfFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    if (!in)
+        return {};
     std::string text(32767, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
@@ -43,7 +44,8 @@ StringTable sectionPairs(const std::string& iniPath, const std::string& section)
     StringTable pairs;
     for (const auto& key : sectionKeys(iniPath, section)) {
         std::string value = readIniRaw(iniPath, section, key);
-        if (!value.empty()) pairs.emplace_back(key, std::move(value));
+        if (!value.empty())
+            pairs.emplace_back(key, std::move(value));
     }
     return pairs;
 }
@@ -51,7 +53,8 @@ StringTable sectionPairs(const std::string& iniPath, const std::string& section)
 int loadingTableResolver(const char* name, char* out, int capacity, void* data) {
     const auto* table = static_cast<const StringTable*>(data);
     for (const auto& [k, v] : *table)
-        if (equalsNoCase(k, name)) return deliverResolved(v, out, capacity, loadingTableResolver, data);
+        if (equalsNoCase(k, name))
+            return deliverResolved(v, out, capacity, loadingTableResolver, data);
     return 0;
 }
 
@@ -63,7 +66,8 @@ std::vector<std::string> sectionKeys(const std::string& iniPath, const std::stri
     while (true) {
         n = GetPrivateProfileString(section.c_str(), nullptr, "", buf.data(),
                                     static_cast<DWORD>(buf.size()), iniPath.c_str());
-        if (n + 2 < buf.size() || buf.size() >= (1u << 24)) break;
+        if (n + 2 < buf.size() || buf.size() >= (1u << 24))
+            break;
         buf.resize(buf.size() * 2);
     }
     std::vector<std::string> keys;
@@ -75,16 +79,18 @@ std::vector<std::string> sectionKeys(const std::string& iniPath, const std::stri
     return keys;
 }
 
-std::string readIniRaw(const std::string& iniPath, const std::string& section, const std::string& key) {
+std::string readIniRaw(const std::string& iniPath, const std::string& section,
+                       const std::string& key) {
     return readIniString(iniPath, section, key, INI_FLAGS_RAW);
 }
 
-std::string readIniString(const std::string& iniPath, const std::string& section, const std::string& key,
-                          DWORD flags, size_t maxLen) {
-    if (iniPath.empty()) return {};
+std::string readIniString(const std::string& iniPath, const std::string& section,
+                          const std::string& key, DWORD flags, size_t maxLen) {
+    if (iniPath.empty())
+        return {};
     std::vector<char> buf(maxLen + 1);
-    const int n = GetIniString(section.c_str(), key.c_str(), buf.data(), static_cast<int>(buf.size()),
-                               iniPath.c_str(), flags);
+    const int n = GetIniString(section.c_str(), key.c_str(), buf.data(),
+                               static_cast<int>(buf.size()), iniPath.c_str(), flags);
     return std::string(buf.data(), static_cast<size_t>(n));
 }
 
@@ -92,7 +98,8 @@ std::string languageSectionOf(const std::string& iniPath) {
     Globals& g = globals();
     std::lock_guard lock(g.mutex);
     auto it = g.languageSections.find(iniPath);
-    if (it != g.languageSections.end()) return it->second;
+    if (it != g.languageSections.end())
+        return it->second;
     const std::string chosen =
         chooseLanguageSection(sectionNamesOfFile(iniPath), pelx::userLanguageAbbreviation());
     g.languageSections.emplace(iniPath, chosen);
@@ -102,7 +109,8 @@ std::string languageSectionOf(const std::string& iniPath) {
 void ensureGlobalStrings() {
     Globals& g = globals();
     std::lock_guard lock(g.mutex);
-    if (!g.loaded) LoadGlobalStrings(GetConfigModule());
+    if (!g.loaded)
+        LoadGlobalStrings(GetConfigModule());
 }
 
 bool lookupGlobal(std::string_view name, std::string* value) {
@@ -125,7 +133,8 @@ int LoadGlobalStrings(HINSTANCE module, const char* iniPath, const char* section
     Globals& g = globals();
     std::lock_guard lock(g.mutex);
     const bool explicitPath = iniPath && *iniPath;
-    if (g.loaded && !explicitPath) return static_cast<int>(g.table.size());
+    if (g.loaded && !explicitPath)
+        return static_cast<int>(g.table.size());
     // Marked first: lookups made while loading (registry path pieces) must
     // not start another load.
     g.loaded = true;
@@ -166,9 +175,11 @@ int UnloadGlobalStrings() {
 }
 
 int GetGlobalString(const char* name, char* buf, int size) {
-    if (!buf || size <= 0) return 0;
+    if (!buf || size <= 0)
+        return 0;
     buf[0] = '\0';
-    if (!name) return 0;
+    if (!name)
+        return 0;
     ensureGlobalStrings();
     std::string value;
     return lookupGlobal(name, &value) ? copyBounded(buf, size, value) : 0;
@@ -176,19 +187,23 @@ int GetGlobalString(const char* name, char* buf, int size) {
 
 int TableMacroResolver(const char* name, char* out, int capacity, void* /*data*/) {
     std::string value;
-    if (!name || !lookupGlobal(name, &value)) return 0;
+    if (!name || !lookupGlobal(name, &value))
+        return 0;
     return deliverResolved(value, out, capacity, TableMacroResolver, nullptr);
 }
 
 int GetIniString(const char* section, const char* key, char* buf, int size, const char* iniPath,
                  DWORD flags) {
-    if (!buf || size <= 0) return 0;
+    if (!buf || size <= 0)
+        return 0;
     buf[0] = '\0';
-    if (!section || !key || !iniPath || !*iniPath) return 0;
+    if (!section || !key || !iniPath || !*iniPath)
+        return 0;
     std::vector<char> raw(8192);
-    const DWORD n = GetPrivateProfileString(section, key, "", raw.data(), static_cast<DWORD>(raw.size()),
-                                            iniPath);
-    if (n == 0) return 0;
+    const DWORD n = GetPrivateProfileString(section, key, "", raw.data(),
+                                            static_cast<DWORD>(raw.size()), iniPath);
+    if (n == 0)
+        return 0;
     const std::string value =
         applyExpansionFlags(std::string_view(raw.data(), n), flags, IniMacroResolver,
                             const_cast<char*>(iniPath), static_cast<size_t>(size - 1));

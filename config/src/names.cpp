@@ -11,10 +11,10 @@ std::string indirectionFileName(std::string_view moduleFileName) {
     if (const size_t slash = base.find_last_of("/\\"); slash != std::string_view::npos)
         base = base.substr(slash + 1);
     std::string_view stem = base.substr(0, base.find('.'));
-    if (stem.size() > 3 && stem.substr(0, 3) == "lib" &&
-        base.find(".so") != std::string_view::npos)
+    if (stem.size() > 3 && stem.substr(0, 3) == "lib" && base.find(".so") != std::string_view::npos)
         stem = stem.substr(3);
-    if (stem.size() <= 5) return {};
+    if (stem.size() <= 5)
+        return {};
     std::string digits;
     const char a = stem[stem.size() - 2], b = stem[stem.size() - 1];
     if (std::isdigit(static_cast<unsigned char>(a)) && std::isdigit(static_cast<unsigned char>(b)))
@@ -27,17 +27,21 @@ std::string chooseLanguageSection(const std::vector<std::string>& sectionNames,
     static constexpr std::string_view kPrefix = "Global Strings";
     const std::string fallback = "Global Strings: ENU";
     const std::string code = toUpperAscii(trim(languageCode));
-    if (code.empty()) return fallback;
+    if (code.empty())
+        return fallback;
     std::vector<const std::string*> candidates;
     for (const auto& name : sectionNames)
-        if (startsWithNoCase(name, kPrefix)) candidates.push_back(&name);
+        if (startsWithNoCase(name, kPrefix))
+            candidates.push_back(&name);
     const std::string exact = "Global Strings: " + code;
     for (const auto* name : candidates)
-        if (equalsNoCase(*name, exact)) return *name;
+        if (equalsNoCase(*name, exact))
+            return *name;
     const std::string shortened = "Global Strings: " + code.substr(0, code.size() - 1);
     if (code.size() > 1)
         for (const auto* name : candidates)
-            if (containsNoCase(*name, shortened)) return *name;
+            if (containsNoCase(*name, shortened))
+                return *name;
     return fallback;
 }
 
@@ -82,7 +86,8 @@ std::string formatWithStrings(std::string_view format, const std::vector<std::st
                 continue;
             }
             if (format[i + 1] == 's') {
-                if (next < args.size()) out.append(args[next]);
+                if (next < args.size())
+                    out.append(args[next]);
                 ++next;
                 ++i;
                 continue;
@@ -94,9 +99,11 @@ std::string formatWithStrings(std::string_view format, const std::vector<std::st
 }
 
 std::string moduleFileNameOf(const ParsedModuleEntry& entry, std::string_view modNameFormat) {
-    std::string format = entry.nameFormat != 0 && !modNameFormat.empty() ? std::string(modNameFormat)
-                                                                         : std::string("%s");
-    if (entry.formatArg.empty()) return formatWithStrings(format, {entry.shortName});
+    std::string format = entry.nameFormat != 0 && !modNameFormat.empty()
+                             ? std::string(modNameFormat)
+                             : std::string("%s");
+    if (entry.formatArg.empty())
+        return formatWithStrings(format, {entry.shortName});
     return formatWithStrings(format + ".%s", {entry.shortName, entry.formatArg});
 }
 
@@ -112,9 +119,12 @@ std::string hexEncode(std::span<const BYTE> bytes) {
 }
 
 static int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -122,7 +132,8 @@ size_t hexDecode(std::string_view text, std::span<BYTE> out) {
     size_t n = 0;
     for (size_t i = 0; i + 1 < text.size() && n < out.size(); i += 2) {
         const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
-        if (hi < 0 || lo < 0) break;
+        if (hi < 0 || lo < 0)
+            break;
         out[n++] = static_cast<BYTE>((hi << 4) | lo);
     }
     return n;
@@ -133,19 +144,23 @@ long parseNumberText(std::string_view text) {
         unsigned long v = 0;
         for (size_t i = 2; i < text.size() && i < 10; ++i) {
             const int d = hexValue(text[i]);
-            if (d < 0) break;
+            if (d < 0)
+                break;
             v = (v << 4) | static_cast<unsigned>(d);
         }
         return static_cast<long>(static_cast<LONG>(static_cast<DWORD>(v)));
     }
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
     long long v = 0;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         v = v * 10 + (text[i] - '0');
-        if (v > 0xFFFFFFFFLL) break;
+        if (v > 0xFFFFFFFFLL)
+            break;
     }
     return static_cast<long>(static_cast<LONG>(static_cast<DWORD>(negative ? -v : v)));
 }

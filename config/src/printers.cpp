@@ -16,8 +16,10 @@ std::vector<PrinterInfo> cupsPrinters() {
     cups_dest_t* dests = nullptr;
     const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < n; ++i) {
-        if (dests[i].instance) continue;  // instances share their queue's driver
-        const char* model = cupsGetOption("printer-make-and-model", dests[i].num_options, dests[i].options);
+        if (dests[i].instance)
+            continue;  // instances share their queue's driver
+        const char* model =
+            cupsGetOption("printer-make-and-model", dests[i].num_options, dests[i].options);
         out.push_back({dests[i].name, model ? model : ""});
     }
     cupsFreeDests(n, dests);
@@ -48,9 +50,11 @@ PrinterSource setPrinterSource(PrinterSource s) {
 using namespace pelx::config;
 
 int FindPrinterByDriver(const char* driverName, char* buf, int size) {
-    if (!buf || size <= 0) return 0;
+    if (!buf || size <= 0)
+        return 0;
     buf[0] = '\0';
-    if (!driverName || !*driverName) return 0;
+    if (!driverName || !*driverName)
+        return 0;
     PrinterSource s;
     {
         std::lock_guard lock(sourceMutex());

@@ -44,10 +44,12 @@ HINSTANCE GetConfigModule() {
 }
 
 BOOL FindProductIni(HINSTANCE module, const char* indirectionName, char* buf, DWORD size) {
-    if (!buf || size == 0) return FALSE;
+    if (!buf || size == 0)
+        return FALSE;
     buf[0] = '\0';
     const std::string modulePath = moduleFilePath(module);
-    if (modulePath.empty()) return FALSE;
+    if (modulePath.empty())
+        return FALSE;
     const fs::path mod(modulePath);
     const std::string dir = mod.parent_path().string();
 
@@ -56,13 +58,15 @@ BOOL FindProductIni(HINSTANCE module, const char* indirectionName, char* buf, DW
         std::string pointer;
         if (const std::string ind = indirectionFileName(mod.filename().string()); !ind.empty())
             pointer = joinDirName(dir, ind);
-        if (pointer.empty() || !isFile(pointer)) pointer = fs::path(mod).replace_extension("ini").string();
+        if (pointer.empty() || !isFile(pointer))
+            pointer = fs::path(mod).replace_extension("ini").string();
         const std::string target = readIniRaw(pointer, "Indirection", "Directory");
         ini = target.empty() ? std::string() : joinDirName(target, kProductIniFile);
     }
     if (indirectionName && *indirectionName && !ini.empty()) {
         const std::string other = readIniRaw(ini, "Indirection", indirectionName);
-        if (!other.empty()) ini = other;
+        if (!other.empty())
+            ini = other;
     }
     copyBounded(buf, size, ini);
     return isFile(ini) && ini.size() < size ? TRUE : FALSE;

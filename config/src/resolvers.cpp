@@ -13,9 +13,11 @@ namespace {
 // "Globals" "Product" of this ini file.
 bool productRegistryValue(const std::string& iniPath, const char* name, std::string* value) {
     const std::string product = readIniRaw(iniPath, "Globals", "Product");
-    if (product.empty()) return false;
+    if (product.empty())
+        return false;
     char buf[1024];
-    if (GetRegString(REGSEC_ENV, modelIdOfName(product), name, buf, sizeof buf) <= 0) return false;
+    if (GetRegString(REGSEC_ENV, modelIdOfName(product), name, buf, sizeof buf) <= 0)
+        return false;
     *value = buf;
     return true;
 }
@@ -32,7 +34,8 @@ bool sectionValue(const std::string& iniPath, const std::string& section, const 
 using namespace pelx::config;
 
 int IniMacroResolver(const char* name, char* out, int capacity, void* data) {
-    if (!name || !*name) return 0;
+    if (!name || !*name)
+        return 0;
     const std::string ini = data ? static_cast<const char*>(data) : std::string();
     ensureGlobalStrings();
     std::string value;
@@ -45,7 +48,8 @@ int IniMacroResolver(const char* name, char* out, int capacity, void* data) {
 }
 
 int ModuleMacroResolver(const char* name, char* out, int capacity, void* data) {
-    if (!name || !*name) return 0;
+    if (!name || !*name)
+        return 0;
     const std::string ini = data ? static_cast<const char*>(data) : std::string();
     ensureGlobalStrings();
     std::string value;
@@ -56,12 +60,14 @@ int ModuleMacroResolver(const char* name, char* out, int capacity, void* data) {
 }
 
 int RegistryMacroResolver(const char* name, char* out, int capacity, void* data) {
-    if (!name || !*name) return 0;
+    if (!name || !*name)
+        return 0;
     ensureGlobalStrings();
     std::string value;
     if (!lookupGlobal(name, &value)) {
         REGMACRODATA where{REGSEC_ENV, 0};
-        if (data) where = *static_cast<const REGMACRODATA*>(data);
+        if (data)
+            where = *static_cast<const REGMACRODATA*>(data);
         DWORD model = where.dwDeviceID;
         if (model > 0xFFFF || where.nSection < REGSEC_PRODUCT_MODEL || where.nSection > REGSEC_ENV)
             model = GetDeviceModelID(model);
@@ -76,7 +82,8 @@ int RegistryMacroResolver(const char* name, char* out, int capacity, void* data)
 }
 
 int ResStringResolver(const char* name, char* out, int capacity, void* data) {
-    if (!name || !*name) return 0;
+    if (!name || !*name)
+        return 0;
     ensureGlobalStrings();
     std::string value;
     bool found = lookupGlobal(name, &value);
@@ -85,7 +92,8 @@ int ResStringResolver(const char* name, char* out, int capacity, void* data) {
         const std::string_view wanted(name);
         pelx::res::forEachString(module, [&](UINT, const std::string& text) {
             const size_t eq = text.find('=');
-            if (eq == std::string::npos || !equalsNoCase(trim(std::string_view(text).substr(0, eq)), wanted))
+            if (eq == std::string::npos ||
+                !equalsNoCase(trim(std::string_view(text).substr(0, eq)), wanted))
                 return true;
             value = text.substr(eq + 1);
             found = true;

@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcConfig, "pelx.config", QtInfoMsg)
 }
 
 LONG GetTesterSwitch(const char* name) {
-    if (!name) return 0;
+    if (!name)
+        return 0;
     return static_cast<LONG>(GetPrivateProfileInt("Tester Info", name, 0, "PELTEST.INI"));
 }

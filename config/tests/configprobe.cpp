@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         // The first string of the module, with its macros expanded.
         std::string first;
         pelx::res::forEachString(res, [&](UINT id, const std::string& text) {
-            if (id < 3000) return true;  // skip the shared date names
+            if (id < 3000)
+                return true;  // skip the shared date names
             first = std::to_string(id) + ":" + text;
             return false;
         });

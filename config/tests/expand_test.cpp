@@ -22,7 +22,8 @@ std::map<std::string, std::string>& defs() {
 
 int mapResolver(const char* name, char* out, int capacity, void* data) {
     auto it = defs().find(name);
-    if (it == defs().end()) return 0;
+    if (it == defs().end())
+        return 0;
     std::vector<char> tmp(static_cast<size_t>(capacity));
     std::snprintf(tmp.data(), tmp.size(), "%s", it->second.c_str());
     ExpandMacros(tmp.data(), capacity, INI_EXPAND, mapResolver, data);
@@ -94,7 +95,8 @@ TEST_F(ExpandFlags, SelfReferenceStopsAtTheDepthBound) {
     const std::string out = expand("$Self$", INI_EXPAND, 4096);
     // Every level below the bound adds a pair of brackets; beyond it the
     // text stays as written.
-    EXPECT_EQ(out, std::string(MACRO_DEPTH_MAX, '<') + "$Self$" + std::string(MACRO_DEPTH_MAX, '>'));
+    EXPECT_EQ(out,
+              std::string(MACRO_DEPTH_MAX, '<') + "$Self$" + std::string(MACRO_DEPTH_MAX, '>'));
 }
 
 TEST_F(ExpandFlags, LongNameIsNotAMacro) {

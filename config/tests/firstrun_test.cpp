@@ -8,9 +8,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <map>
 
 #include "pelx/config/firstrun.h"
@@ -19,8 +19,8 @@
 #include "pelx/fileservices.h"
 #include "pelx/module.h"
 #include "pelx/profile.h"
-#include "pelx/resimage.h"
 #include "pelx/registry.h"
+#include "pelx/resimage.h"
 #include "pelx/testing/isolatedtest.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +56,8 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QString::fromStdString(program.string()), args);
         ProgramRun r;
-        if (!p.waitForFinished(60000)) return r;
+        if (!p.waitForFinished(60000))
+            return r;
         r.exitCode = p.exitCode();
         r.out = p.readAll().toStdString();
         size_t start = 0;
@@ -65,7 +66,8 @@ protected:
             const std::string line = r.out.substr(start, end - start);
             if (const size_t eq = line.find('='); eq != std::string::npos)
                 r.values[line.substr(0, eq)] = line.substr(eq + 1);
-            if (end == std::string::npos) break;
+            if (end == std::string::npos)
+                break;
             start = end + 1;
         }
         return r;
@@ -78,7 +80,8 @@ protected:
 };
 
 TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
-    const ProgramRun first = run(bin / "pelsetup", {"--root", QString::fromStdString(root.string())});
+    const ProgramRun first =
+        run(bin / "pelsetup", {"--root", QString::fromStdString(root.string())});
     ASSERT_EQ(first.exitCode, 0) << first.out;
     for (const char* dir : {"Data", "Images", "Documents", "CoverPgs"})
         EXPECT_TRUE(fs::is_directory(root / dir)) << dir;
@@ -89,7 +92,8 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
     const std::string registryBefore = slurp(root / "registry.reg");
     ASSERT_FALSE(registryBefore.empty());
     const auto registryTime = fs::last_write_time(root / "registry.reg");
-    const ProgramRun second = run(bin / "pelsetup", {"--root", QString::fromStdString(root.string())});
+    const ProgramRun second =
+        run(bin / "pelsetup", {"--root", QString::fromStdString(root.string())});
     ASSERT_EQ(second.exitCode, 0) << second.out;
     EXPECT_NE(second.out.find("nothing to change"), std::string::npos) << second.out;
     EXPECT_EQ(slurp(root / "registry.reg"), registryBefore);
@@ -99,7 +103,8 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
     setEnv("PELX_ROOT", root.string());
     const std::string env = "Software\\Marivane\\Pellora Series 910\\Env";
     EXPECT_EQ(pelx::registry::readString(env, "ImageDir"), (root / "Images").string());
-    EXPECT_EQ(pelx::registry::readString(env, "ProdIniFile"), (root / "Data/prodinfo.ini").string());
+    EXPECT_EQ(pelx::registry::readString(env, "ProdIniFile"),
+              (root / "Data/prodinfo.ini").string());
     EXPECT_EQ(pelx::registry::readString(env, "Language"), "ENU");
     char ini[MODULE_PATH_MAX];
     ASSERT_GT(GetDeviceValue(0, "DevIniFile", ini, sizeof ini), -1);
@@ -114,7 +119,8 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
         EXPECT_EQ(GetProfileInt("MAIL", "MAPI", 0), 1u);
     }
 
-    const ProgramRun probe = run(bin / "pelx_configprobe", {"ImageViewer", "ScanIOInfc", "PropertyPages", "AutoPrompt"});
+    const ProgramRun probe =
+        run(bin / "pelx_configprobe", {"ImageViewer", "ScanIOInfc", "PropertyPages", "AutoPrompt"});
     ASSERT_EQ(probe.exitCode, 0) << probe.out;
     const auto& v = probe.values;
     EXPECT_EQ(v.at("prodini"), (bin / "prodinfo.ini").string());
@@ -133,7 +139,9 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
 }
 
 TEST_F(FirstRunTest, ProgramElsewhereFindsTheProductThroughItsIndirectionFile) {
-    ASSERT_EQ(run(bin / "pelsetup", {"--root", QString::fromStdString(root.string()), "--quiet"}).exitCode, 0);
+    ASSERT_EQ(run(bin / "pelsetup", {"--root", QString::fromStdString(root.string()), "--quiet"})
+                  .exitCode,
+              0);
     const fs::path apps = tempDir() / "apps";
     fs::create_directories(apps);
     fs::copy_file(bin / "pelx_configprobe", apps / "pelx_configprobe");
@@ -149,7 +157,8 @@ TEST_F(FirstRunTest, LibraryCallInstallsWhenTheRegistryHasNoProductKeys) {
     setEnv("PELX_ROOT", root.string());
     EXPECT_FALSE(pelx::config::productInstalled());
     std::string error;
-    ASSERT_TRUE(pelx::config::ensureProductInstalled(GetModuleHandleForPath((bin / "pelvwr03").c_str()), &error))
+    ASSERT_TRUE(pelx::config::ensureProductInstalled(
+        GetModuleHandleForPath((bin / "pelvwr03").c_str()), &error))
         << error;
     EXPECT_TRUE(pelx::config::productInstalled());
     char dir[MODULE_PATH_MAX];
@@ -168,14 +177,17 @@ TEST_F(FirstRunTest, EveryShippedResourceKeyNamesABuiltModule) {
     const HINSTANCE self = GetModuleHandleForPath((bin / "pelvwr03").c_str());
     const std::string ini = (bin / "prodinfo.ini").string();
     char keys[4096];
-    const DWORD n = GetPrivateProfileString("Module File Names", nullptr, "", keys, sizeof keys, ini.c_str());
+    const DWORD n =
+        GetPrivateProfileString("Module File Names", nullptr, "", keys, sizeof keys, ini.c_str());
     int withResources = 0;
     for (const char* key = keys; key < keys + n && *key; key += std::strlen(key) + 1) {
-        if (std::string(key) == "ModNameFmt") continue;
+        if (std::string(key) == "ModNameFmt")
+            continue;
         MODULEENTRY e;
         GetModuleEntry(self, key, &e);
         EXPECT_EQ(fs::path(e.szFullPath).parent_path(), bin) << key;
-        if (!e.nResourceFlag) continue;
+        if (!e.nResourceFlag)
+            continue;
         ++withResources;
         const HINSTANCE res = LoadResourceModule(self, key);
         EXPECT_NE(res, self) << key << " -> " << e.szResourcePath;

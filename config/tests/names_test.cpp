@@ -27,10 +27,10 @@ const NameCase kNameCases[] = {
     {"/opt/pelx/pelvwr03", "pel00003.ind"},
     {"pelsci03.dll", "pel00003.ind"},
     {"libpelsci03.so", "pel00003.ind"},
-    {"pelviewer", "pel000.ind"},   // ending not two digits
-    {"pelvw3x7", "pel000.ind"},    // only the last of the two is a digit
+    {"pelviewer", "pel000.ind"},          // ending not two digits
+    {"pelvw3x7", "pel000.ind"},           // only the last of the two is a digit
     {"pelx12.tool.exe", "pel00012.ind"},  // digits before the first dot
-    {"pel03", ""},                 // five characters: no indirection file
+    {"pel03", ""},                        // five characters: no indirection file
     {"abc", ""},
     {"pel03.longextension", ""},
 };
@@ -51,15 +51,25 @@ TEST_P(LanguageSection, Choice) {
     EXPECT_EQ(chooseLanguageSection(c.sections, c.code), c.expected) << c.what;
 }
 const LangCase kLangCases[] = {
-    {"exact code", {"Global Strings", "Global Strings: ENU", "Global Strings: DEU"}, "DEU",
+    {"exact code",
+     {"Global Strings", "Global Strings: ENU", "Global Strings: DEU"},
+     "DEU",
      "Global Strings: DEU"},
     {"exact code, any case", {"global strings: deu"}, "deu", "global strings: deu"},
-    {"two-letter fallback", {"Global Strings: ENU", "Global Strings: DES"}, "DEU", "Global Strings: DES"},
-    {"first of several two-letter matches", {"Global Strings: DEA", "Global Strings: DES"}, "DEU",
+    {"two-letter fallback",
+     {"Global Strings: ENU", "Global Strings: DES"},
+     "DEU",
+     "Global Strings: DES"},
+    {"first of several two-letter matches",
+     {"Global Strings: DEA", "Global Strings: DES"},
+     "DEU",
      "Global Strings: DEA"},
     {"only English", {"Global Strings", "Global Strings: ENU"}, "DEU", "Global Strings: ENU"},
     {"nothing at all", {}, "FRA", "Global Strings: ENU"},
-    {"other sections do not count", {"Strings: DES", "Global Strings: ENU"}, "DEU", "Global Strings: ENU"},
+    {"other sections do not count",
+     {"Strings: DES", "Global Strings: ENU"},
+     "DEU",
+     "Global Strings: ENU"},
     {"language unknown", {"Global Strings: DEU"}, "", "Global Strings: ENU"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, LanguageSection, ::testing::ValuesIn(kLangCases));
@@ -115,8 +125,8 @@ TEST(HexText, RoundTripAndCase) {
     EXPECT_EQ(out[0], 0xAB);
     EXPECT_EQ(out[1], 0x01);
     EXPECT_EQ(hexDecode("AB01CD", std::span<BYTE>(out.data(), 2)), 2u);  // at most the room given
-    EXPECT_EQ(hexDecode("ABZZ01", out), 1u);                            // stops at a non-digit
-    EXPECT_EQ(hexDecode("ABC", out), 1u);                               // half a byte is dropped
+    EXPECT_EQ(hexDecode("ABZZ01", out), 1u);                             // stops at a non-digit
+    EXPECT_EQ(hexDecode("ABC", out), 1u);                                // half a byte is dropped
 }
 
 TEST(Derivative, StoredWithTheDeviceOffset) {

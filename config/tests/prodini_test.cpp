@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "pelx/config/prodconfig.h"
@@ -42,10 +42,12 @@ protected:
     std::string find(HINSTANCE module, const char* indirection = nullptr, BOOL* found = nullptr) {
         char buf[MODULE_PATH_MAX];
         const BOOL r = FindProductIni(module, indirection, buf, sizeof buf);
-        if (found) *found = r;
+        if (found)
+            *found = r;
         return r ? std::string(buf) : std::string("<none>");
     }
-    std::string str(const char* section, const char* key, const fs::path& ini, DWORD flags = INI_FLAGS_EXPANDED) {
+    std::string str(const char* section, const char* key, const fs::path& ini,
+                    DWORD flags = INI_FLAGS_EXPANDED) {
         char buf[512];
         const int n = GetIniString(section, key, buf, sizeof buf, ini.c_str(), flags);
         EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
@@ -148,7 +150,8 @@ protected:
         const auto bytes = pelx::res::buildResFile(
             {{PELX_RT_STRING, 3403, {}, {'V', 'i', 'e', 'w', 'e', 'r'}}}, "ENU");
         std::ofstream(bin / "pelvwr03.ENU", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         put("bin/libpelsci03.so", "");
         self = moduleAt("bin/pelvwr03");
         SetRegString(REGSEC_ENV, 0, "ProgramDir", bin.c_str());

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "pelx/config/prodconfig.h"
@@ -87,8 +87,9 @@ const SectionCase kSections[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SectionPaths, ::testing::ValuesIn(kSections));
 
 TEST_F(RegistryTest, PiecesAndNumberedPathsFromTheProductIni) {
-    usePieces("RegMfgBase=Acme\nRegOrgBase=\\Office 5 ; comment\nRegProdBase=Office Five\n"
-              "17=6,Environment\n18=17,\\Sub\n16=17,\\Later\n5=5,\\Loop\n4=9,\\Later\n3=x\n");
+    usePieces(
+        "RegMfgBase=Acme\nRegOrgBase=\\Office 5 ; comment\nRegProdBase=Office Five\n"
+        "17=6,Environment\n18=17,\\Sub\n16=17,\\Later\n5=5,\\Loop\n4=9,\\Later\n3=x\n");
     EXPECT_EQ(path(8, 0), "Software\\Acme\\Office 5\\Devices");
     EXPECT_EQ(path(17, 0), "Software\\Acme\\Office 5\\Environment");
     EXPECT_EQ(path(18, 0), "Software\\Acme\\Office 5\\Environment\\Sub");
@@ -135,7 +136,8 @@ TEST_F(RegistryTest, TypedValues) {
     EXPECT_EQ(DeleteRegValue(REGSEC_RUNTIME_GENERAL, 0, "Dec"), ERROR_SUCCESS);
     EXPECT_EQ(GetRegInt(REGSEC_RUNTIME_GENERAL, 0, "Dec"), -1);
     char small[3];
-    EXPECT_EQ(GetRegString(REGSEC_ENV, 0, "DataDir", small, sizeof small), 2);  // cut, never overrun
+    EXPECT_EQ(GetRegString(REGSEC_ENV, 0, "DataDir", small, sizeof small),
+              2);  // cut, never overrun
     EXPECT_STREQ(small, "/d");
 }
 
@@ -155,10 +157,13 @@ TEST_F(RegistryTest, ExpandedValuesUseTableAndEnvironmentKey) {
     SetRegString(REGSEC_ENV, 0, "DataDir", "/srv/pelx");
     SetRegString(REGSEC_RUNTIME_GENERAL, 0, "Title", " $ProdFullName$ at $DataDir$/x ; note");
     char buf[100];
-    const int n = GetRegStringExpanded(REGSEC_RUNTIME_GENERAL, 0, "Title", buf, sizeof buf, INI_FLAGS_EXPANDED);
+    const int n = GetRegStringExpanded(REGSEC_RUNTIME_GENERAL, 0, "Title", buf, sizeof buf,
+                                       INI_FLAGS_EXPANDED);
     EXPECT_STREQ(buf, "Pellora Series 910 at /srv/pelx/x");
     EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
-    EXPECT_EQ(GetRegStringExpanded(REGSEC_RUNTIME_GENERAL, 0, "None", buf, sizeof buf, INI_FLAGS_EXPANDED), 0);
+    EXPECT_EQ(GetRegStringExpanded(REGSEC_RUNTIME_GENERAL, 0, "None", buf, sizeof buf,
+                                   INI_FLAGS_EXPANDED),
+              0);
 }
 
 struct SeenDevice {
@@ -168,8 +173,9 @@ struct SeenDevice {
     LONG port, country;
 };
 
-int rememberDevice(const char* product, HKEY key, DWORD id, WORD modelId, LONG port, const char* product2,
-                   WORD derivative, LONG country, const char* fw, void* user) {
+int rememberDevice(const char* product, HKEY key, DWORD id, WORD modelId, LONG port,
+                   const char* product2, WORD derivative, LONG country, const char* fw,
+                   void* user) {
     EXPECT_NE(key, nullptr);
     EXPECT_STREQ(product, product2);
     auto* seen = static_cast<std::vector<SeenDevice>*>(user);
@@ -255,10 +261,12 @@ TEST_F(RegistryTest, WriterProceedsWhenTheMutexIsNotHadInTime) {
         ASSERT_TRUE(m);
         ASSERT_TRUE(m->lock(std::chrono::milliseconds(1000)));
         held = true;
-        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m->unlock();
     });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(SetRegString(REGSEC_ENV, 0, "Waited", "yes"), 3);
     done = true;
     holder.join();

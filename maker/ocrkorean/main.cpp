@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "img2txt: %s\n", r.error.c_str());
             return finish(false);
         }
-        for (auto& page : r.pages) pages.push_back(std::move(page));
+        for (auto& page : r.pages)
+            pages.push_back(std::move(page));
     }
     std::string error;
     if (!pelx::ocrengine::writeDocument(output, pelx::ocrengine::formatForExtension(output), pages,

@@ -250,7 +250,8 @@ const Rule* findRule(const Script& script, const BoxDescription& spec) {
     return nullptr;
 }
 
-std::string transcriptLine(std::string_view event, const BoxDescription& spec, std::optional<int> answer) {
+std::string transcriptLine(std::string_view event, const BoxDescription& spec,
+                           std::optional<int> answer) {
     std::string out(event);
     if (spec.type == BoxType::Hint) {
         out += " key=" + quote(spec.key) + " kind=" + std::to_string(spec.kind);

@@ -35,7 +35,8 @@ const Rule* findRule(const Script& script, const BoxDescription& spec);
 
 // One line of the transcript (without line end). `event` is "box", "plain",
 // "hint", "status-open", "status-text", "status-press", "status-destroy".
-std::string transcriptLine(std::string_view event, const BoxDescription& spec, std::optional<int> answer);
+std::string transcriptLine(std::string_view event, const BoxDescription& spec,
+                           std::optional<int> answer);
 
 // Where scripted mode stands: the script and transcript in use, or nothing.
 struct ScriptedMode {

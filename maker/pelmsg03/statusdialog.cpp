@@ -17,7 +17,8 @@ QString labelOr(const Text& t, const char* fallback) {
 
 }  // namespace
 
-StatusDialog::StatusDialog(const BoxDescription& spec, QWidget* parent) : QDialog(parent), spec_(spec) {
+StatusDialog::StatusDialog(const BoxDescription& spec, QWidget* parent)
+    : QDialog(parent), spec_(spec) {
     setObjectName("VantleStatusDialog");
     setWindowTitle(qtext(spec.caption.text));
     setModal(false);

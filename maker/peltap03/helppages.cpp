@@ -14,11 +14,13 @@ std::optional<std::string> mappedPage(const std::filesystem::path& helpDir, UINT
     std::ifstream map(helpDir / "topics.txt");
     std::string line;
     while (std::getline(map, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream in(line);
         unsigned long number = 0;
         std::string page;
-        if (in >> number >> page && number == topic) return page;
+        if (in >> number >> page && number == topic)
+            return page;
     }
     return std::nullopt;
 }
@@ -32,7 +34,8 @@ bool plainName(const std::string& name) {
 
 std::string HelpPage::url() const {
     QUrl u = QUrl::fromLocalFile(QString::fromStdString(file.string()));
-    if (!anchor.empty()) u.setFragment(QString::fromStdString(anchor));
+    if (!anchor.empty())
+        u.setFragment(QString::fromStdString(anchor));
     return u.toString(QUrl::FullyEncoded).toStdString();
 }
 
@@ -42,13 +45,15 @@ std::optional<HelpPage> findHelpPage(const std::filesystem::path& helpDir, UINT 
         const auto hash = mapped->find('#');
         const std::string name = mapped->substr(0, hash);
         if (plainName(name) && std::filesystem::is_regular_file(helpDir / name, ec))
-            return HelpPage{helpDir / name, hash == std::string::npos ? "" : mapped->substr(hash + 1),
-                            true};
+            return HelpPage{helpDir / name,
+                            hash == std::string::npos ? "" : mapped->substr(hash + 1), true};
     }
     const auto own = helpDir / (std::to_string(topic) + ".html");
-    if (std::filesystem::is_regular_file(own, ec)) return HelpPage{own, "", true};
+    if (std::filesystem::is_regular_file(own, ec))
+        return HelpPage{own, "", true};
     const auto contents = helpDir / "index.html";
-    if (std::filesystem::is_regular_file(contents, ec)) return HelpPage{contents, "", false};
+    if (std::filesystem::is_regular_file(contents, ec))
+        return HelpPage{contents, "", false};
     return std::nullopt;
 }
 

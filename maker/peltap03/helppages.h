@@ -13,7 +13,7 @@ namespace pelx::quirl {
 
 struct HelpPage {
     std::filesystem::path file;
-    std::string anchor;   // without '#'
+    std::string anchor;    // without '#'
     bool ownPage = false;  // false: the contents page stands in
     std::string url() const;
 };

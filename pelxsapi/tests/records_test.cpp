@@ -92,7 +92,9 @@ struct FormatCase {
     WORD pages;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class FileFormatTest : public ::testing::TestWithParam<FormatCase> {};
 

@@ -18,7 +18,8 @@ std::string envOr(const char* name, const std::string& fallback = {}) {
 }
 
 void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
+    if (error)
+        *error = std::move(text);
 }
 
 std::string octal(unsigned mode) {
@@ -77,7 +78,8 @@ std::optional<fs::path> sessionDir(std::string* error) {
 
 std::optional<fs::path> sessionSubdir(const std::string& name, std::string* error) {
     auto base = sessionDir(error);
-    if (!base) return std::nullopt;
+    if (!base)
+        return std::nullopt;
     fs::path dir = *base / name;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         setError(error, "cannot create " + dir.string() + ": " + std::strerror(errno));
@@ -87,8 +89,10 @@ std::optional<fs::path> sessionSubdir(const std::string& name, std::string* erro
 }
 
 fs::path dataRoot() {
-    if (std::string root = envOr("PELX_ROOT"); !root.empty()) return fs::absolute(root);
-    if (std::string data = envOr("XDG_DATA_HOME"); !data.empty()) return fs::path(data) / "pelx";
+    if (std::string root = envOr("PELX_ROOT"); !root.empty())
+        return fs::absolute(root);
+    if (std::string data = envOr("XDG_DATA_HOME"); !data.empty())
+        return fs::path(data) / "pelx";
     return fs::path(envOr("HOME", "/tmp")) / ".local" / "share" / "pelx";
 }
 

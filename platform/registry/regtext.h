@@ -26,10 +26,10 @@
 namespace pelx::registry {
 
 struct Document {
-    Key root;                             // HKEY_LOCAL_MACHINE
-    std::vector<std::string> preamble;    // unread lines before the first key
-    std::vector<std::string> foreign;     // sections of other trees, verbatim
-    size_t unreadCount = 0;               // lines kept without being understood
+    Key root;                           // HKEY_LOCAL_MACHINE
+    std::vector<std::string> preamble;  // unread lines before the first key
+    std::vector<std::string> foreign;   // sections of other trees, verbatim
+    size_t unreadCount = 0;             // lines kept without being understood
 };
 
 Document parseRegistryText(std::string_view text);

@@ -21,10 +21,12 @@ Key* Key::addChild(std::string_view name, bool* created) {
     auto it = std::lower_bound(children_.begin(), children_.end(), f,
                                [](const auto& k, const std::string& v) { return k->folded_ < v; });
     if (it != children_.end() && (*it)->folded_ == f) {
-        if (created) *created = false;
+        if (created)
+            *created = false;
         return it->get();
     }
-    if (created) *created = true;
+    if (created)
+        *created = true;
     return children_.insert(it, std::make_unique<Key>(std::string(name)))->get();
 }
 
@@ -32,7 +34,8 @@ bool Key::removeChild(std::string_view name) {
     const std::string f = foldName(name);
     auto it = std::find_if(children_.begin(), children_.end(),
                            [&](const auto& k) { return k->folded_ == f; });
-    if (it == children_.end()) return false;
+    if (it == children_.end())
+        return false;
     children_.erase(it);
     return true;
 }
@@ -40,15 +43,18 @@ bool Key::removeChild(std::string_view name) {
 const StoredValue* Key::value(std::string_view name) const {
     const std::string f = foldName(name);
     for (const auto& v : values_)
-        if (v.folded == f) return &v;
+        if (v.folded == f)
+            return &v;
     return nullptr;
 }
 
 bool Key::setValue(std::string_view name, DWORD type, std::vector<BYTE> data) {
     const std::string f = foldName(name);
     for (auto& v : values_) {
-        if (v.folded != f) continue;
-        if (v.type == type && v.data == data) return false;
+        if (v.folded != f)
+            continue;
+        if (v.type == type && v.data == data)
+            return false;
         v.type = type;
         v.data = std::move(data);
         return true;
@@ -59,16 +65,18 @@ bool Key::setValue(std::string_view name, DWORD type, std::vector<BYTE> data) {
 
 bool Key::removeValue(std::string_view name) {
     const std::string f = foldName(name);
-    auto it = std::find_if(values_.begin(), values_.end(),
-                           [&](const auto& v) { return v.folded == f; });
-    if (it == values_.end()) return false;
+    auto it =
+        std::find_if(values_.begin(), values_.end(), [&](const auto& v) { return v.folded == f; });
+    if (it == values_.end())
+        return false;
     values_.erase(it);
     return true;
 }
 
 std::vector<BYTE> normaliseData(DWORD type, std::vector<BYTE> data) {
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
-        if (data.empty() || data.back() != 0) data.push_back(0);
+        if (data.empty() || data.back() != 0)
+            data.push_back(0);
     } else if (type == REG_MULTI_SZ) {
         while (data.size() < 2 || data[data.size() - 1] != 0 || data[data.size() - 2] != 0)
             data.push_back(0);

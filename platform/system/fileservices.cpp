@@ -151,20 +151,24 @@ bool samePath(const fs::path& a, const fs::path& b) {
 }
 
 std::optional<std::string> findOnPath(std::string_view program) {
-    if (program.empty() || program.find('/') != std::string_view::npos) return std::nullopt;
+    if (program.empty() || program.find('/') != std::string_view::npos)
+        return std::nullopt;
     const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
+    if (!path)
+        return std::nullopt;
     std::string_view dirs(path);
     while (true) {
         const auto colon = dirs.find(':');
         std::string_view dir = dirs.substr(0, colon);
-        if (dir.empty()) dir = ".";
+        if (dir.empty())
+            dir = ".";
         const std::string candidate = pelx::joinPath(dir, program);
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
-        if (colon == std::string_view::npos) break;
+        if (colon == std::string_view::npos)
+            break;
         dirs.remove_prefix(colon + 1);
     }
     return std::nullopt;

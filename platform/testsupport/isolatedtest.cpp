@@ -12,13 +12,15 @@ namespace pelx::testing {
 
 fs::path makeTempDir(const std::string& prefix) {
     std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed for " + tmpl);
     return tmpl;
 }
 
 void IsolatedTest::save(const std::string& name) {
     for (const auto& s : saved_)
-        if (s.name == name) return;
+        if (s.name == name)
+            return;
     const char* v = std::getenv(name.c_str());
     saved_.push_back({name, v != nullptr, v ? v : ""});
 }

@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QImage>
 #include <QBuffer>
+#include <QImage>
 #include <ctime>
 #include <vector>
 
@@ -16,7 +16,8 @@ namespace {
 
 void BM_ValidateBuffer(benchmark::State& state) {
     std::vector<char> buf(256);
-    for (auto _ : state) benchmark::DoNotOptimize(ValidateBuffer(buf.data(), buf.size(), "bench"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ValidateBuffer(buf.data(), buf.size(), "bench"));
 }
 BENCHMARK(BM_ValidateBuffer);
 
@@ -37,7 +38,8 @@ void BM_FormatLongDate(benchmark::State& state) {
     t.tm_mon = 2;
     t.tm_mday = 13;
     t.tm_wday = 2;
-    for (auto _ : state) benchmark::DoNotOptimize(pelx::utils::formatDate(t, 0, intl));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pelx::utils::formatDate(t, 0, intl));
 }
 BENCHMARK(BM_FormatLongDate);
 
@@ -52,7 +54,8 @@ BENCHMARK(BM_ParseDateTime);
 QByteArray bmpBytes(int side) {
     QImage img(side, side, QImage::Format_Indexed8);
     img.setColorCount(256);
-    for (int i = 0; i < 256; ++i) img.setColor(i, qRgb(i, 255 - i, i / 2));
+    for (int i = 0; i < 256; ++i)
+        img.setColor(i, qRgb(i, 255 - i, i / 2));
     img.fill(7);
     QByteArray data;
     QBuffer out(&data);
@@ -65,13 +68,15 @@ void BM_DecodeDib(benchmark::State& state) {
     const QByteArray data = bmpBytes(static_cast<int>(state.range(0)));
     const std::span bytes(reinterpret_cast<const BYTE*>(data.constData()),
                           static_cast<std::size_t>(data.size()));
-    for (auto _ : state) benchmark::DoNotOptimize(pelx::utils::decodeDib(bytes));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pelx::utils::decodeDib(bytes));
 }
 BENCHMARK(BM_DecodeDib)->Arg(64)->Arg(1024);
 
 void BM_QtBmpReader(benchmark::State& state) {
     const QByteArray data = bmpBytes(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(QImage::fromData(data, "BMP"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImage::fromData(data, "BMP"));
 }
 BENCHMARK(BM_QtBmpReader)->Arg(64)->Arg(1024);
 

@@ -10,7 +10,8 @@
 #include "pelx/utils/textbuffers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     pelx::utils::IntlSettings intl;
     std::tm t{};

@@ -18,11 +18,13 @@ int main(int argc, char** argv) {
         ++count;
     };
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') continue;
+        if (argv[i][0] == '-')
+            continue;
         const std::filesystem::path path(argv[i]);
         if (std::filesystem::is_directory(path)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-                if (entry.is_regular_file()) replay(entry.path());
+                if (entry.is_regular_file())
+                    replay(entry.path());
         } else if (std::filesystem::exists(path)) {
             replay(path);
         }

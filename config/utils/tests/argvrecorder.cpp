@@ -9,11 +9,13 @@
 
 int main(int argc, char** argv) {
     const char* out = std::getenv("PELX_ARGV_RECORD");
-    if (!out) return 2;
+    if (!out)
+        return 2;
     const std::string tmp = std::string(out) + ".part";
     {
         std::ofstream f(tmp, std::ios::trunc);
-        for (int i = 0; i < argc; ++i) f << argv[i] << '\n';
+        for (int i = 0; i < argc; ++i)
+            f << argv[i] << '\n';
     }
     return std::rename(tmp.c_str(), out) == 0 ? 0 : 3;
 }

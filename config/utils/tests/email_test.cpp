@@ -31,7 +31,8 @@ protected:
         std::filesystem::create_directories(dir);
         const Bytes image = programImage(versionInfo(0x409, 0x4B0, fileVersion));
         std::ofstream(dir / "aol.exe", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
         ASSERT_TRUE(pelx::registry::writeString(pelx::utils::kAolKeyPath, "AppPath", dir.string()));
     }
     std::string deviceIni() {

@@ -38,8 +38,8 @@ protected:
             wc.lpszClassName = "HelpTestControl";
             registered = RegisterClass(&wc) != 0 || GetClassInfo(0, "HelpTestControl", &wc);
         }
-        return CreateWindowEx(0, "HelpTestControl", "", parent ? WS_CHILD : 0, 0, 0, 10, 10,
-                              parent, id, 0, nullptr);
+        return CreateWindowEx(0, "HelpTestControl", "", parent ? WS_CHILD : 0, 0, 0, 10, 10, parent,
+                              id, 0, nullptr);
     }
 };
 

@@ -19,7 +19,8 @@ TEST_F(LaunchTest, RunModuleStartsTheProgramWithItsArgumentsAsGiven) {
     EXPECT_GT(RunModule("RECORDER", "-h 1234 \"/tmp/a b;c $(x)\"", 1), 31u);
     const auto args = recordedArguments();
     ASSERT_TRUE(args);
-    EXPECT_EQ(*args, (std::vector<std::string>{recorder().string(), "-h", "1234", "/tmp/a b;c $(x)"}));
+    EXPECT_EQ(*args,
+              (std::vector<std::string>{recorder().string(), "-h", "1234", "/tmp/a b;c $(x)"}));
 }
 
 TEST_F(LaunchTest, MacrosInTheEntryAreExpanded) {

@@ -9,14 +9,17 @@ namespace {
 
 // n little-endian bytes of v (zeros past its eight).
 void put(Bytes& b, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(i < 8 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0);
+    for (int i = 0; i < n; ++i)
+        b.push_back(i < 8 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0);
 }
 void pad4(Bytes& b) {
-    while (b.size() % 4) b.push_back(0);
+    while (b.size() % 4)
+        b.push_back(0);
 }
 Bytes utf16z(const char* text) {
     Bytes out;
-    for (char16_t c : QString::fromUtf8(text).toStdU16String()) put(out, c, 2);
+    for (char16_t c : QString::fromUtf8(text).toStdU16String())
+        put(out, c, 2);
     put(out, 0, 2);
     return out;
 }
@@ -47,7 +50,8 @@ Bytes text(const char* key, const char* value) {
 }  // namespace
 
 void putAt(Bytes& b, std::size_t at, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < n; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 Bytes versionInfo(std::uint16_t lang, std::uint16_t codePage, const char* fileVersion) {

@@ -31,12 +31,12 @@ TEST_P(PlacementCodeTest, CodesZeroToNineOnTheWorkArea) {
     EXPECT_EQ(placeFromText(window, kWorkArea, *placement), QRect(c.expected, window.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, PlacementCodeTest,
-    ::testing::Values(CodeCase{0, {0, 30}}, CodeCase{1, {400, 30}}, CodeCase{2, {800, 30}},
-                      CodeCase{3, {0, 330}}, CodeCase{4, {400, 330}}, CodeCase{5, {800, 330}},
-                      CodeCase{6, {0, 630}}, CodeCase{7, {400, 630}}, CodeCase{8, {800, 630}},
-                      CodeCase{9, {40, 50}}));
+INSTANTIATE_TEST_SUITE_P(Codes, PlacementCodeTest,
+                         ::testing::Values(CodeCase{0, {0, 30}}, CodeCase{1, {400, 30}},
+                                           CodeCase{2, {800, 30}}, CodeCase{3, {0, 330}},
+                                           CodeCase{4, {400, 330}}, CodeCase{5, {800, 330}},
+                                           CodeCase{6, {0, 630}}, CodeCase{7, {400, 630}},
+                                           CodeCase{8, {800, 630}}, CodeCase{9, {40, 50}}));
 
 TEST(Placement, ASavedPlaceOffTheWorkAreaIsMovedBackInside) {
     const QRect window(0, 0, 200, 100);
@@ -47,8 +47,8 @@ TEST(Placement, ASavedPlaceOffTheWorkAreaIsMovedBackInside) {
 }
 
 TEST(Placement, BadTextsAreRefused) {
-    for (const char* text : {"", "4", "4,1,2,3", "10,0,0,0,0", "-1,0,0,0,0", "4;0;0;0;0",
-                             "x,0,0,0,0", "4,0,0,0,"})
+    for (const char* text :
+         {"", "4", "4,1,2,3", "10,0,0,0,0", "-1,0,0,0,0", "4;0;0;0;0", "x,0,0,0,0", "4,0,0,0,"})
         EXPECT_FALSE(parsePlacementText(text)) << text;
     EXPECT_TRUE(parsePlacementText("4,0,0,0,0 trailing"));
 }

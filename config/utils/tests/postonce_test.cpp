@@ -18,7 +18,8 @@ LRESULT countingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 std::atomic<int> dispatched{0};
 
 LRESULT countingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= WM_USER) ++dispatched;
+    if (message >= WM_USER)
+        ++dispatched;
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -42,7 +43,8 @@ protected:
     int queued() {
         int n = 0;
         MSG m;
-        while (PeekMessage(&m, window, kMsg, kMsg, PM_REMOVE | PM_NOYIELD)) ++n;
+        while (PeekMessage(&m, window, kMsg, kMsg, PM_REMOVE | PM_NOYIELD))
+            ++n;
         return n;
     }
     HWND window = 0;
@@ -68,19 +70,18 @@ TEST_P(PostOnceMatchTest, SelectedHalvesDecide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, PostOnceMatchTest,
-    ::testing::Values(
-        MatchCase{"NoMatching", 0, 0x00020001, 0x00040003, 2},
-        MatchCase{"AnyOfTheMessage", PMO_MATCH, 9, 9, 1},
-        MatchCase{"WParamLowSame", PMO_WPARAM_LOW, 0x00990001, 9, 1},
-        MatchCase{"WParamLowDiffers", PMO_WPARAM_LOW, 0x00020009, 0x00040003, 2},
-        MatchCase{"WParamHighSame", PMO_WPARAM_HIGH, 0x00029999, 9, 1},
-        MatchCase{"WParamHighDiffers", PMO_WPARAM_HIGH, 0x00090001, 0x00040003, 2},
-        MatchCase{"LParamLowSame", PMO_LPARAM_LOW, 9, 0x00990003, 1},
-        MatchCase{"LParamLowDiffers", PMO_LPARAM_LOW, 0x00020001, 0x00040009, 2},
-        MatchCase{"LParamHighSame", PMO_LPARAM_HIGH, 9, 0x00049999, 1},
-        MatchCase{"LParamHighDiffers", PMO_LPARAM_HIGH, 0x00020001, 0x00090003, 2},
-        MatchCase{"AllHalvesSame", 0x1F, 0x00020001, 0x00040003, 1},
-        MatchCase{"AllHalvesOneDiffers", 0x1F, 0x00020001, 0x00050003, 2}),
+    ::testing::Values(MatchCase{"NoMatching", 0, 0x00020001, 0x00040003, 2},
+                      MatchCase{"AnyOfTheMessage", PMO_MATCH, 9, 9, 1},
+                      MatchCase{"WParamLowSame", PMO_WPARAM_LOW, 0x00990001, 9, 1},
+                      MatchCase{"WParamLowDiffers", PMO_WPARAM_LOW, 0x00020009, 0x00040003, 2},
+                      MatchCase{"WParamHighSame", PMO_WPARAM_HIGH, 0x00029999, 9, 1},
+                      MatchCase{"WParamHighDiffers", PMO_WPARAM_HIGH, 0x00090001, 0x00040003, 2},
+                      MatchCase{"LParamLowSame", PMO_LPARAM_LOW, 9, 0x00990003, 1},
+                      MatchCase{"LParamLowDiffers", PMO_LPARAM_LOW, 0x00020001, 0x00040009, 2},
+                      MatchCase{"LParamHighSame", PMO_LPARAM_HIGH, 9, 0x00049999, 1},
+                      MatchCase{"LParamHighDiffers", PMO_LPARAM_HIGH, 0x00020001, 0x00090003, 2},
+                      MatchCase{"AllHalvesSame", 0x1F, 0x00020001, 0x00040003, 1},
+                      MatchCase{"AllHalvesOneDiffers", 0x1F, 0x00020001, 0x00050003, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PostOnceTest, OtherMessagesAndWindowsDoNotCount) {

@@ -90,7 +90,8 @@ TEST_F(ValidateBufferTest, TesterSwitchShowsTheOperationButNoAddress) {
     Mapping m(PROT_NONE);
     EXPECT_EQ(ValidateBuffer(m.base + m.page, 8, "FillIniList"), nullptr);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Software Error|Invalid pointer (8 bytes) allocated in               FillIniList");
+    EXPECT_EQ(boxes[0],
+              "Software Error|Invalid pointer (8 bytes) allocated in               FillIniList");
     EXPECT_EQ(boxes[0].find("0x"), std::string::npos);
 }
 
@@ -140,14 +141,16 @@ TEST_P(SingleByteTest, OneQuestionMarkPerCharacter) {
     EXPECT_STREQ(dst.data(), c.expected.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SingleByteTest,
-    ::testing::Values(SingleByteCase{"plain", 10, "plain"}, SingleByteCase{"plain", 3, "pla"},
-                      SingleByteCase{"M\xC3\xA4rz", 10, "M?rz"},
-                      SingleByteCase{"\xE4\xB8\xAD\xE6\x96\x87!", 10, "?" "?!"},
-                      SingleByteCase{"a\xF0\x9F\x98\x80", 10, "a?"},
-                      SingleByteCase{"\x80\x80z", 10, "??z"}, SingleByteCase{"", 4, ""},
-                      SingleByteCase{"ab", 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, SingleByteTest,
+                         ::testing::Values(SingleByteCase{"plain", 10, "plain"},
+                                           SingleByteCase{"plain", 3, "pla"},
+                                           SingleByteCase{"M\xC3\xA4rz", 10, "M?rz"},
+                                           SingleByteCase{"\xE4\xB8\xAD\xE6\x96\x87!", 10,
+                                                          "?"
+                                                          "?!"},
+                                           SingleByteCase{"a\xF0\x9F\x98\x80", 10, "a?"},
+                                           SingleByteCase{"\x80\x80z", 10, "??z"},
+                                           SingleByteCase{"", 4, ""}, SingleByteCase{"ab", 0, ""}));
 
 TEST(SingleByteText, NeverReadsAPartnerPastTheCount) {
     // A lead byte at the very end of the counted range, with the page after

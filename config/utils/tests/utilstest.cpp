@@ -36,7 +36,9 @@ void InstalledProductTest::TearDown() {
     IsolatedTest::TearDown();
 }
 
-fs::path InstalledProductTest::bin() const { return pelx::executablePath()->parent_path(); }
+fs::path InstalledProductTest::bin() const {
+    return pelx::executablePath()->parent_path();
+}
 
 fs::path InstalledProductTest::productIni() const {
     char buf[260];
@@ -48,7 +50,9 @@ void InstalledProductTest::setIni(const char* section, const char* key, const st
     ASSERT_TRUE(WritePrivateProfileString(section, key, value.c_str(), productIni().c_str()));
 }
 
-fs::path InstalledProductTest::recorder() const { return bin() / "utils_argv_recorder"; }
+fs::path InstalledProductTest::recorder() const {
+    return bin() / "utils_argv_recorder";
+}
 
 void InstalledProductTest::installRecorderAs(const std::string& name) {
     if (pathDir_.empty()) {
@@ -63,12 +67,14 @@ void InstalledProductTest::installRecorderAs(const std::string& name) {
 std::optional<std::vector<std::string>> InstalledProductTest::recordedArguments() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!fs::exists(recordFile())) {
-        if (std::chrono::steady_clock::now() > until) return std::nullopt;
+        if (std::chrono::steady_clock::now() > until)
+            return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::ifstream in(recordFile());
     std::vector<std::string> args;
-    for (std::string line; std::getline(in, line);) args.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        args.push_back(line);
     fs::remove(recordFile());
     return args;
 }

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <vector>
 
+#include "pefixture.h"
 #include "pelx/module.h"
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/utils/fileservices.h"
-#include "pefixture.h"
 
 using namespace pelx::utils;
 using namespace pelx::utils::testing;
@@ -53,7 +53,8 @@ TEST_F(FileServicesTest, ProductCallsOnFiles) {
     const auto exe = dir / "aol.exe";
     const Bytes image = programImage(versionInfo(0x409, 0x4B0));
     std::ofstream(exe, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     EXPECT_TRUE(FileExists(exe.c_str()));
     EXPECT_EQ(FileSizeOf(exe.c_str()), static_cast<long long>(image.size()));
     EXPECT_EQ(FileSizeOf((dir / "none").c_str()), -1);

@@ -81,7 +81,8 @@ TEST_F(WidgetsTest, CompatibleFontsKeepTheirSizeOnTheTarget) {
     fax.setDotsPerMeterX(qRound(204 / 0.0254));
     fax.setDotsPerMeterY(qRound(98 / 0.0254));
     EXPECT_NEAR(CreateCompatibleFont(&fax, nullptr, &font).stretch(), 100 * 204 / 98.0, 1);
-    EXPECT_EQ(CreateCompatibleFont(nullptr, nullptr, nullptr).family(), QApplication::font().family());
+    EXPECT_EQ(CreateCompatibleFont(nullptr, nullptr, nullptr).family(),
+              QApplication::font().family());
 }
 
 TEST_F(WidgetsTest, DialogUnitsMakeControlsAndWindowSizes) {
@@ -161,9 +162,12 @@ TEST_F(WidgetsTest, MacrosInWindowTextsOfTheWindowLayer) {
         wc.lpszClassName = cls;
         RegisterClass(&wc);
     }
-    const HWND frame = CreateWindowEx(0, "MacroFrame", "$ProdShortName$", 0, 0, 0, 9, 9, 0, 0, 0, nullptr);
-    const HWND label = CreateWindowEx(0, "MacroFrame", "$MfgName$", WS_CHILD, 0, 0, 9, 9, frame, 1, 0, nullptr);
-    const HWND edit = CreateWindowEx(0, "Edit", "$MfgName$", WS_CHILD, 0, 0, 9, 9, frame, 2, 0, nullptr);
+    const HWND frame =
+        CreateWindowEx(0, "MacroFrame", "$ProdShortName$", 0, 0, 0, 9, 9, 0, 0, 0, nullptr);
+    const HWND label =
+        CreateWindowEx(0, "MacroFrame", "$MfgName$", WS_CHILD, 0, 0, 9, 9, frame, 1, 0, nullptr);
+    const HWND edit =
+        CreateWindowEx(0, "Edit", "$MfgName$", WS_CHILD, 0, 0, 9, 9, frame, 2, 0, nullptr);
     ExpandWindowMacros(frame, 0);
     char text[64];
     GetWindowText(frame, text, sizeof text);

@@ -15,7 +15,8 @@ namespace {
 
 std::string lowerExtension(const std::filesystem::path& p) {
     std::string e = p.extension().string();
-    if (!e.empty() && e[0] == '.') e.erase(0, 1);
+    if (!e.empty() && e[0] == '.')
+        e.erase(0, 1);
     return toLowerAscii(e);
 }
 
@@ -24,11 +25,20 @@ std::string escapeMarkup(const std::string& s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -58,13 +68,16 @@ std::string textBody(std::span<const PageText> pages, bool leadingBreak) {
     std::string out;
     bool firstPage = !leadingBreak;
     for (const auto& page : pages) {
-        if (!firstPage) out += "\f\n";
+        if (!firstPage)
+            out += "\f\n";
         firstPage = false;
         bool firstParagraph = true;
         for (const auto& paragraph : page.paragraphs) {
-            if (!firstParagraph) out += "\n";
+            if (!firstParagraph)
+                out += "\n";
             firstParagraph = false;
-            for (const auto& line : paragraph) out += line + "\n";
+            for (const auto& line : paragraph)
+                out += line + "\n";
         }
     }
     return out;
@@ -74,11 +87,13 @@ std::string rtfBody(std::span<const PageText> pages, bool leadingBreak) {
     std::string out;
     bool firstPage = !leadingBreak;
     for (const auto& page : pages) {
-        if (!firstPage) out += "\\page\n";
+        if (!firstPage)
+            out += "\\page\n";
         firstPage = false;
         for (const auto& paragraph : page.paragraphs) {
             for (std::size_t i = 0; i < paragraph.size(); ++i) {
-                if (i) out += "\\line ";
+                if (i)
+                    out += "\\line ";
                 out += escapeRtf(paragraph[i]);
             }
             out += "\\par\n";
@@ -97,7 +112,8 @@ std::string htmlBody(std::span<const PageText> pages, bool leadingBreak) {
         for (const auto& paragraph : page.paragraphs) {
             out += "<p>";
             for (std::size_t i = 0; i < paragraph.size(); ++i) {
-                if (i) out += "<br>\n";
+                if (i)
+                    out += "<br>\n";
                 out += escapeMarkup(paragraph[i]);
             }
             out += "</p>\n";
@@ -111,12 +127,14 @@ std::string wpBody(std::span<const PageText> pages, bool leadingBreak) {
     std::string out;
     bool firstPage = !leadingBreak;
     for (const auto& page : pages) {
-        if (!firstPage) out += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>\n";
+        if (!firstPage)
+            out += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>\n";
         firstPage = false;
         for (const auto& paragraph : page.paragraphs) {
             out += "<w:p><w:r>";
             for (std::size_t i = 0; i < paragraph.size(); ++i) {
-                if (i) out += "<w:br/>";
+                if (i)
+                    out += "<w:br/>";
                 out += "<w:t xml:space=\"preserve\">" + escapeMarkup(paragraph[i]) + "</w:t>";
             }
             out += "</w:r></w:p>\n";
@@ -143,10 +161,14 @@ constexpr const char* kWpTail = "</w:body>\n</w:wordDocument>\n";
 // Where a document of `format` ends, so that pages go in before it.
 std::string_view closingMark(DocumentFormat format) {
     switch (format) {
-        case DocumentFormat::Rtf: return "}";
-        case DocumentFormat::Html: return "</body>";
-        case DocumentFormat::WordProcessor: return "</w:body>";
-        case DocumentFormat::Text: break;
+        case DocumentFormat::Rtf:
+            return "}";
+        case DocumentFormat::Html:
+            return "</body>";
+        case DocumentFormat::WordProcessor:
+            return "</w:body>";
+        case DocumentFormat::Text:
+            break;
     }
     return {};
 }
@@ -155,34 +177,50 @@ std::string_view closingMark(DocumentFormat format) {
 
 DocumentFormat formatForExtension(const std::filesystem::path& output) {
     const std::string e = lowerExtension(output);
-    if (e == "rtf") return DocumentFormat::Rtf;
-    if (e == "htm" || e == "html") return DocumentFormat::Html;
-    if (e == "doc" || e == "hwp") return DocumentFormat::WordProcessor;
+    if (e == "rtf")
+        return DocumentFormat::Rtf;
+    if (e == "htm" || e == "html")
+        return DocumentFormat::Html;
+    if (e == "doc" || e == "hwp")
+        return DocumentFormat::WordProcessor;
     return DocumentFormat::Text;
 }
 
 std::string renderDocument(DocumentFormat format, std::span<const PageText> pages) {
     switch (format) {
-        case DocumentFormat::Rtf: return kRtfHead + rtfBody(pages, false) + kRtfTail;
-        case DocumentFormat::Html: return kHtmlHead + htmlBody(pages, false) + kHtmlTail;
-        case DocumentFormat::WordProcessor: return kWpHead + wpBody(pages, false) + kWpTail;
-        case DocumentFormat::Text: break;
+        case DocumentFormat::Rtf:
+            return kRtfHead + rtfBody(pages, false) + kRtfTail;
+        case DocumentFormat::Html:
+            return kHtmlHead + htmlBody(pages, false) + kHtmlTail;
+        case DocumentFormat::WordProcessor:
+            return kWpHead + wpBody(pages, false) + kWpTail;
+        case DocumentFormat::Text:
+            break;
     }
     return textBody(pages, false);
 }
 
 std::string appendToDocument(DocumentFormat format, const std::string& existing,
                              std::span<const PageText> pages) {
-    if (existing.empty()) return renderDocument(format, pages);
+    if (existing.empty())
+        return renderDocument(format, pages);
     std::string body;
     switch (format) {
-        case DocumentFormat::Rtf: body = rtfBody(pages, true); break;
-        case DocumentFormat::Html: body = htmlBody(pages, true); break;
-        case DocumentFormat::WordProcessor: body = wpBody(pages, true); break;
-        case DocumentFormat::Text: return existing + textBody(pages, true);
+        case DocumentFormat::Rtf:
+            body = rtfBody(pages, true);
+            break;
+        case DocumentFormat::Html:
+            body = htmlBody(pages, true);
+            break;
+        case DocumentFormat::WordProcessor:
+            body = wpBody(pages, true);
+            break;
+        case DocumentFormat::Text:
+            return existing + textBody(pages, true);
     }
     const std::size_t at = existing.rfind(closingMark(format));
-    if (at == std::string::npos) return existing + body;
+    if (at == std::string::npos)
+        return existing + body;
     return existing.substr(0, at) + body + existing.substr(at);
 }
 

@@ -31,7 +31,8 @@ std::unique_ptr<tesseract::TessBaseAPI> makeApi(const std::string& language, std
     // Quiet: the engine reports through its own results.
     api->SetVariable("debug_file", "/dev/null");
     if (api->Init(nullptr, language.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-        if (error) *error = "no recognition data for language \"" + language + "\"";
+        if (error)
+            *error = "no recognition data for language \"" + language + "\"";
         return nullptr;
     }
     api->SetPageSegMode(tesseract::PSM_AUTO);
@@ -40,7 +41,8 @@ std::unique_ptr<tesseract::TessBaseAPI> makeApi(const std::string& language, std
 
 bool isTiff(const std::filesystem::path& image) {
     FILE* f = std::fopen(image.c_str(), "rb");
-    if (!f) return false;
+    if (!f)
+        return false;
     l_int32 format = IFF_UNKNOWN;
     findFileFormatStream(f, &format);
     std::fclose(f);
@@ -57,12 +59,14 @@ struct TesseractRecognizer::Impl {
 
 TesseractRecognizer::TesseractRecognizer() : impl_(std::make_unique<Impl>()) {}
 TesseractRecognizer::~TesseractRecognizer() {
-    for (auto& [lang, api] : impl_->apis) api->End();
+    for (auto& [lang, api] : impl_->apis)
+        api->End();
 }
 
 bool TesseractRecognizer::languageAvailable(const std::string& language) {
     auto api = makeApi(language, nullptr);
-    if (!api) return false;
+    if (!api)
+        return false;
     api->End();
     return true;
 }
@@ -71,7 +75,8 @@ Recognition TesseractRecognizer::recognize(const std::filesystem::path& image,
                                            const std::string& language) {
     Recognition result;
     auto& api = impl_->apis[language];
-    if (!api) api = makeApi(language, &result.error);
+    if (!api)
+        api = makeApi(language, &result.error);
     if (!api) {
         impl_->apis.erase(language);
         return result;
@@ -90,7 +95,8 @@ Recognition TesseractRecognizer::recognize(const std::filesystem::path& image,
     }
     for (auto& pix : pages) {
         api->SetImage(pix.get());
-        if (pixGetXRes(pix.get()) <= 0) api->SetSourceResolution(kAssumedDpi);
+        if (pixGetXRes(pix.get()) <= 0)
+            api->SetSourceResolution(kAssumedDpi);
         std::unique_ptr<char[]> text(api->GetUTF8Text());
         if (!text) {
             result.error = "recognition failed on " + image.string();
@@ -100,8 +106,8 @@ Recognition TesseractRecognizer::recognize(const std::filesystem::path& image,
         result.pages.push_back(pageFromText(text.get()));
         api->Clear();
     }
-    qCDebug(lcOcrEngine) << "recognised" << result.pages.size() << "page(s) of"
-                         << image.c_str() << "in" << language.c_str();
+    qCDebug(lcOcrEngine) << "recognised" << result.pages.size() << "page(s) of" << image.c_str()
+                         << "in" << language.c_str();
     result.ok = true;
     return result;
 }
@@ -114,32 +120,46 @@ PageText pageFromText(const std::string& text) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\f' || line.back() == ' '))
             line.pop_back();
         std::size_t start = 0;
-        while (start < line.size() && (line[start] == '\f' || line[start] == ' ')) ++start;
+        while (start < line.size() && (line[start] == '\f' || line[start] == ' '))
+            ++start;
         line.erase(0, start);
         if (line.empty()) {
-            if (!paragraph.empty()) page.paragraphs.push_back(std::move(paragraph));
+            if (!paragraph.empty())
+                page.paragraphs.push_back(std::move(paragraph));
             paragraph.clear();
             continue;
         }
         paragraph.push_back(line);
     }
-    if (!paragraph.empty()) page.paragraphs.push_back(std::move(paragraph));
+    if (!paragraph.empty())
+        page.paragraphs.push_back(std::move(paragraph));
     return page;
 }
 
 std::optional<std::string> tesseractLanguage(int languageNumber) {
     switch (languageNumber) {
-        case 1: return "eng";
-        case 2: return "deu";
-        case 3: return "fra";
-        case 4: return "spa";
-        case 5: return "ita";
-        case 10: return "nld";
-        case 11: return "por";
-        case 55: return "kor";
-        case 56: return "chi_sim";
-        case 57: return "chi_tra";
-        default: return std::nullopt;
+        case 1:
+            return "eng";
+        case 2:
+            return "deu";
+        case 3:
+            return "fra";
+        case 4:
+            return "spa";
+        case 5:
+            return "ita";
+        case 10:
+            return "nld";
+        case 11:
+            return "por";
+        case 55:
+            return "kor";
+        case 56:
+            return "chi_sim";
+        case 57:
+            return "chi_tra";
+        default:
+            return std::nullopt;
     }
 }
 

@@ -19,10 +19,12 @@ Q_LOGGING_CATEGORY(lcOcrServer, "pelx.ocrserver", QtInfoMsg)
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-nologo") == 0) continue;  // there is no logo to skip
+        if (std::strcmp(argv[i], "-nologo") == 0)
+            continue;  // there is no logo to skip
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: pelocrserver [-nologo]\n"
-                      "Recognition server for service IRIS, topic IOCR.");
+            std::puts(
+                "usage: pelocrserver [-nologo]\n"
+                "Recognition server for service IRIS, topic IOCR.");
             return 0;
         }
         std::fprintf(stderr, "pelocrserver: unknown option %s\n", argv[i]);
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
     server = pelx::dde::Server::create("IRIS", "IOCR", [&](HWND, std::string_view text) {
         std::string error;
         const bool ok = session.runText(text, &error);
-        if (!ok) qCWarning(lcOcrServer).noquote() << error.c_str();
+        if (!ok)
+            qCWarning(lcOcrServer).noquote() << error.c_str();
         if (session.endRequested()) {
             server->terminateAll();
             PostQuitMessage(0);

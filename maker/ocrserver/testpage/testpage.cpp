@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -119,15 +119,18 @@ std::vector<std::string> wordsOf(const std::string& text) {
             current.clear();
         }
     }
-    if (!current.empty()) words.push_back(current);
+    if (!current.empty())
+        words.push_back(current);
     return words;
 }
 
 double wordRecall(const std::string& expected, const std::string& actual) {
     const auto want = wordsOf(expected);
-    if (want.empty()) return 1.0;
+    if (want.empty())
+        return 1.0;
     std::map<std::string, int> have;
-    for (auto& w : wordsOf(actual)) ++have[w];
+    for (auto& w : wordsOf(actual))
+        ++have[w];
     int found = 0;
     for (const auto& w : want) {
         auto it = have.find(w);
@@ -172,39 +175,50 @@ std::string rtfText(const std::string& s) {
         const char c = s[i];
         if (c == '{') {
             ++depth;
-            if (s.compare(i, 9, "{\\fonttbl") == 0 && skipDepth < 0) skipDepth = depth;
+            if (s.compare(i, 9, "{\\fonttbl") == 0 && skipDepth < 0)
+                skipDepth = depth;
             continue;
         }
         if (c == '}') {
-            if (depth == skipDepth) skipDepth = -1;
+            if (depth == skipDepth)
+                skipDepth = -1;
             --depth;
             continue;
         }
         if (c == '\\') {
             const char n = i + 1 < s.size() ? s[i + 1] : '\0';
             if (n == '\\' || n == '{' || n == '}') {
-                if (skipDepth < 0) out += QChar(n);
+                if (skipDepth < 0)
+                    out += QChar(n);
                 ++i;
                 continue;
             }
             std::size_t j = i + 1;
-            while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+            while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j])))
+                ++j;
             const std::string word = s.substr(i + 1, j - i - 1);
             std::size_t k = j;
-            if (k < s.size() && (s[k] == '-' || std::isdigit(static_cast<unsigned char>(s[k])))) ++k;
-            while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+            if (k < s.size() && (s[k] == '-' || std::isdigit(static_cast<unsigned char>(s[k]))))
+                ++k;
+            while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k])))
+                ++k;
             const std::string number = s.substr(j, k - j);
-            if (k < s.size() && s[k] == ' ') ++k;
+            if (k < s.size() && s[k] == ' ')
+                ++k;
             i = k - 1;
-            if (skipDepth >= 0) continue;
-            if (word == "par" || word == "line" || word == "page" || word == "tab") out += ' ';
+            if (skipDepth >= 0)
+                continue;
+            if (word == "par" || word == "line" || word == "page" || word == "tab")
+                out += ' ';
             if (word == "u" && !number.empty()) {
                 out += QChar(static_cast<char16_t>(static_cast<int16_t>(std::stoi(number))));
-                if (i + 1 < s.size() && s[i + 1] == '?') ++i;
+                if (i + 1 < s.size() && s[i + 1] == '?')
+                    ++i;
             }
             continue;
         }
-        if (skipDepth < 0 && c != '\n' && c != '\r') out += QChar::fromLatin1(c);
+        if (skipDepth < 0 && c != '\n' && c != '\r')
+            out += QChar::fromLatin1(c);
     }
     return out.toStdString();
 }
@@ -217,8 +231,10 @@ std::string documentText(const std::filesystem::path& path) {
     ss << in.rdbuf();
     const std::string bytes = ss.str();
     const std::string ext = pelx::toLowerAscii(path.extension().string());
-    if (ext == ".rtf") return rtfText(bytes);
-    if (ext == ".htm" || ext == ".html" || ext == ".doc" || ext == ".hwp") return stripTags(bytes);
+    if (ext == ".rtf")
+        return rtfText(bytes);
+    if (ext == ".htm" || ext == ".html" || ext == ".doc" || ext == ".hwp")
+        return stripTags(bytes);
     return bytes;
 }
 

@@ -21,7 +21,8 @@ using pelx::ocrserver::ScriptSession;
 // Recognises every image as one page naming the file and the language.
 class FakeRecognizer : public pelx::ocrengine::PageRecognizer {
 public:
-    Recognition recognize(const std::filesystem::path& image, const std::string& language) override {
+    Recognition recognize(const std::filesystem::path& image,
+                          const std::string& language) override {
         calls.push_back(image.filename().string() + ":" + language);
         Recognition r;
         if (!std::filesystem::exists(image)) {
@@ -40,7 +41,9 @@ struct ParseCase {
     std::vector<std::pair<std::string, std::string>> commands;  // empty: malformed
 };
 
-std::ostream& operator<<(std::ostream& os, const ParseCase& k) { return os << '"' << k.text << '"'; }
+std::ostream& operator<<(std::ostream& os, const ParseCase& k) {
+    return os << '"' << k.text << '"';
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -53,26 +56,29 @@ TEST_P(ParseTest, SplitsBracketedCommands) {
     }
     ASSERT_TRUE(parsed) << k.text;
     std::vector<std::pair<std::string, std::string>> got;
-    for (const Command& c : *parsed) got.emplace_back(c.name, c.arguments);
+    for (const Command& c : *parsed)
+        got.emplace_back(c.name, c.arguments);
     EXPECT_EQ(got, k.commands) << k.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseTest,
-    ::testing::Values(
-        ParseCase{"[MINIMIZE]", {{"MINIMIZE", ""}}},
-        ParseCase{"[input](/a b/pelx1.tif)", {{"INPUT", "/a b/pelx1.tif"}}},
-        ParseCase{"[OUTPUT](/d/ocr1.rtf,NEW) [SCAN]", {{"OUTPUT", "/d/ocr1.rtf,NEW"}, {"SCAN", ""}}},
-        ParseCase{"[FMTTEXT](28,1,0)", {{"FMTTEXT", "28,1,0"}}},
-        ParseCase{"[STATUSFILELOG](c:\\ocr.log)", {{"STATUSFILELOG", "c:\\ocr.log"}}},
-        ParseCase{"", {}}, ParseCase{"SCAN", {}}, ParseCase{"[SCAN", {}},
-        ParseCase{"[INPUT](/a", {}}, ParseCase{"[]", {}}, ParseCase{"[SCAN] trailing", {}}));
+    ::testing::Values(ParseCase{"[MINIMIZE]", {{"MINIMIZE", ""}}},
+                      ParseCase{"[input](/a b/pelx1.tif)", {{"INPUT", "/a b/pelx1.tif"}}},
+                      ParseCase{"[OUTPUT](/d/ocr1.rtf,NEW) [SCAN]",
+                                {{"OUTPUT", "/d/ocr1.rtf,NEW"}, {"SCAN", ""}}},
+                      ParseCase{"[FMTTEXT](28,1,0)", {{"FMTTEXT", "28,1,0"}}},
+                      ParseCase{"[STATUSFILELOG](c:\\ocr.log)", {{"STATUSFILELOG", "c:\\ocr.log"}}},
+                      ParseCase{"", {}}, ParseCase{"SCAN", {}}, ParseCase{"[SCAN", {}},
+                      ParseCase{"[INPUT](/a", {}}, ParseCase{"[]", {}},
+                      ParseCase{"[SCAN] trailing", {}}));
 
 class ScriptTest : public pelx::testing::IsolatedTest {
 protected:
     std::filesystem::path page(int n) {
         auto p = tempDir() / ("pelx" + std::to_string(n) + ".tif");
-        if (!std::filesystem::exists(p)) std::ofstream(p) << "image";
+        if (!std::filesystem::exists(p))
+            std::ofstream(p) << "image";
         return p;
     }
     bool run(const std::string& text) {
@@ -120,8 +126,9 @@ TEST_F(ScriptTest, CommandsThatCannotBeCarriedOutFail) {
     ASSERT_TRUE(run("[OUTPUT](" + (tempDir() / "a,b.txt").string() + ",APPEND)"));
     EXPECT_EQ(session.output().filename(), "a,b.txt");
     EXPECT_TRUE(session.appending());
-    EXPECT_TRUE(run("[VIEWAFTERSCAN](OFF)[PAGEANALYSIS](ON)[INTERLEARN](OFF)"
-                    "[DISABLEWNGNOWINDOW](ON)[STATUSFILELOG](c:\\ocr.log)[MINIMIZE]"));
+    EXPECT_TRUE(
+        run("[VIEWAFTERSCAN](OFF)[PAGEANALYSIS](ON)[INTERLEARN](OFF)"
+            "[DISABLEWNGNOWINDOW](ON)[STATUSFILELOG](c:\\ocr.log)[MINIMIZE]"));
     EXPECT_FALSE(session.endRequested());
     EXPECT_TRUE(run("[ENDAPPLICATION]"));
     EXPECT_TRUE(session.endRequested());
@@ -131,7 +138,9 @@ struct CodeCase {
     const char* arguments;
     DocumentFormat format;
 };
-std::ostream& operator<<(std::ostream& os, const CodeCase& k) { return os << k.arguments; }
+std::ostream& operator<<(std::ostream& os, const CodeCase& k) {
+    return os << k.arguments;
+}
 
 class FormatCodeTest : public ::testing::TestWithParam<CodeCase> {};
 
@@ -153,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, FormatCodeTest,
 
 TEST(LanguageTable, ProductNumbersMapToInstalledRecognitionData) {
     const std::pair<int, const char*> table[] = {
-        {1, "eng"}, {2, "deu"},  {3, "fra"},  {4, "spa"},      {5, "ita"},
+        {1, "eng"},  {2, "deu"},  {3, "fra"},  {4, "spa"},      {5, "ita"},
         {10, "nld"}, {11, "por"}, {55, "kor"}, {56, "chi_sim"}, {57, "chi_tra"}};
     for (const auto& [number, language] : table)
         EXPECT_EQ(pelx::ocrengine::tesseractLanguage(number), language) << number;

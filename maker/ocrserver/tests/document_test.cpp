@@ -16,7 +16,8 @@ using pelx::ocrengine::PageText;
 
 int count(const std::string& s, const std::string& what) {
     int n = 0;
-    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -27,7 +28,9 @@ struct FormatCase {
     const char* pageBreak;  // between pages
 };
 
-std::ostream& operator<<(std::ostream& os, const FormatCase& k) { return os << k.file; }
+std::ostream& operator<<(std::ostream& os, const FormatCase& k) {
+    return os << k.file;
+}
 
 class DocumentTest : public pelx::testing::IsolatedTest,
                      public ::testing::WithParamInterface<FormatCase> {};
@@ -49,7 +52,8 @@ TEST_P(DocumentTest, AppendedPagesStayInsideOneDocument) {
     ASSERT_TRUE(pelx::readWholeFile(out, &bytes));
     if (*k.closing) {
         EXPECT_EQ(count(bytes, k.closing), 1) << bytes;
-        EXPECT_NE(bytes.find(k.closing, bytes.size() - std::strlen(k.closing) - 20), std::string::npos);
+        EXPECT_NE(bytes.find(k.closing, bytes.size() - std::strlen(k.closing) - 20),
+                  std::string::npos);
     }
     EXPECT_EQ(count(bytes, k.pageBreak), 2) << bytes;
     const std::string text = pelx::ocrtest::documentText(out);
@@ -67,17 +71,17 @@ TEST_P(DocumentTest, AppendedPagesStayInsideOneDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DocumentTest,
-    ::testing::Values(FormatCase{"ocr1.txt", DocumentFormat::Text, "", "\f"},
-                      FormatCase{"ocr1.rtf", DocumentFormat::Rtf, "", "\\page"},
-                      FormatCase{"ocr1.htm", DocumentFormat::Html, "</body>", "page-break-before"},
-                      FormatCase{"ocr1.doc", DocumentFormat::WordProcessor, "</w:body>",
-                                 "w:type=\"page\""},
-                      FormatCase{"ocr1.hwp", DocumentFormat::WordProcessor, "</w:body>",
-                                 "w:type=\"page\""}));
+    ::testing::Values(
+        FormatCase{"ocr1.txt", DocumentFormat::Text, "", "\f"},
+        FormatCase{"ocr1.rtf", DocumentFormat::Rtf, "", "\\page"},
+        FormatCase{"ocr1.htm", DocumentFormat::Html, "</body>", "page-break-before"},
+        FormatCase{"ocr1.doc", DocumentFormat::WordProcessor, "</w:body>", "w:type=\"page\""},
+        FormatCase{"ocr1.hwp", DocumentFormat::WordProcessor, "</w:body>", "w:type=\"page\""}));
 
 TEST(RtfDocument, IsSevenBitWithBalancedGroups) {
     const PageText page{{{"{brace} caf\xC3\xA9 \xF0\x9F\x98\x80"}}};
-    const std::string rtf = pelx::ocrengine::renderDocument(DocumentFormat::Rtf, std::span(&page, 1));
+    const std::string rtf =
+        pelx::ocrengine::renderDocument(DocumentFormat::Rtf, std::span(&page, 1));
     int depth = 0;
     for (std::size_t i = 0; i < rtf.size(); ++i) {
         EXPECT_LT(static_cast<unsigned char>(rtf[i]), 0x80u);
@@ -85,8 +89,10 @@ TEST(RtfDocument, IsSevenBitWithBalancedGroups) {
             ++i;  // an escaped character or a control word
             continue;
         }
-        if (rtf[i] == '{') ++depth;
-        if (rtf[i] == '}') --depth;
+        if (rtf[i] == '{')
+            ++depth;
+        if (rtf[i] == '}')
+            --depth;
         EXPECT_GE(depth, 0);
     }
     EXPECT_EQ(depth, 0);

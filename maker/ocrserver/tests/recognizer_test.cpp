@@ -28,8 +28,10 @@ TEST_F(RecognizerTest, ReadsTheWordsOfAOneBitTiffPage) {
     ASSERT_EQ(result.pages.size(), 1u);
     std::string text;
     for (const auto& paragraph : result.pages[0].paragraphs)
-        for (const auto& line : paragraph) text += line + "\n";
-    EXPECT_EQ(pelx::ocrtest::wordRecall("Invoice number 4711 Delivery on Thursday morning", text), 1.0)
+        for (const auto& line : paragraph)
+            text += line + "\n";
+    EXPECT_EQ(pelx::ocrtest::wordRecall("Invoice number 4711 Delivery on Thursday morning", text),
+              1.0)
         << text;
 
     const auto bad = r.recognize(tempDir() / "missing.tif", "eng");

@@ -31,7 +31,8 @@ LONG openByDesktop(const CommandRequestRecord& r) {
         file.is_absolute() || !*r.directory ? file : std::filesystem::path(r.directory) / file;
     const SpawnResult started = shellExecute(r.verb, target.string(), r.parameters, r.directory);
     const UINT result = started.toWinExecResult();
-    if (r.answerWindow) PostMessage(r.answerWindow, r.answerMessage, 0, static_cast<LPARAM>(result));
+    if (r.answerWindow)
+        PostMessage(r.answerWindow, r.answerMessage, 0, static_cast<LPARAM>(result));
     return started.started() ? 1 : -1017;
 }
 
@@ -48,20 +49,24 @@ std::optional<std::string> productIni(DWORD deviceClient) {
     const DeviceServices s = currentServices();
     char buf[MODULE_PATH_MAX] = {};
     if (s.getProdIniFileName) {
-        if (s.getProdIniFileName(deviceClient, buf, sizeof buf) <= 0 || !*buf) return std::nullopt;
+        if (s.getProdIniFileName(deviceClient, buf, sizeof buf) <= 0 || !*buf)
+            return std::nullopt;
         buf[sizeof buf - 1] = '\0';
         return std::string(buf);
     }
     const std::string path = environmentValue("ProdIniFile");
-    if (path.empty()) return std::nullopt;
+    if (path.empty())
+        return std::nullopt;
     return path;
 }
 
 std::string resolveTextFormat(const std::string& productIni) {
     std::string format = profile::readString(productIni, "OCR", "Text Format", "NONE");
-    if (format != "NONE" && !format.empty()) return format;
+    if (format != "NONE" && !format.empty())
+        return format;
     format = profile::readString("oplimit.ini", "Save As", "Text Format", "NONE");
-    if (format == "NONE" || format.empty()) format = kFormatRtf;
+    if (format == "NONE" || format.empty())
+        format = kFormatRtf;
     profile::writeString(productIni, "OCR", "Text Format", format);
     return format;
 }
@@ -76,7 +81,8 @@ std::string environmentValue(const char* name) {
 
 LONG commandRequest(const CommandRequestRecord& request) {
     const DeviceServices s = currentServices();
-    if (s.commandRequest) return s.commandRequest(kRequestRunProgram, &request, sizeof request);
+    if (s.commandRequest)
+        return s.commandRequest(kRequestRunProgram, &request, sizeof request);
     return openByDesktop(request);
 }
 
@@ -95,14 +101,17 @@ int showBox(HWND owner, DWORD deviceId, HINSTANCE module, DWORD text, DWORD capt
 
 std::string wintoneFolder() {
     auto path = registry::readString(kWintoneKey, "Path");
-    if (!path) return {};
-    if (path->size() > 255) path->resize(255);  // read as at most 256 bytes
+    if (!path)
+        return {};
+    if (path->size() > 255)
+        path->resize(255);  // read as at most 256 bytes
     return *path;
 }
 
 void openDocument(const std::filesystem::path& document) {
     const SpawnResult r = shellExecute("open", document.string());
-    if (!r.started()) qCWarning(lcOcr) << "cannot open" << document.c_str() << r.message.c_str();
+    if (!r.started())
+        qCWarning(lcOcr) << "cannot open" << document.c_str() << r.message.c_str();
 }
 
 }  // namespace detail

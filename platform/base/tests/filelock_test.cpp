@@ -28,7 +28,8 @@ TEST_F(FileLockTest, LockOfAKilledHolderIsReleased) {
         auto lock = pelx::FileLock::forFile(tempDir() / "held.ini", 1000ms);
         char c = lock ? 'y' : 'n';
         (void)!::write(ready[1], &c, 1);
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     }
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);

@@ -51,7 +51,8 @@ TEST_F(SessionDirTest, RefusesSymbolicLink) {
 }
 
 TEST_F(SessionDirTest, RefusesDirectoryOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a directory away";
     fs::create_directories(sessionDirPath());
     ::chmod(sessionDirPath().c_str(), 0700);
     ASSERT_EQ(::chown(sessionDirPath().c_str(), 65534, 65534), 0);

@@ -18,8 +18,8 @@ using namespace std::chrono;
 struct Conversation::State {
     HWND client = 0;
     HWND server = 0;
-    bool ended = false;       // by us
-    bool serverEnded = false; // the server said WM_DDE_TERMINATE or vanished
+    bool ended = false;        // by us
+    bool serverEnded = false;  // the server said WM_DDE_TERMINATE or vanished
     uint16_t nextId = 0;
     std::map<uint16_t, WORD> acks;
 };
@@ -28,14 +28,17 @@ namespace {
 
 LRESULT clientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* s = reinterpret_cast<Conversation::State*>(GetWindowLongPtr(hwnd, 0));
-    if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
+    if (!s)
+        return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
         case WM_DDE_ACK:
             if (static_cast<HWND>(wParam) == s->server)
-                s->acks[HIWORD(static_cast<uintptr_t>(lParam))] = LOWORD(static_cast<uintptr_t>(lParam));
+                s->acks[HIWORD(static_cast<uintptr_t>(lParam))] =
+                    LOWORD(static_cast<uintptr_t>(lParam));
             return 0;
         case WM_DDE_TERMINATE:
-            if (static_cast<HWND>(wParam) == s->server) s->serverEnded = true;
+            if (static_cast<HWND>(wParam) == s->server)
+                s->serverEnded = true;
             return 0;
         default:
             return DefWindowProc(hwnd, message, wParam, lParam);
@@ -47,7 +50,8 @@ class AtomRef {
 public:
     explicit AtomRef(std::string_view name) : atom_(name.empty() ? 0 : globalAddAtom(name)) {}
     ~AtomRef() {
-        if (atom_) globalDeleteAtom(atom_);
+        if (atom_)
+            globalDeleteAtom(atom_);
     }
     AtomRef(const AtomRef&) = delete;
     AtomRef& operator=(const AtomRef&) = delete;
@@ -70,12 +74,13 @@ Conversation::~Conversation() {
 }
 
 std::unique_ptr<Conversation> Conversation::connect(std::string_view service,
-                                                    std::string_view topic,
-                                                    milliseconds timeout) {
-    if (!detail::ensureClass(kClientClass, clientProc)) return nullptr;
+                                                    std::string_view topic, milliseconds timeout) {
+    if (!detail::ensureClass(kClientClass, clientProc))
+        return nullptr;
     auto state = std::make_unique<State>();
     state->client = CreateWindowEx(0, kClientClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    if (!state->client) return nullptr;
+    if (!state->client)
+        return nullptr;
     SetWindowLongPtr(state->client, 0, reinterpret_cast<LONG_PTR>(state.get()));
     std::unique_ptr<Conversation> conversation(new Conversation(std::move(state)));
     State& s = *conversation->state_;
@@ -106,7 +111,8 @@ std::unique_ptr<Conversation> Conversation::connect(std::string_view service,
 
 ExecuteResult Conversation::execute(std::string_view command, milliseconds timeout) {
     State& s = *state_;
-    if (!connected()) return ExecuteResult::Disconnected;
+    if (!connected())
+        return ExecuteResult::Disconnected;
     const auto until = steady_clock::now() + timeout;
     const uint16_t id = ++s.nextId;
     std::vector<uint8_t> block(sizeof(detail::ExecuteHeader) + command.size() + 1, 0);
@@ -127,10 +133,12 @@ ExecuteResult Conversation::execute(std::string_view command, milliseconds timeo
         }
         return steady_clock::now() >= until ? ExecuteResult::TimedOut : ExecuteResult::Refused;
     }
-    if (!accepted) return ExecuteResult::Refused;
+    if (!accepted)
+        return ExecuteResult::Refused;
     bool vanished = false;
     const auto done = [&] {
-        if (s.acks.count(id) || s.serverEnded) return true;
+        if (s.acks.count(id) || s.serverEnded)
+            return true;
         vanished = !IsWindow(s.server);
         return vanished;
     };
@@ -140,20 +148,23 @@ ExecuteResult Conversation::execute(std::string_view command, milliseconds timeo
     // their way in.
     if (vanished && !s.acks.count(id) && !s.serverEnded)
         win::pumpUntil([&] { return s.acks.count(id) || s.serverEnded; }, milliseconds(500));
-    if (vanished) s.serverEnded = true;
+    if (vanished)
+        s.serverEnded = true;
     const auto ack = s.acks.find(id);
     if (ack != s.acks.end()) {
         const WORD status = ack->second;
         s.acks.erase(ack);
         return (status & kAckPositive) ? ExecuteResult::Done : ExecuteResult::Failed;
     }
-    if (s.serverEnded) return ExecuteResult::Disconnected;
+    if (s.serverEnded)
+        return ExecuteResult::Disconnected;
     return ExecuteResult::TimedOut;
 }
 
 void Conversation::terminate() {
     State& s = *state_;
-    if (s.ended) return;
+    if (s.ended)
+        return;
     s.ended = true;
     if (s.server && !s.serverEnded && IsWindow(s.server))
         PostMessage(s.server, WM_DDE_TERMINATE, s.client, 0);
@@ -163,7 +174,11 @@ bool Conversation::connected() const {
     return state_->server && !state_->ended && !state_->serverEnded && IsWindow(state_->server);
 }
 
-HWND Conversation::clientWindow() const { return state_->client; }
-HWND Conversation::serverWindow() const { return state_->server; }
+HWND Conversation::clientWindow() const {
+    return state_->client;
+}
+HWND Conversation::serverWindow() const {
+    return state_->server;
+}
 
 }  // namespace pelx::dde

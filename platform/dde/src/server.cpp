@@ -38,14 +38,16 @@ namespace {
 
 // An atom of 0 asks for any service or topic.
 bool atomMatches(ATOM atom, const std::string& name) {
-    if (!atom) return true;
+    if (!atom)
+        return true;
     const auto text = globalGetAtomName(atom);
     return text && pelx::equalsNoCase(*text, name);
 }
 
 LRESULT serverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* s = reinterpret_cast<Server::State*>(GetWindowLongPtr(hwnd, 0));
-    if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
+    if (!s)
+        return DefWindowProc(hwnd, message, wParam, lParam);
     const HWND client = static_cast<HWND>(wParam);
     switch (message) {
         case WM_DDE_INITIATE: {
@@ -59,8 +61,10 @@ LRESULT serverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_COPYDATA: {
             const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            if (!cds || cds->dwData != WM_DDE_EXECUTE || !s->clients.count(client)) return 0;
-            if (cds->cbData < sizeof(detail::ExecuteHeader) + 1 || !cds->lpData) return 0;
+            if (!cds || cds->dwData != WM_DDE_EXECUTE || !s->clients.count(client))
+                return 0;
+            if (cds->cbData < sizeof(detail::ExecuteHeader) + 1 || !cds->lpData)
+                return 0;
             detail::ExecuteHeader head{};
             std::memcpy(&head, cds->lpData, sizeof head);
             const char* text = static_cast<const char*>(cds->lpData) + sizeof head;
@@ -70,7 +74,8 @@ LRESULT serverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 std::strlen(text) != length - 1)
                 return 0;
             s->queue.push_back({client, static_cast<uint16_t>(head.id), std::string(text)});
-            if (!s->runPosted) s->runPosted = PostMessage(hwnd, detail::kRunQueued, 0, 0) != FALSE;
+            if (!s->runPosted)
+                s->runPosted = PostMessage(hwnd, detail::kRunQueued, 0, 0) != FALSE;
             return 1;
         }
         case detail::kRunQueued:
@@ -91,7 +96,8 @@ LRESULT serverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void Server::State::runQueued() {
-    if (running) return;  // a handler that pumps must not start the next command inside
+    if (running)
+        return;  // a handler that pumps must not start the next command inside
     running = true;
     while (!queue.empty()) {
         Pending p = std::move(queue.front());
@@ -105,7 +111,8 @@ void Server::State::runQueued() {
         const WORD status = ok ? kAckPositive : 0;
         if (clients.count(p.client))
             PostMessage(p.client, WM_DDE_ACK, window, MAKELONG(status, p.id));
-        if (endAfterRun) break;
+        if (endAfterRun)
+            break;
     }
     running = false;
     if (endAfterRun) {
@@ -115,7 +122,8 @@ void Server::State::runQueued() {
 }
 
 void Server::State::endAll() {
-    for (HWND client : clients) PostMessage(client, WM_DDE_TERMINATE, window, 0);
+    for (HWND client : clients)
+        PostMessage(client, WM_DDE_TERMINATE, window, 0);
     clients.clear();
     queue.clear();
 }
@@ -130,20 +138,26 @@ Server::~Server() {
 
 std::unique_ptr<Server> Server::create(std::string service, std::string topic,
                                        ExecuteHandler handler) {
-    if (!detail::ensureClass(kServerClass, serverProc)) return nullptr;
+    if (!detail::ensureClass(kServerClass, serverProc))
+        return nullptr;
     auto state = std::make_unique<State>();
     state->service = std::move(service);
     state->topic = std::move(topic);
     state->handler = std::move(handler);
-    state->window = CreateWindowEx(0, kServerClass, state->service.c_str(), WS_POPUP, 0, 0, 0, 0,
-                                   0, 0, 0, nullptr);
-    if (!state->window) return nullptr;
+    state->window = CreateWindowEx(0, kServerClass, state->service.c_str(), WS_POPUP, 0, 0, 0, 0, 0,
+                                   0, 0, nullptr);
+    if (!state->window)
+        return nullptr;
     SetWindowLongPtr(state->window, 0, reinterpret_cast<LONG_PTR>(state.get()));
     return std::unique_ptr<Server>(new Server(std::move(state)));
 }
 
-HWND Server::window() const { return state_->window; }
-std::size_t Server::conversationCount() const { return state_->clients.size(); }
+HWND Server::window() const {
+    return state_->window;
+}
+std::size_t Server::conversationCount() const {
+    return state_->clients.size();
+}
 
 void Server::terminateAll() {
     // A command's own acknowledgement goes out before the conversation ends.

@@ -65,8 +65,8 @@ TEST_F(DdeTest, ExecutesCommandsInOrderWithTheirAcknowledgement) {
     EXPECT_EQ(c->execute("[INPUT](/tmp/a b/pelx1.tif)", 5s), ExecuteResult::Done);
     EXPECT_EQ(c->execute("[FAIL]", 5s), ExecuteResult::Failed);
     EXPECT_EQ(c->execute("", 5s), ExecuteResult::Done);
-    EXPECT_EQ(commands,
-              (std::vector<std::string>{"[MINIMIZE]", "[INPUT](/tmp/a b/pelx1.tif)", "[FAIL]", ""}));
+    EXPECT_EQ(commands, (std::vector<std::string>{"[MINIMIZE]", "[INPUT](/tmp/a b/pelx1.tif)",
+                                                  "[FAIL]", ""}));
 }
 
 TEST_F(DdeTest, EndedConversationsNoLongerExecute) {
@@ -108,7 +108,8 @@ TEST_F(DdeTest, ServerRefusesMalformedAndForeignBlocks) {
     ASSERT_TRUE(c);
     const Case cases[] = {
         {"no terminating zero", with(head(0x45444450), "[SCAN]"), pelx::dde::WM_DDE_EXECUTE},
-        {"zero inside", with(head(0x45444450), std::string_view("[SC\0AN]\0", 8)), pelx::dde::WM_DDE_EXECUTE},
+        {"zero inside", with(head(0x45444450), std::string_view("[SC\0AN]\0", 8)),
+         pelx::dde::WM_DDE_EXECUTE},
         {"wrong magic", with(head(1), std::string_view("[SCAN]\0", 7)), pelx::dde::WM_DDE_EXECUTE},
         {"header only", head(0x45444450), pelx::dde::WM_DDE_EXECUTE},
         {"not an execute", with(head(0x45444450), std::string_view("[SCAN]\0", 7)), 7},
@@ -122,8 +123,11 @@ TEST_F(DdeTest, ServerRefusesMalformedAndForeignBlocks) {
     }
     // A window that never initiated is refused as well.
     const auto good = with(head(0x45444450), std::string_view("[SCAN]\0", 7));
-    COPYDATASTRUCT cds{pelx::dde::WM_DDE_EXECUTE, static_cast<DWORD>(good.size()), (void*)good.data()};
-    EXPECT_EQ(SendMessage(server->window(), WM_COPYDATA, server->window(), reinterpret_cast<LPARAM>(&cds)), 0);
+    COPYDATASTRUCT cds{pelx::dde::WM_DDE_EXECUTE, static_cast<DWORD>(good.size()),
+                       (void*)good.data()};
+    EXPECT_EQ(SendMessage(server->window(), WM_COPYDATA, server->window(),
+                          reinterpret_cast<LPARAM>(&cds)),
+              0);
     pelx::win::pumpPending();
     EXPECT_TRUE(commands.empty());
 }

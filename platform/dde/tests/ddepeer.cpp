@@ -12,10 +12,12 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 3) return 2;
+    if (argc < 3)
+        return 2;
     std::unique_ptr<pelx::dde::Server> server;
     server = pelx::dde::Server::create(argv[1], argv[2], [&](HWND, std::string_view command) {
-        if (command == "[FAIL]") return false;
+        if (command == "[FAIL]")
+            return false;
         if (command.starts_with("[SLEEP](")) {
             const int ms = std::stoi(std::string(command.substr(8)));
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
         }
         return true;
     });
-    if (!server) return 1;
+    if (!server)
+        return 1;
     return app.exec();
 }

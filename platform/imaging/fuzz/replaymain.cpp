@@ -18,11 +18,13 @@ static void replay(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') continue;  // libFuzzer options mean nothing here
+        if (argv[i][0] == '-')
+            continue;  // libFuzzer options mean nothing here
         std::filesystem::path path(argv[i]);
         if (std::filesystem::is_directory(path)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-                if (entry.is_regular_file()) replay(entry.path()), ++count;
+                if (entry.is_regular_file())
+                    replay(entry.path()), ++count;
         } else if (std::filesystem::exists(path)) {
             replay(path), ++count;
         }

@@ -20,7 +20,8 @@ ImageRecord picture(int bpp, int32_t w = 13, int32_t h = 7) {
     image.xResolution = 200;
     image.yResolution = 100;
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < image.bytesPerLine; ++x) image.scanLine(y)[x] = uint8_t(x * 37 + y * 11);
+        for (int32_t x = 0; x < image.bytesPerLine; ++x)
+            image.scanLine(y)[x] = uint8_t(x * 37 + y * 11);
     return image;
 }
 
@@ -31,7 +32,8 @@ void write(const fs::path& file, const std::vector<uint8_t>& bytes) {
 
 int count = 0;
 
-void seed(const fs::path& dir, const std::string& name, const ImageRecord& image, SaveOptions options) {
+void seed(const fs::path& dir, const std::string& name, const ImageRecord& image,
+          SaveOptions options) {
     std::vector<uint8_t> bytes;
     if (saveToMemory(bytes, image, options) != kSuccess) {
         std::fprintf(stderr, "fuzz_seeds: cannot make %s\n", name.c_str());
@@ -49,13 +51,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root(argv[1]);
-    for (const char* d : {"bmp", "pcx", "tiff", "qtformats"}) fs::create_directories(root / d);
+    for (const char* d : {"bmp", "pcx", "tiff", "qtformats"})
+        fs::create_directories(root / d);
 
     for (int bpp : {1, 4, 8, 16, 24, 32}) {
         const std::string n = std::to_string(bpp);
         seed(root / "bmp", "win" + n + ".bmp", picture(bpp), {.format = kFormatBmp});
-        seed(root / "bmp", "top" + n + ".bmp", picture(bpp), {.format = kFormatBmp, .bmpTopDown = true});
-        if (bpp != 16 && bpp != 32) seed(root / "bmp", "os2_" + n + ".bmp", picture(bpp), {.format = kFormatBmpOs2});
+        seed(root / "bmp", "top" + n + ".bmp", picture(bpp),
+             {.format = kFormatBmp, .bmpTopDown = true});
+        if (bpp != 16 && bpp != 32)
+            seed(root / "bmp", "os2_" + n + ".bmp", picture(bpp), {.format = kFormatBmpOs2});
     }
     seed(root / "bmp", "rle8.bmp", picture(8), {.format = kFormatBmpRle8});
 
@@ -76,15 +81,16 @@ int main(int argc, char** argv) {
     const struct {
         int32_t format;
         int bpp;
-    } tiffs[] = {{kFormatTiff, 1},          {kFormatTiff, 4},         {kFormatTiff, 8},
-                 {kFormatTiff, 24},         {kFormatTiffLzw, 8},      {kFormatTiffLzw, 24},
-                 {kFormatTiffJpeg, 24},     {kFormatTiffPackBits, 8}, {kFormatTiffCcittRle, 1},
-                 {kFormatTiffG3, 1},        {kFormatTiffG3_2d, 1},    {kFormatTiffG4, 1}};
+    } tiffs[] = {{kFormatTiff, 1},      {kFormatTiff, 4},         {kFormatTiff, 8},
+                 {kFormatTiff, 24},     {kFormatTiffLzw, 8},      {kFormatTiffLzw, 24},
+                 {kFormatTiffJpeg, 24}, {kFormatTiffPackBits, 8}, {kFormatTiffCcittRle, 1},
+                 {kFormatTiffG3, 1},    {kFormatTiffG3_2d, 1},    {kFormatTiffG4, 1}};
     for (const auto& t : tiffs) {
         ImageRecord image = picture(t.bpp, 16, 16);
-        if (t.format == kFormatTiffJpeg) convertTo24(image);
-        seed(root / "tiff", "t" + std::to_string(t.format) + "_" + std::to_string(t.bpp) + ".tif", image,
-             {.format = t.format});
+        if (t.format == kFormatTiffJpeg)
+            convertTo24(image);
+        seed(root / "tiff", "t" + std::to_string(t.format) + "_" + std::to_string(t.bpp) + ".tif",
+             image, {.format = t.format});
     }
     {
         std::vector<uint8_t> one, two;

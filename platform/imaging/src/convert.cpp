@@ -22,8 +22,8 @@ int prepareTarget(const ImageRecord& src, ImageRecord& dst, int bpp,
     dst.orientation = src.orientation;
     dst.xResolution = src.xResolution;
     dst.yResolution = src.yResolution;
-    int rc = allocateImage(dst, src.width, src.height, bpp, palette.empty() ? nullptr : palette.data(),
-                           int(palette.size()));
+    int rc = allocateImage(dst, src.width, src.height, bpp,
+                           palette.empty() ? nullptr : palette.data(), int(palette.size()));
     return rc;
 }
 
@@ -63,7 +63,8 @@ int reduceToPalette(ImageRecord& image, int bpp, std::span<const PaletteEntry> p
                     bool dither) {
     ImageRecord dst;
     int rc = prepareTarget(image, dst, bpp, palette);
-    if (rc != kSuccess) return rc;
+    if (rc != kSuccess)
+        return rc;
     std::span<const PaletteEntry> pal(dst.palette.data(), size_t(dst.colors));
     NearestCache cache(pal);
     std::vector<uint8_t> rgb(size_t(image.width) * 3);
@@ -88,7 +89,8 @@ int reduceToPalette(ImageRecord& image, int bpp, std::span<const PaletteEntry> p
             }
             setIndex(out, x, bpp, uint8_t(index));
         }
-        if (dither) diffuser.nextRow();
+        if (dither)
+            diffuser.nextRow();
     }
     image = std::move(dst);
     return kSuccess;
@@ -97,7 +99,8 @@ int reduceToPalette(ImageRecord& image, int bpp, std::span<const PaletteEntry> p
 int toTrueColour(ImageRecord& image, int bpp) {
     ImageRecord dst;
     int rc = prepareTarget(image, dst, bpp, {});
-    if (rc != kSuccess) return rc;
+    if (rc != kSuccess)
+        return rc;
     std::vector<uint8_t> rgb(size_t(image.width) * 3);
     ProgressRange progress;
     for (int32_t y = 0; y < image.height; ++y) {
@@ -114,7 +117,8 @@ int toTrueColour(ImageRecord& image, int bpp) {
 int toBlackWhite(ImageRecord& image, int threshold, bool dither) {
     ImageRecord dst;
     int rc = prepareTarget(image, dst, 1, {});
-    if (rc != kSuccess) return rc;
+    if (rc != kSuccess)
+        return rc;
     std::vector<uint8_t> rgb(size_t(image.width) * 3);
     std::vector<int> err(size_t(image.width) + 2, 0), nextErr(size_t(image.width) + 2, 0);
     ProgressRange progress;
@@ -152,21 +156,26 @@ int toBlackWhite(ImageRecord& image, int threshold, bool dither) {
 
 int convertColors(ImageRecord& image, int bpp, uint32_t flags,
                   std::span<const PaletteEntry> palette) {
-    if (!image.allocated()) return kErrNoImage;
-    if (!isValidDepth(bpp)) return kErrInvalidParameter;
+    if (!image.allocated())
+        return kErrNoImage;
+    if (!isValidDepth(bpp))
+        return kErrInvalidParameter;
     try {
         if (bpp > 8) {
-            if (bpp == image.bitsPerPixel) return kSuccess;
+            if (bpp == image.bitsPerPixel)
+                return kSuccess;
             return toTrueColour(image, bpp);
         }
         const bool dither = (flags & kConvertDither) != 0;
         const int n = paletteSize(bpp);
         std::vector<PaletteEntry> pal;
         if (flags & kConvertUserPalette) {
-            if (palette.empty() || int(palette.size()) > 256) return kErrInvalidPalette;
+            if (palette.empty() || int(palette.size()) > 256)
+                return kErrInvalidPalette;
             pal.assign(palette.begin(), palette.begin() + std::min<long>(long(palette.size()), n));
         } else if (flags & kConvertOptimizedPalette) {
-            if (bpp == 1) return toBlackWhite(image, 128, dither);
+            if (bpp == 1)
+                return toBlackWhite(image, 128, dither);
             pal = optimizedPalette(image, n);
         } else {
             auto fixed = fixedPalette(bpp);
@@ -183,8 +192,10 @@ int convertColors(ImageRecord& image, int bpp, uint32_t flags,
 }
 
 int convertToBlackWhite(ImageRecord& image, int threshold) {
-    if (!image.allocated()) return kErrNoImage;
-    if (threshold < 0 || threshold > 256) return kErrInvalidParameter;
+    if (!image.allocated())
+        return kErrNoImage;
+    if (threshold < 0 || threshold > 256)
+        return kErrInvalidParameter;
     try {
         return toBlackWhite(image, threshold, false);
     } catch (const std::bad_alloc&) {
@@ -193,7 +204,8 @@ int convertToBlackWhite(ImageRecord& image, int threshold) {
 }
 
 int convertToBlackWhiteDithered(ImageRecord& image) {
-    if (!image.allocated()) return kErrNoImage;
+    if (!image.allocated())
+        return kErrNoImage;
     try {
         return toBlackWhite(image, 128, true);
     } catch (const std::bad_alloc&) {
@@ -202,12 +214,14 @@ int convertToBlackWhiteDithered(ImageRecord& image) {
 }
 
 int convertToGrey8(ImageRecord& image) {
-    if (!image.allocated()) return kErrNoImage;
+    if (!image.allocated())
+        return kErrNoImage;
     try {
         ImageRecord dst;
         auto grey = greyPalette(8);
         int rc = prepareTarget(image, dst, 8, std::span(grey.data(), 256));
-        if (rc != kSuccess) return rc;
+        if (rc != kSuccess)
+            return rc;
         std::vector<uint8_t> rgb(size_t(image.width) * 3);
         ProgressRange progress;
         for (int32_t y = 0; y < image.height; ++y) {
@@ -216,7 +230,8 @@ int convertToGrey8(ImageRecord& image) {
             rowToRgb(image, image.memoryRow(y), rgb.data());
             uint8_t* out = dst.memoryRow(y);
             for (int32_t x = 0; x < image.width; ++x)
-                out[x] = luminance(rgb[size_t(x) * 3], rgb[size_t(x) * 3 + 1], rgb[size_t(x) * 3 + 2]);
+                out[x] =
+                    luminance(rgb[size_t(x) * 3], rgb[size_t(x) * 3 + 1], rgb[size_t(x) * 3 + 2]);
         }
         image = std::move(dst);
         return kSuccess;
@@ -225,21 +240,26 @@ int convertToGrey8(ImageRecord& image) {
     }
 }
 
-int convertTo24(ImageRecord& image) { return convertColors(image, 24, kConvertTrueColour); }
+int convertTo24(ImageRecord& image) {
+    return convertColors(image, 24, kConvertTrueColour);
+}
 
 bool isGreyScale(const ImageRecord& image) {
-    if (!image.allocated()) return false;
+    if (!image.allocated())
+        return false;
     auto grey = [](int r, int g, int b) { return r == g && g == b; };
     if (image.bitsPerPixel <= 8) {
         // Only the entries the pixels use count.
         std::array<bool, 256> used{};
         for (int32_t y = 0; y < image.height; ++y) {
             const uint8_t* row = image.memoryRow(y);
-            for (int32_t x = 0; x < image.width; ++x) used[indexAt(row, x, image.bitsPerPixel)] = true;
+            for (int32_t x = 0; x < image.width; ++x)
+                used[indexAt(row, x, image.bitsPerPixel)] = true;
         }
         for (int i = 0; i < 256; ++i) {
             const PaletteEntry& e = image.palette[size_t(i)];
-            if (used[size_t(i)] && !grey(e.red, e.green, e.blue)) return false;
+            if (used[size_t(i)] && !grey(e.red, e.green, e.blue))
+                return false;
         }
         return true;
     }

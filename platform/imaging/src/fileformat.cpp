@@ -63,21 +63,25 @@ std::span<const FileFormatInfo> fileFormatTable() {
 
 const FileFormatInfo* fileFormatInfo(int32_t code) {
     for (const auto& f : fileFormatTable())
-        if (f.code == code) return &f;
+        if (f.code == code)
+            return &f;
     return nullptr;
 }
 
 int chooseSaveDepth(int32_t format, int bitsPerPixel) {
     const FileFormatInfo* f = fileFormatInfo(format);
-    if (!f || f->depths.empty()) return 0;
+    if (!f || f->depths.empty())
+        return 0;
     int chosen = 0;
     for (int d : f->depths)
-        if (d <= bitsPerPixel) chosen = std::max(chosen, d);
+        if (d <= bitsPerPixel)
+            chosen = std::max(chosen, d);
     return chosen ? chosen : f->depths.front();
 }
 
 int jpegQualityFor(int32_t kitQuality) {
-    if (kitQuality <= 0) return 75;
+    if (kitQuality <= 0)
+        return 75;
     int q = std::min(kitQuality, 255);
     return std::clamp(100 - (q * 99 + 127) / 255, 1, 100);
 }

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <memory>
-#include <string_view>
 #include <new>
+#include <string_view>
 
 #include "bytes.h"
 #include "codecs.h"
@@ -26,7 +26,8 @@ public:
         }
     }
     void finish() {
-        if (count_ > 0) byte(uint8_t(acc_));
+        if (count_ > 0)
+            byte(uint8_t(acc_));
         flushBlock();
         out_.push_back(0);  // block terminator
     }
@@ -34,10 +35,12 @@ public:
 private:
     void byte(uint8_t b) {
         block_[blockSize_++] = b;
-        if (blockSize_ == 255) flushBlock();
+        if (blockSize_ == 255)
+            flushBlock();
     }
     void flushBlock() {
-        if (!blockSize_) return;
+        if (!blockSize_)
+            return;
         out_.push_back(uint8_t(blockSize_));
         out_.insert(out_.end(), block_.begin(), block_.begin() + blockSize_);
         blockSize_ = 0;
@@ -57,14 +60,17 @@ public:
     int find(int prefix, uint8_t k) const {
         int32_t key = (prefix << 8) | k;
         for (size_t i = hash(key);; i = (i + 1) & kMask) {
-            if (keys_[i] == -1) return -1;
-            if (keys_[i] == key) return codes_[i];
+            if (keys_[i] == -1)
+                return -1;
+            if (keys_[i] == key)
+                return codes_[i];
         }
     }
     void add(int prefix, uint8_t k, int code) {
         int32_t key = (prefix << 8) | k;
         size_t i = hash(key);
-        while (keys_[i] != -1) i = (i + 1) & kMask;
+        while (keys_[i] != -1)
+            i = (i + 1) & kMask;
         keys_[i] = key;
         codes_[i] = int16_t(code);
     }
@@ -80,13 +86,17 @@ private:
 }  // namespace
 
 int gifEncode(const ImageRecord& image, std::vector<uint8_t>& out, const ProgressRange& progress) {
-    if (!image.allocated()) return kErrNoImage;
-    if (image.bitsPerPixel != 8) return kErrUnsupportedDepth;
-    if (image.width > 65535 || image.height > 65535) return kErrImageTooLarge;
+    if (!image.allocated())
+        return kErrNoImage;
+    if (image.bitsPerPixel != 8)
+        return kErrUnsupportedDepth;
+    if (image.width > 65535 || image.height > 65535)
+        return kErrImageTooLarge;
     out.clear();
     try {
         ByteWriter w(out);
-        for (char c : std::string_view("GIF89a")) w.u8(uint8_t(c));
+        for (char c : std::string_view("GIF89a"))
+            w.u8(uint8_t(c));
         w.u16(uint16_t(image.width));
         w.u16(uint16_t(image.height));
         w.u8(0xF7);  // global colour table of 256 entries, 8 bits of colour resolution
@@ -132,7 +142,8 @@ int gifEncode(const ImageRecord& image, std::vector<uint8_t>& out, const Progres
                 }
                 bits.put(uint32_t(prefix), codeSize);
                 dictionary->add(prefix, k, next++);
-                if (next > (1 << codeSize) && codeSize < 12) ++codeSize;
+                if (next > (1 << codeSize) && codeSize < 12)
+                    ++codeSize;
                 if (next == 4096) {
                     bits.put(kClear, codeSize);
                     dictionary->clear();
@@ -142,7 +153,8 @@ int gifEncode(const ImageRecord& image, std::vector<uint8_t>& out, const Progres
                 prefix = k;
             }
         }
-        if (prefix >= 0) bits.put(uint32_t(prefix), codeSize);
+        if (prefix >= 0)
+            bits.put(uint32_t(prefix), codeSize);
         bits.put(kEnd, codeSize);
         bits.finish();
         out.push_back(0x3B);

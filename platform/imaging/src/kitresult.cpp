@@ -36,7 +36,8 @@ std::span<const KitResultEntry> kitResultTable() {
 
 const char* kitResultText(int code) {
     for (const auto& entry : kitResultTable())
-        if (entry.code == code) return entry.text;
+        if (entry.code == code)
+            return entry.text;
     return "unknown imaging error";
 }
 

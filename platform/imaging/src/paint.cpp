@@ -23,7 +23,8 @@ uint32_t currentOptions = 0;
 bool colourPalette(const ImageRecord& image) {
     for (int i = 0; i < image.colors; ++i) {
         const PaletteEntry& e = image.palette[size_t(i)];
-        if (e.red != e.green || e.green != e.blue) return true;
+        if (e.red != e.green || e.green != e.blue)
+            return true;
     }
     return false;
 }
@@ -37,7 +38,8 @@ void applyFixedPalette(QImage& picture) {
         for (int x = 0; x < picture.width(); ++x) {
             QRgb c = row[x];
             int r = qRed(c), g = qGreen(c), b = qBlue(c);
-            if (r == g && g == b) continue;  // the fixed palette has greys enough
+            if (r == g && g == b)
+                continue;  // the fixed palette has greys enough
             row[x] = qRgb(level(r), level(g), level(b));
         }
     }
@@ -45,9 +47,11 @@ void applyFixedPalette(QImage& picture) {
 
 // Part of the source that is visible through the painter's clip.
 QRect visibleSource(const QPainter& painter, const QRect& target, const QRect& source) {
-    if (!painter.hasClipping() || !painter.transform().isIdentity()) return source;
+    if (!painter.hasClipping() || !painter.transform().isIdentity())
+        return source;
     QRect clip = painter.clipBoundingRect().toAlignedRect().intersected(target);
-    if (clip.isEmpty()) return {};
+    if (clip.isEmpty())
+        return {};
     const double sx = double(source.width()) / target.width();
     const double sy = double(source.height()) / target.height();
     int x0 = source.x() + int(std::floor((clip.left() - target.left()) * sx));
@@ -59,8 +63,12 @@ QRect visibleSource(const QPainter& painter, const QRect& target, const QRect& s
 
 }  // namespace
 
-void setDisplayOptions(uint32_t options) { currentOptions = options; }
-uint32_t displayOptions() { return currentOptions; }
+void setDisplayOptions(uint32_t options) {
+    currentOptions = options;
+}
+uint32_t displayOptions() {
+    return currentOptions;
+}
 
 std::vector<PaletteEntry> displayPalette(const ImageRecord& image, uint32_t options) {
     std::vector<PaletteEntry> pal;
@@ -76,13 +84,17 @@ std::vector<PaletteEntry> displayPalette(const ImageRecord& image, uint32_t opti
 
 int paintImage(QPainter& painter, const ImageRecord& image, const QRect& target, const QRect& src,
                uint32_t options) {
-    if (!image.allocated()) return kErrNoImage;
-    if (target.isEmpty()) return kErrInvalidParameter;
+    if (!image.allocated())
+        return kErrNoImage;
+    if (target.isEmpty())
+        return kErrInvalidParameter;
     const QRect whole(0, 0, image.width, image.height);
     const QRect source = src.isNull() ? whole : src.intersected(whole);
-    if (source.isEmpty()) return kErrInvalidParameter;
+    if (source.isEmpty())
+        return kErrInvalidParameter;
     const QRect part = visibleSource(painter, target, source);
-    if (part.isEmpty()) return kSuccess;
+    if (part.isEmpty())
+        return kSuccess;
     // Where the visible part lands in the target.
     const double sx = double(target.width()) / source.width();
     const double sy = double(target.height()) / source.height();
@@ -96,23 +108,26 @@ int paintImage(QPainter& painter, const ImageRecord& image, const QRect& target,
     if (bilevel && shrinking && (options & (kDisplayGrayView | kDisplayBlackView))) {
         ImageRecord piece;
         int rc = fromQImage(toQImagePart(image, part), piece, 1);
-        if (rc != kSuccess) return rc;
+        if (rc != kSuccess)
+            return rc;
         const int w = std::max(1, int(std::lround(landing.width())));
         const int h = std::max(1, int(std::lround(landing.height())));
         if (options & kDisplayGrayView) {
             rc = convertToGrey8(piece);
-            if (rc == kSuccess) rc = resizeImage(piece, w, h, ResizeMethod::Resample);
+            if (rc == kSuccess)
+                rc = resizeImage(piece, w, h, ResizeMethod::Resample);
         } else {
             rc = faxResize(piece, w, h, 3);
         }
-        if (rc != kSuccess) return rc;
+        if (rc != kSuccess)
+            return rc;
         picture = toQImage(piece);
     } else {
         picture = toQImagePart(image, part);
     }
-    if (picture.isNull()) return kErrNoMemory;
-    if ((options & kDisplayFixedPalette) &&
-        (image.bitsPerPixel > 8 || colourPalette(image)))
+    if (picture.isNull())
+        return kErrNoMemory;
+    if ((options & kDisplayFixedPalette) && (image.bitsPerPixel > 8 || colourPalette(image)))
         applyFixedPalette(picture);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform,

@@ -15,7 +15,9 @@ struct Box {
     int range = 0;
 };
 
-int channel(uint32_t key, int axis) { return int((key >> (10 - 5 * axis)) & 31); }
+int channel(uint32_t key, int axis) {
+    return int((key >> (10 - 5 * axis)) & 31);
+}
 
 void measure(Box& box) {
     int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
@@ -44,7 +46,8 @@ std::vector<PaletteEntry> optimizedPalette(const ImageRecord& image, int maxColo
         rowToRgb(image, image.memoryRow(y), rgb.data());
         for (int32_t x = 0; x < image.width; ++x) {
             uint32_t c = (uint32_t(rgb[x * 3]) << 16) | (rgb[x * 3 + 1] << 8) | rgb[x * 3 + 2];
-            if (c == last) continue;
+            if (c == last)
+                continue;
             last = c;
             exact.insert(c);
             if (int(exact.size()) > maxColors) {
@@ -71,7 +74,8 @@ std::vector<PaletteEntry> optimizedPalette(const ImageRecord& image, int maxColo
             const uint8_t* p = &rgb[size_t(x) * 3];
             uint32_t key = ((p[0] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[2] >> 3);
             ++histogram[key];
-            for (int a = 0; a < 3; ++a) sums[a][key] += p[a];
+            for (int a = 0; a < 3; ++a)
+                sums[a][key] += p[a];
         }
     }
     std::vector<Box> boxes(1);
@@ -88,25 +92,28 @@ std::vector<PaletteEntry> optimizedPalette(const ImageRecord& image, int maxColo
             };
             return score(a) < score(b);
         });
-        if (it->colors.size() < 2) break;
+        if (it->colors.size() < 2)
+            break;
         Box& box = *it;
         int axis = box.longestAxis;
-        std::sort(box.colors.begin(), box.colors.end(), [axis](uint32_t a, uint32_t b) {
-            return channel(a, axis) < channel(b, axis);
-        });
+        std::sort(box.colors.begin(), box.colors.end(),
+                  [axis](uint32_t a, uint32_t b) { return channel(a, axis) < channel(b, axis); });
         uint64_t half = box.weight / 2, acc = 0;
         size_t cut = 1;
         for (; cut < box.colors.size(); ++cut) {
             acc += histogram[box.colors[cut - 1]];
-            if (acc >= half) break;
+            if (acc >= half)
+                break;
         }
         cut = std::clamp<size_t>(cut, 1, box.colors.size() - 1);
         Box upper;
         upper.colors.assign(box.colors.begin() + long(cut), box.colors.end());
         box.colors.resize(cut);
         box.weight = 0;
-        for (uint32_t k : box.colors) box.weight += histogram[k];
-        for (uint32_t k : upper.colors) upper.weight += histogram[k];
+        for (uint32_t k : box.colors)
+            box.weight += histogram[k];
+        for (uint32_t k : upper.colors)
+            upper.weight += histogram[k];
         measure(box);
         measure(upper);
         boxes.push_back(std::move(upper));
@@ -114,7 +121,8 @@ std::vector<PaletteEntry> optimizedPalette(const ImageRecord& image, int maxColo
     for (const Box& box : boxes) {
         uint64_t s[3] = {0, 0, 0};
         for (uint32_t k : box.colors)
-            for (int a = 0; a < 3; ++a) s[a] += sums[a][k];
+            for (int a = 0; a < 3; ++a)
+                s[a] += sums[a][k];
         uint64_t w = std::max<uint64_t>(box.weight, 1);
         pal.push_back({uint8_t(s[2] / w), uint8_t(s[1] / w), uint8_t(s[0] / w), 0});
     }

@@ -4,70 +4,73 @@
 
 namespace pelx::imaging::detail {
 
-int paletteSize(int bpp) { return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0; }
+int paletteSize(int bpp) {
+    return bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
+}
 
 void rowToRgb(const ImageRecord& image, const uint8_t* row, uint8_t* rgb) {
     const int32_t w = image.width;
     switch (image.bitsPerPixel) {
-    case 16:
-        for (int32_t x = 0; x < w; ++x) {
-            unsigned v = row[x * 2] | (row[x * 2 + 1] << 8);
-            unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-            rgb[0] = uint8_t((r << 3) | (r >> 2));
-            rgb[1] = uint8_t((g << 3) | (g >> 2));
-            rgb[2] = uint8_t((b << 3) | (b >> 2));
-            rgb += 3;
-        }
-        break;
-    case 24:
-        for (int32_t x = 0; x < w; ++x, row += 3, rgb += 3) {
-            rgb[0] = row[2];
-            rgb[1] = row[1];
-            rgb[2] = row[0];
-        }
-        break;
-    case 32:
-        for (int32_t x = 0; x < w; ++x, row += 4, rgb += 3) {
-            rgb[0] = row[2];
-            rgb[1] = row[1];
-            rgb[2] = row[0];
-        }
-        break;
-    default:
-        for (int32_t x = 0; x < w; ++x, rgb += 3) {
-            const PaletteEntry& e = image.palette[indexAt(row, x, image.bitsPerPixel)];
-            rgb[0] = e.red;
-            rgb[1] = e.green;
-            rgb[2] = e.blue;
-        }
+        case 16:
+            for (int32_t x = 0; x < w; ++x) {
+                unsigned v = row[x * 2] | (row[x * 2 + 1] << 8);
+                unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                rgb[0] = uint8_t((r << 3) | (r >> 2));
+                rgb[1] = uint8_t((g << 3) | (g >> 2));
+                rgb[2] = uint8_t((b << 3) | (b >> 2));
+                rgb += 3;
+            }
+            break;
+        case 24:
+            for (int32_t x = 0; x < w; ++x, row += 3, rgb += 3) {
+                rgb[0] = row[2];
+                rgb[1] = row[1];
+                rgb[2] = row[0];
+            }
+            break;
+        case 32:
+            for (int32_t x = 0; x < w; ++x, row += 4, rgb += 3) {
+                rgb[0] = row[2];
+                rgb[1] = row[1];
+                rgb[2] = row[0];
+            }
+            break;
+        default:
+            for (int32_t x = 0; x < w; ++x, rgb += 3) {
+                const PaletteEntry& e = image.palette[indexAt(row, x, image.bitsPerPixel)];
+                rgb[0] = e.red;
+                rgb[1] = e.green;
+                rgb[2] = e.blue;
+            }
     }
 }
 
 void rgbToRow(int bpp, const uint8_t* rgb, int32_t width, uint8_t* row) {
     switch (bpp) {
-    case 16:
-        for (int32_t x = 0; x < width; ++x, rgb += 3) {
-            unsigned v = ((rgb[0] >> 3) << 10) | ((rgb[1] >> 3) << 5) | (rgb[2] >> 3);
-            row[x * 2] = uint8_t(v);
-            row[x * 2 + 1] = uint8_t(v >> 8);
-        }
-        break;
-    case 24:
-        for (int32_t x = 0; x < width; ++x, rgb += 3, row += 3) {
-            row[0] = rgb[2];
-            row[1] = rgb[1];
-            row[2] = rgb[0];
-        }
-        break;
-    case 32:
-        for (int32_t x = 0; x < width; ++x, rgb += 3, row += 4) {
-            row[0] = rgb[2];
-            row[1] = rgb[1];
-            row[2] = rgb[0];
-            row[3] = 0;
-        }
-        break;
-    default: break;
+        case 16:
+            for (int32_t x = 0; x < width; ++x, rgb += 3) {
+                unsigned v = ((rgb[0] >> 3) << 10) | ((rgb[1] >> 3) << 5) | (rgb[2] >> 3);
+                row[x * 2] = uint8_t(v);
+                row[x * 2 + 1] = uint8_t(v >> 8);
+            }
+            break;
+        case 24:
+            for (int32_t x = 0; x < width; ++x, rgb += 3, row += 3) {
+                row[0] = rgb[2];
+                row[1] = rgb[1];
+                row[2] = rgb[0];
+            }
+            break;
+        case 32:
+            for (int32_t x = 0; x < width; ++x, rgb += 3, row += 4) {
+                row[0] = rgb[2];
+                row[1] = rgb[1];
+                row[2] = rgb[0];
+                row[3] = 0;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -80,7 +83,8 @@ int nearestIndex(std::span<const PaletteEntry> palette, int r, int g, int b) {
         if (d < bestDistance) {
             bestDistance = d;
             best = int(i);
-            if (d == 0) break;
+            if (d == 0)
+                break;
         }
     }
     return best;
@@ -100,7 +104,8 @@ std::array<PaletteEntry, 256> fixedPalette(int bpp) {
             {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
             {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
             {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-        for (int i = 0; i < 16; ++i) pal[size_t(i)] = {kRgb[i][2], kRgb[i][1], kRgb[i][0], 0};
+        for (int i = 0; i < 16; ++i)
+            pal[size_t(i)] = {kRgb[i][2], kRgb[i][1], kRgb[i][0], 0};
     } else {
         size_t i = 0;
         for (int r = 0; r < 6; ++r)

@@ -15,29 +15,33 @@ inline uint8_t luminance(int r, int g, int b) {
 
 inline uint8_t indexAt(const uint8_t* row, int32_t x, int bpp) {
     switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default: return row[x];
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4:
+            return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        default:
+            return row[x];
     }
 }
 
 inline void setIndex(uint8_t* row, int32_t x, int bpp, uint8_t value) {
     switch (bpp) {
-    case 1: {
-        uint8_t mask = uint8_t(0x80 >> (x & 7));
-        if (value & 1)
-            row[x >> 3] |= mask;
-        else
-            row[x >> 3] &= uint8_t(~mask);
-        break;
-    }
-    case 4:
-        if (x & 1)
-            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (value & 0x0F));
-        else
-            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | (value << 4));
-        break;
-    default: row[x] = value;
+        case 1: {
+            uint8_t mask = uint8_t(0x80 >> (x & 7));
+            if (value & 1)
+                row[x >> 3] |= mask;
+            else
+                row[x >> 3] &= uint8_t(~mask);
+            break;
+        }
+        case 4:
+            if (x & 1)
+                row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (value & 0x0F));
+            else
+                row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | (value << 4));
+            break;
+        default:
+            row[x] = value;
     }
 }
 
@@ -55,7 +59,8 @@ public:
     explicit NearestCache(std::span<const PaletteEntry> palette);
     int find(int r, int g, int b) {
         const uint32_t colour = (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-        if (colour == lastColour_) return lastIndex_;
+        if (colour == lastColour_)
+            return lastIndex_;
         Slot& slot = slots_[(colour * 2654435761u) >> 16];
         if (slot.colour != colour + 1) {
             slot.colour = colour + 1;

@@ -21,14 +21,18 @@ void setProgressCallback(ProgressCallback callback) {
     lastPercent = -1;
 }
 
-bool hasProgressCallback() { return static_cast<bool>(callbackSlot()); }
+bool hasProgressCallback() {
+    return static_cast<bool>(callbackSlot());
+}
 
 namespace detail {
 
 int reportPercent(int percent) {
-    if (!callbackSlot()) return kSuccess;
+    if (!callbackSlot())
+        return kSuccess;
     percent = std::clamp(percent, 0, 100);
-    if (percent == lastPercent) return kSuccess;
+    if (percent == lastPercent)
+        return kSuccess;
     lastPercent = percent;
     // A copy, so that the callback may replace itself while it runs.
     ProgressCallback callback = callbackSlot();
@@ -37,8 +41,10 @@ int reportPercent(int percent) {
 }
 
 int ProgressRange::step(uint64_t done, uint64_t total) const {
-    if (!hasProgressCallback()) return kSuccess;
-    if (total == 0) total = 1;
+    if (!hasProgressCallback())
+        return kSuccess;
+    if (total == 0)
+        total = 1;
     done = std::min(done, total);
     int percent = from_ + int((uint64_t(to_ - from_) * done) / total);
     return reportPercent(percent);

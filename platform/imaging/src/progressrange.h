@@ -26,6 +26,8 @@ private:
 };
 
 // Row loops report every few rows so that the check stays cheap.
-inline bool progressDue(int64_t row) { return (row & 31) == 0; }
+inline bool progressDue(int64_t row) {
+    return (row & 31) == 0;
+}
 
 }  // namespace pelx::imaging::detail

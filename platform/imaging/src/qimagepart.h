@@ -11,7 +11,8 @@ QImage toQImagePart(const ImageRecord& image, const QRect& part);
 
 // Qt's default 72 dpi (2835 dots per metre) counts as "none given".
 inline int32_t dpiFromDpm(int dpm) {
-    if (dpm <= 0 || dpm == 2835) return 0;
+    if (dpm <= 0 || dpm == 2835)
+        return 0;
     return int32_t((int64_t(dpm) * 254 + 5000) / 10000);
 }
 

@@ -16,12 +16,13 @@ namespace {
 
 // Source coordinate whose pixel centre is nearest to the centre of target i.
 int32_t nearestSource(int32_t i, int32_t target, int32_t source) {
-    return int32_t(std::min<int64_t>((int64_t(i) * 2 + 1) * source / (int64_t(target) * 2),
-                                     source - 1));
+    return int32_t(
+        std::min<int64_t>((int64_t(i) * 2 + 1) * source / (int64_t(target) * 2), source - 1));
 }
 
 int checkSize(const ImageRecord& image, int32_t w, int32_t h) {
-    if (!image.allocated()) return kErrNoImage;
+    if (!image.allocated())
+        return kErrNoImage;
     if (w < 1 || h < 1 || w > kMaxImageDimension || h > kMaxImageDimension)
         return kErrInvalidImageSize;
     return kSuccess;
@@ -34,20 +35,25 @@ int resizeNearest(ImageRecord& image, int32_t w, int32_t h) {
     dst.yResolution = image.yResolution;
     const int bpp = image.bitsPerPixel;
     int rc = allocateImage(dst, w, h, bpp, image.palette.data(), image.colors);
-    if (rc != kSuccess) return rc;
+    if (rc != kSuccess)
+        return rc;
     std::vector<int32_t> xs(static_cast<size_t>(w));
-    for (int32_t x = 0; x < w; ++x) xs[size_t(x)] = nearestSource(x, w, image.width);
+    for (int32_t x = 0; x < w; ++x)
+        xs[size_t(x)] = nearestSource(x, w, image.width);
     const int bytes = bpp / 8;
     ProgressRange progress;
     for (int32_t y = 0; y < h; ++y) {
-        if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h))) < 0) return rc;
+        if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h))) < 0)
+            return rc;
         const uint8_t* in = image.memoryRow(nearestSource(y, h, image.height));
         uint8_t* out = dst.memoryRow(y);
         if (bpp < 8) {
-            for (int32_t x = 0; x < w; ++x) setIndex(out, x, bpp, indexAt(in, xs[size_t(x)], bpp));
+            for (int32_t x = 0; x < w; ++x)
+                setIndex(out, x, bpp, indexAt(in, xs[size_t(x)], bpp));
         } else {
             for (int32_t x = 0; x < w; ++x)
-                std::copy_n(in + size_t(xs[size_t(x)]) * size_t(bytes), bytes, out + size_t(x) * size_t(bytes));
+                std::copy_n(in + size_t(xs[size_t(x)]) * size_t(bytes), bytes,
+                            out + size_t(x) * size_t(bytes));
         }
     }
     image = std::move(dst);
@@ -100,10 +106,12 @@ Taps makeTaps(int32_t source, int32_t target) {
 }
 
 bool greyPaletteImage(const ImageRecord& image) {
-    if (image.bitsPerPixel != 8) return false;
+    if (image.bitsPerPixel != 8)
+        return false;
     for (int i = 0; i < image.colors; ++i) {
         const PaletteEntry& e = image.palette[size_t(i)];
-        if (e.red != e.green || e.green != e.blue) return false;
+        if (e.red != e.green || e.green != e.blue)
+            return false;
     }
     return true;
 }
@@ -117,13 +125,15 @@ int resizeResample(ImageRecord& image, int32_t w, int32_t h) {
     dst.xResolution = image.xResolution;
     dst.yResolution = image.yResolution;
     int rc = allocateImage(dst, w, h, outBpp);
-    if (rc != kSuccess) return rc;
+    if (rc != kSuccess)
+        return rc;
     Taps tx = makeTaps(image.width, w), ty = makeTaps(image.height, h);
     std::vector<uint8_t> rgb(size_t(image.width) * 3), outRgb(size_t(w) * 3);
     std::vector<float> column(size_t(image.width) * size_t(channels));
     ProgressRange progress;
     for (int32_t y = 0; y < h; ++y) {
-        if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h))) < 0) return rc;
+        if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h))) < 0)
+            return rc;
         std::fill(column.begin(), column.end(), 0.0f);
         for (int32_t k = 0; k < ty.count[size_t(y)]; ++k) {
             float wy = ty.weights[ty.offset[size_t(y)] + size_t(k)];
@@ -133,7 +143,8 @@ int resizeResample(ImageRecord& image, int32_t w, int32_t h) {
                     column[size_t(x)] += wy * float(image.palette[in[x]].red);
             } else {
                 rowToRgb(image, in, rgb.data());
-                for (size_t i = 0; i < rgb.size(); ++i) column[i] += wy * float(rgb[i]);
+                for (size_t i = 0; i < rgb.size(); ++i)
+                    column[i] += wy * float(rgb[i]);
             }
         }
         uint8_t* out = dst.memoryRow(y);
@@ -142,7 +153,8 @@ int resizeResample(ImageRecord& image, int32_t w, int32_t h) {
             for (int32_t k = 0; k < tx.count[size_t(x)]; ++k) {
                 float wx = tx.weights[tx.offset[size_t(x)] + size_t(k)];
                 size_t s = size_t(tx.first[size_t(x)] + k) * size_t(channels);
-                for (int c = 0; c < channels; ++c) acc[c] += wx * column[s + size_t(c)];
+                for (int c = 0; c < channels; ++c)
+                    acc[c] += wx * column[s + size_t(c)];
             }
             for (int c = 0; c < channels; ++c) {
                 auto v = uint8_t(std::clamp(int(acc[c] + 0.5f), 0, 255));
@@ -152,7 +164,8 @@ int resizeResample(ImageRecord& image, int32_t w, int32_t h) {
                     outRgb[size_t(x) * 3 + size_t(c)] = v;
             }
         }
-        if (!grey) rgbToRow(outBpp, outRgb.data(), w, out);
+        if (!grey)
+            rgbToRow(outBpp, outRgb.data(), w, out);
     }
     image = std::move(dst);
     return kSuccess;
@@ -162,10 +175,10 @@ int resizeResample(ImageRecord& image, int32_t w, int32_t h) {
 
 int resizeImage(ImageRecord& image, int32_t w, int32_t h, ResizeMethod method) {
     int rc = checkSize(image, w, h);
-    if (rc != kSuccess) return rc;
+    if (rc != kSuccess)
+        return rc;
     try {
-        if (method == ResizeMethod::Resample &&
-            (image.bitsPerPixel > 8 || greyPaletteImage(image)))
+        if (method == ResizeMethod::Resample && (image.bitsPerPixel > 8 || greyPaletteImage(image)))
             return resizeResample(image, w, h);
         if (method != ResizeMethod::Normal && method != ResizeMethod::Resample)
             return kErrInvalidParameter;
@@ -177,15 +190,18 @@ int resizeImage(ImageRecord& image, int32_t w, int32_t h, ResizeMethod method) {
 
 int faxResize(ImageRecord& image, int32_t w, int32_t h, int mode) {
     int rc = checkSize(image, w, h);
-    if (rc != kSuccess) return rc;
-    if (image.bitsPerPixel != 1) return resizeImage(image, w, h, ResizeMethod::Normal);
+    if (rc != kSuccess)
+        return rc;
+    if (image.bitsPerPixel != 1)
+        return resizeImage(image, w, h, ResizeMethod::Normal);
     try {
         ImageRecord dst;
         dst.orientation = image.orientation;
         dst.xResolution = image.xResolution;
         dst.yResolution = image.yResolution;
         rc = allocateImage(dst, w, h, 1, image.palette.data(), image.colors);
-        if (rc != kSuccess) return rc;
+        if (rc != kSuccess)
+            return rc;
         // Which index is the darker one decides what "black" means.
         const PaletteEntry& p0 = image.palette[0];
         const PaletteEntry& p1 = image.palette[1];
@@ -197,7 +213,8 @@ int faxResize(ImageRecord& image, int32_t w, int32_t h, int mode) {
         std::vector<uint8_t> black(lineBytes);  // bit set = black, for the source rows
         ProgressRange progress;
         for (int32_t y = 0; y < h; ++y) {
-            if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h))) < 0) return rc;
+            if (progressDue(y) && (rc = progress.step(uint64_t(y), uint64_t(h))) < 0)
+                return rc;
             int32_t y0, y1;
             if (keepY && h < image.height) {
                 // Every source row the target row touches, partly covered ones too.
@@ -210,7 +227,8 @@ int faxResize(ImageRecord& image, int32_t w, int32_t h, int mode) {
             std::fill(black.begin(), black.end(), 0);
             for (int32_t sy = y0; sy < y1; ++sy) {
                 const uint8_t* in = image.memoryRow(sy);
-                for (size_t i = 0; i < lineBytes; ++i) black[i] |= uint8_t(in[i] ^ invert);
+                for (size_t i = 0; i < lineBytes; ++i)
+                    black[i] |= uint8_t(in[i] ^ invert);
             }
             uint8_t* out = dst.memoryRow(y);
             for (int32_t x = 0; x < w; ++x) {
@@ -218,7 +236,8 @@ int faxResize(ImageRecord& image, int32_t w, int32_t h, int mode) {
                 if (keepX && w < image.width) {
                     int32_t x0 = int32_t(int64_t(x) * image.width / w);
                     int32_t x1 = int32_t((int64_t(x + 1) * image.width + w - 1) / w);
-                    for (int32_t sx = x0; sx < x1 && !isBlack; ++sx) isBlack = indexAt(black.data(), sx, 1);
+                    for (int32_t sx = x0; sx < x1 && !isBlack; ++sx)
+                        isBlack = indexAt(black.data(), sx, 1);
                 } else {
                     isBlack = indexAt(black.data(), nearestSource(x, w, image.width), 1);
                 }

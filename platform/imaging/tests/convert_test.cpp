@@ -22,7 +22,8 @@ ImageRecord greyRamp(int32_t width, int32_t height) {
 double meanLuminance(const ImageRecord& image) {
     double sum = 0;
     for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x) sum += pixelRgb(image, x, y) & 0xFF;
+        for (int32_t x = 0; x < image.width; ++x)
+            sum += pixelRgb(image, x, y) & 0xFF;
     return sum / (double(image.width) * image.height);
 }
 
@@ -56,7 +57,8 @@ TEST(Convert, GreyAndTrueColour) {
     EXPECT_EQ(grey.bitsPerPixel, 8);
     EXPECT_TRUE(isGreyScale(grey));
     uint32_t c = pixelRgb(colour, 5, 5), g = pixelRgb(grey, 5, 5);
-    int expected = (299 * int(c >> 16) + 587 * int((c >> 8) & 0xFF) + 114 * int(c & 0xFF) + 500) / 1000;
+    int expected =
+        (299 * int(c >> 16) + 587 * int((c >> 8) & 0xFF) + 114 * int(c & 0xFF) + 500) / 1000;
     EXPECT_EQ(int(g & 0xFF), expected);
 
     for (int bpp : {1, 4, 8}) {
@@ -130,7 +132,8 @@ TEST(Resize, NearestAndResampled) {
     ASSERT_EQ(allocateImage(board, 8, 8, 24), kSuccess);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x)
-            if ((x + y) % 2) std::fill_n(board.scanLine(y) + x * 3, 3, 255);
+            if ((x + y) % 2)
+                std::fill_n(board.scanLine(y) + x * 3, 3, 255);
     ASSERT_EQ(resizeImage(board, 2, 2, ResizeMethod::Resample), kSuccess);
     EXPECT_NEAR(int(pixelRgb(board, 1, 1) & 0xFF), 128, 1);
     ImageRecord image = makePattern(4, 4, 8);
@@ -143,16 +146,20 @@ TEST(FaxResize, ThinLinesSurviveReduction) {
     ASSERT_EQ(allocateImage(page, 2480, 300, 1), kSuccess);
     page.palette[0] = {255, 255, 255, 0};
     page.palette[1] = {0, 0, 0, 0};
-    for (int32_t x = 0; x < 2480; ++x) page.scanLine(101)[x / 8] |= uint8_t(0x80 >> (x % 8));
-    for (int32_t y = 0; y < 300; ++y) page.scanLine(y)[1001 / 8] |= uint8_t(0x80 >> (1001 % 8));
+    for (int32_t x = 0; x < 2480; ++x)
+        page.scanLine(101)[x / 8] |= uint8_t(0x80 >> (x % 8));
+    for (int32_t y = 0; y < 300; ++y)
+        page.scanLine(y)[1001 / 8] |= uint8_t(0x80 >> (1001 % 8));
     auto blackAt = [](const ImageRecord& im, int x, int y) { return pixelRgb(im, x, y) == 0; };
 
     ImageRecord fax = page;
     ASSERT_EQ(faxResize(fax, 1728, 200, 3), kSuccess);
     EXPECT_EQ(fax.bitsPerPixel, 1);
     int rowHits = 0, columnHits = 0;
-    for (int32_t y = 0; y < 200; ++y) rowHits += blackAt(fax, 1001 * 1728 / 2480, y);
-    for (int32_t x = 0; x < 1728; ++x) columnHits += blackAt(fax, x, 101 * 200 / 300);
+    for (int32_t y = 0; y < 200; ++y)
+        rowHits += blackAt(fax, 1001 * 1728 / 2480, y);
+    for (int32_t x = 0; x < 1728; ++x)
+        columnHits += blackAt(fax, x, 101 * 200 / 300);
     EXPECT_EQ(rowHits, 200);      // the vertical line is unbroken
     EXPECT_EQ(columnHits, 1728);  // and so is the horizontal one
 
@@ -162,7 +169,8 @@ TEST(FaxResize, ThinLinesSurviveReduction) {
     int widest = 0;
     for (int32_t y = 0; y < 100; ++y) {
         int black = 0;
-        for (int32_t x = 0; x < 1728; ++x) black += blackAt(plain, x, y);
+        for (int32_t x = 0; x < 1728; ++x)
+            black += blackAt(plain, x, y);
         widest = std::max(widest, black);
     }
     EXPECT_LT(widest, 10);  // only the vertical line's pixels

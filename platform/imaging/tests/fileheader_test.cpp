@@ -16,7 +16,8 @@ void put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(uint8_t(v >> 8));
 }
 void put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 
 // File header and a 40-byte info header.
@@ -48,7 +49,7 @@ TEST_F(FileHeaders, WindowsBitmapIsByteExact) {
     image.xResolution = 200;
     image.yResolution = 300;
     image.palette[1] = {0x10, 0x20, 0x30, 0};
-    image.scanLine(0)[0] = 1;  // top left
+    image.scanLine(0)[0] = 1;     // top left
     image.scanLine(1)[2] = 0xFE;  // bottom right
     std::vector<uint8_t> bytes;
     ASSERT_EQ(saveToMemory(bytes, image, {.format = kFormatBmp}), kSuccess);
@@ -93,7 +94,7 @@ TEST_F(FileHeaders, PaletteSizesFollowTheDepth) {
 TEST_F(FileHeaders, TopDownBitmapsReadAndWrite) {
     // A hand-made top-down 24-bit file: first row in the file is the top.
     std::vector<uint8_t> file = bmpHeaders(2, -2, 24, 0, 54);
-    file.insert(file.end(), {0, 0, 255, 0, 255, 0, 0, 0});    // top: red, green
+    file.insert(file.end(), {0, 0, 255, 0, 255, 0, 0, 0});      // top: red, green
     file.insert(file.end(), {255, 0, 0, 255, 255, 255, 0, 0});  // bottom: blue, white
     ImageRecord image;
     ASSERT_EQ(loadFromMemory(file, image), kSuccess);
@@ -119,7 +120,8 @@ TEST_F(FileHeaders, RowOrderFieldIsHonouredWhenSaving) {
     flipped.orientation = RowOrder::BottomUp;
     flipped.xResolution = image.xResolution;
     flipped.yResolution = image.yResolution;
-    for (int32_t y = 0; y < 5; ++y) std::copy_n(image.scanLine(y), image.bytesPerLine, flipped.scanLine(y));
+    for (int32_t y = 0; y < 5; ++y)
+        std::copy_n(image.scanLine(y), image.bytesPerLine, flipped.scanLine(y));
     EXPECT_EQ(countDifferences(image, flipped), 0);
     for (int32_t format : {kFormatBmp, kFormatPcx, kFormatTiff, kFormatPng}) {
         std::vector<uint8_t> a, b;
@@ -166,7 +168,8 @@ TEST_F(FileHeaders, BitFieldBitmapsAreDecodedByTheirMasks) {
     put32(file, 0xF800);
     put32(file, 0x07E0);
     put32(file, 0x001F);
-    for (uint16_t v : {0xF800, 0x07E0, 0x001F, 0xFFFF}) put16(file, v);
+    for (uint16_t v : {0xF800, 0x07E0, 0x001F, 0xFFFF})
+        put16(file, v);
     ImageRecord image;
     ASSERT_EQ(loadFromMemory(file, image), kSuccess);
     EXPECT_EQ(image.bitsPerPixel, 24);
@@ -180,7 +183,8 @@ TEST_F(FileHeaders, RunLengthBitmapsDecode) {
     // RLE4, 6 x 2: bottom row a run of 6 pixels alternating 1 and 2; top row
     // an absolute run of 3 then end of bitmap (the rest stays 0).
     std::vector<uint8_t> file = bmpHeaders(6, 2, 4, 2, 54 + 64, 16);
-    for (int i = 0; i < 16; ++i) file.insert(file.end(), {uint8_t(i * 16), 0, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        file.insert(file.end(), {uint8_t(i * 16), 0, 0, 0});
     file.insert(file.end(), {6, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1});
     ImageRecord image;
     ASSERT_EQ(loadFromMemory(file, image), kSuccess);
@@ -250,7 +254,8 @@ TEST_F(FileHeaders, GifEncoderSurvivesAFullCodeTable) {
 }
 
 TEST_F(FileHeaders, FaxTiffAsLibtiffToolsSeeIt) {
-    if (!haveTool("tiffinfo") || !haveTool("tiffdump")) GTEST_SKIP() << "libtiff-tools missing";
+    if (!haveTool("tiffinfo") || !haveTool("tiffdump"))
+        GTEST_SKIP() << "libtiff-tools missing";
     const auto file = tempDir() / "fax.tif";
     ImageRecord page = makePattern(1728, 40, 1);
     page.xResolution = 204;
@@ -280,25 +285,31 @@ TEST_F(FileHeaders, FaxTiffAsLibtiffToolsSeeIt) {
 }
 
 TEST_F(FileHeaders, EveryTiffVariantPassesTiffinfo) {
-    if (!haveTool("tiffinfo")) GTEST_SKIP() << "libtiff-tools missing";
+    if (!haveTool("tiffinfo"))
+        GTEST_SKIP() << "libtiff-tools missing";
     struct {
         int32_t format;
         int bpp;
         const char* scheme;
     } table[] = {
-        {kFormatTiff, 8, "None"},          {kFormatTiffLzw, 24, "LZW"},
-        {kFormatTiffJpeg, 24, "JPEG"},     {kFormatTiffPackBits, 8, "PackBits"},
+        {kFormatTiff, 8, "None"},
+        {kFormatTiffLzw, 24, "LZW"},
+        {kFormatTiffJpeg, 24, "JPEG"},
+        {kFormatTiffPackBits, 8, "PackBits"},
         {kFormatTiffCcittRle, 1, "CCITT RLE"},
-        {kFormatTiffG3, 1, "CCITT Group 3"}, {kFormatTiffG3_2d, 1, "CCITT Group 3"},
+        {kFormatTiffG3, 1, "CCITT Group 3"},
+        {kFormatTiffG3_2d, 1, "CCITT Group 3"},
     };
     for (const auto& row : table) {
         const auto file = tempDir() / ("v" + std::to_string(row.format) + ".tif");
-        ImageRecord page = row.format == kFormatTiffJpeg ? makeGradient(64, 48, 24) : makePattern(64, 48, row.bpp);
+        ImageRecord page =
+            row.format == kFormatTiffJpeg ? makeGradient(64, 48, 24) : makePattern(64, 48, row.bpp);
         ASSERT_EQ(saveFile(file, page, {.format = row.format}), kSuccess);
         int status = -1;
         std::string info = runTool("tiffinfo", {"-D", file.string()}, &status);
         EXPECT_EQ(status, 0) << info;
-        EXPECT_NE(info.find(std::string("Compression Scheme: ") + row.scheme), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("Compression Scheme: ") + row.scheme), std::string::npos)
+            << info;
         EXPECT_EQ(info.find("rror"), std::string::npos) << info;
     }
 }
@@ -316,7 +327,8 @@ TEST_F(FileHeaders, JfifAndPngRecords) {
     ASSERT_EQ(saveToMemory(png, page, {.format = kFormatPng}), kSuccess);
     // JPEG: start of image, then the JFIF APP0 record with the density in dots per inch.
     ASSERT_GT(jpeg.size(), 20u);
-    EXPECT_EQ(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 4), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}));
+    EXPECT_EQ(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 4),
+              (std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}));
     EXPECT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 11), std::string("JFIF\0", 5));
     EXPECT_EQ(jpeg[13], 1);  // unit: dots per inch
     EXPECT_EQ(jpeg[14] << 8 | jpeg[15], 200);

@@ -10,7 +10,7 @@ namespace {
 TEST(ImageRecord, AllocateSetsFieldsAndDefaultPalettes) {
     struct {
         int bpp, expectedBpp, stride, colors;
-    } table[] = {{1, 1, 4, 2}, {4, 4, 8, 16}, {8, 8, 12, 256}, {16, 16, 24, 0},
+    } table[] = {{1, 1, 4, 2},    {4, 4, 8, 16},   {8, 8, 12, 256}, {16, 16, 24, 0},
                  {24, 24, 36, 0}, {32, 32, 48, 0}, {0, 8, 12, 256}};
     for (const auto& row : table) {
         ImageRecord image;

@@ -1,9 +1,9 @@
 // Multi-page files: TIFF and DCX built page by page, pages read alone.
 
 #include <gtest/gtest.h>
-#include <iterator>
-#include <fstream>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "pelx/testing/isolatedtest.h"
 #include "testimages.h"
@@ -48,7 +48,8 @@ TEST_F(MultiPage, ThreePageTiffCountsThreeAndLoadsPageTwoAlone) {
     if (haveTool("tiffinfo")) {
         std::string out = runTool("tiffinfo", {file.string()});
         size_t dirs = 0;
-        for (size_t at = 0; (at = out.find("TIFF Directory at", at)) != std::string::npos; ++at) ++dirs;
+        for (size_t at = 0; (at = out.find("TIFF Directory at", at)) != std::string::npos; ++at)
+            ++dirs;
         EXPECT_EQ(dirs, 3u) << out;
     }
 }

@@ -24,7 +24,8 @@ ImageRecord checkerboard(int32_t size) {
     EXPECT_EQ(allocateImage(image, size, size, 1), kSuccess);  // 0 black, 1 white
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x)
-            if ((x + y) % 2) image.scanLine(y)[x / 8] |= uint8_t(0x80 >> (x % 8));
+            if ((x + y) % 2)
+                image.scanLine(y)[x / 8] |= uint8_t(0x80 >> (x % 8));
     return image;
 }
 

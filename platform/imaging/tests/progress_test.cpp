@@ -37,7 +37,8 @@ TEST_F(Progress, AbortStopsEachLongOperation) {
     ASSERT_EQ(saveFile(file, makePattern(10, 10, 8), {.format = kFormatPcx}), kSuccess);
     const auto before = readBytes(file);
     int calls = 0;
-    setProgressCallback([&](int percent) { return ++calls > 2 && percent > 0 ? kErrUserAbort : kSuccess; });
+    setProgressCallback(
+        [&](int percent) { return ++calls > 2 && percent > 0 ? kErrUserAbort : kSuccess; });
 
     struct {
         const char* what;
@@ -47,8 +48,16 @@ TEST_F(Progress, AbortStopsEachLongOperation) {
         {"save tiff", [&] { return saveFile(file, page, {.format = kFormatTiff}); }},
         {"save bmp", [&] { return saveFile(file, page, {.format = kFormatBmp}); }},
         {"save gif", [&] { return saveFile(file, page, {.format = kFormatGif}); }},
-        {"resize", [&] { ImageRecord c = page; return resizeImage(c, 150, 200, ResizeMethod::Resample); }},
-        {"convert", [&] { ImageRecord c = page; return convertColors(c, 8, kConvertOptimizedPalette | kConvertDither); }},
+        {"resize",
+         [&] {
+             ImageRecord c = page;
+             return resizeImage(c, 150, 200, ResizeMethod::Resample);
+         }},
+        {"convert",
+         [&] {
+             ImageRecord c = page;
+             return convertColors(c, 8, kConvertOptimizedPalette | kConvertDither);
+         }},
     };
     for (const auto& op : operations) {
         calls = 0;

@@ -24,7 +24,8 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return "format" + std::to_string(info.param.format) + "_" + std::to_string(info.param.depth) + "bit";
+    return "format" + std::to_string(info.param.format) + "_" + std::to_string(info.param.depth) +
+           "bit";
 }
 
 // clang-format off
@@ -115,13 +116,17 @@ TEST(SaveDepth, ChosenFromTheFormatsDepths) {
         int bpp;
         int expected;
     } table[] = {
-        {kFormatGif, 24, 8},    {kFormatGif, 1, 8},   {kFormatTiff, 32, 24},    {kFormatTiff, 1, 1},
-        {kFormatTiffLzw, 4, 8}, {kFormatJpeg, 4, 8},  {kFormatJpeg, 16, 8},     {kFormatPcx, 16, 8},
-        {kFormatPcx, 32, 24},   {kFormatTiffG4, 24, 1}, {kFormatBmp, 16, 16}, {kFormatFpx, 24, 0},
+        {kFormatGif, 24, 8},     {kFormatGif, 1, 8},
+        {kFormatTiff, 32, 24},   {kFormatTiff, 1, 1},
+        {kFormatTiffLzw, 4, 8},  {kFormatJpeg, 4, 8},
+        {kFormatJpeg, 16, 8},    {kFormatPcx, 16, 8},
+        {kFormatPcx, 32, 24},    {kFormatTiffG4, 24, 1},
+        {kFormatBmp, 16, 16},    {kFormatFpx, 24, 0},
         {kFormatPhotoCd, 24, 0}, {999, 8, 0},
     };
     for (const auto& row : table)
-        EXPECT_EQ(chooseSaveDepth(row.format, row.bpp), row.expected) << row.format << " " << row.bpp;
+        EXPECT_EQ(chooseSaveDepth(row.format, row.bpp), row.expected)
+            << row.format << " " << row.bpp;
 }
 
 class SaveChecks : public pelx::testing::IsolatedTest {};
@@ -147,7 +152,8 @@ TEST_F(SaveChecks, RefusesDepthsAndFormatsItCannotWrite) {
     EXPECT_EQ(saveFile(file, page, {.format = kFormatFpx}), kErrUnsupportedFormat);
     EXPECT_EQ(saveFile(file, page, {.format = 21}), kErrUnsupportedFormat);
     EXPECT_EQ(saveFile(file, page, {.format = 12345}), kErrUnsupportedFormat);
-    EXPECT_EQ(saveFile(file, page, {.format = kFormatGif, .bitsPerPixel = 24}), kErrUnsupportedDepth);
+    EXPECT_EQ(saveFile(file, page, {.format = kFormatGif, .bitsPerPixel = 24}),
+              kErrUnsupportedDepth);
     EXPECT_EQ(saveFile(file, page, {.format = kFormatBmp, .page = 2}), kErrSinglePageFormat);
     EXPECT_FALSE(std::filesystem::exists(file));
     ImageRecord empty;
@@ -160,7 +166,8 @@ TEST_F(SaveChecks, JpegOfAPaletteImageIsGreyOnlyWhenTheImageIsGrey) {
     ImageRecord colour = makePattern(20, 20, 8, false);
     EXPECT_TRUE(isGreyScale(grey));
     EXPECT_FALSE(isGreyScale(colour));
-    ASSERT_EQ(saveFile(tempDir() / "g.jpg", grey, {.format = kFormatJpeg, .bitsPerPixel = 8}), kSuccess);
+    ASSERT_EQ(saveFile(tempDir() / "g.jpg", grey, {.format = kFormatJpeg, .bitsPerPixel = 8}),
+              kSuccess);
     FileInfo info;
     ASSERT_EQ(fileInfo(tempDir() / "g.jpg", info), kSuccess);
     EXPECT_EQ(info.bitsPerPixel, 8);
@@ -172,7 +179,8 @@ TEST_F(SaveChecks, ReadOnlyTargetIsNotReplaced) {
     ASSERT_EQ(saveFile(file, page, {.format = kFormatBmp}), kSuccess);
     const auto before = readBytes(file);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
-    if (::access(file.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: no read-only files";
+    if (::access(file.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "running as root: no read-only files";
     ImageRecord other = makePattern(9, 9, 24);
     EXPECT_EQ(saveFile(file, other, {.format = kFormatBmp}), kErrFileCreate);
     EXPECT_EQ(readBytes(file), before);

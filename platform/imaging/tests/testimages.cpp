@@ -19,18 +19,22 @@ ImageRecord makePattern(int32_t width, int32_t height, int bpp, bool grey) {
         for (int i = 0; i < 256; ++i)
             image.palette[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 0xFF), 0};
     }
-    if (bpp == 1) image.palette[0] = {255, 255, 255, 0}, image.palette[1] = {0, 0, 0, 0};
+    if (bpp == 1)
+        image.palette[0] = {255, 255, 255, 0}, image.palette[1] = {0, 0, 0, 0};
     const int colors = bpp <= 8 ? 1 << bpp : 0;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = image.scanLine(y);
         for (int32_t x = 0; x < width; ++x) {
             if (bpp <= 8) {
                 int v = (x * 3 + y * 5 + (x * y) % 7) % colors;
-                if (bpp == 1) v = ((x / 3 + y / 2) % 3 == 0) ? 1 : 0;
                 if (bpp == 1)
-                    row[x / 8] = uint8_t(v ? row[x / 8] | (0x80 >> (x % 8)) : row[x / 8] & ~(0x80 >> (x % 8)));
+                    v = ((x / 3 + y / 2) % 3 == 0) ? 1 : 0;
+                if (bpp == 1)
+                    row[x / 8] = uint8_t(v ? row[x / 8] | (0x80 >> (x % 8))
+                                           : row[x / 8] & ~(0x80 >> (x % 8)));
                 else if (bpp == 4)
-                    row[x / 2] = uint8_t((x & 1) ? (row[x / 2] & 0xF0) | v : (row[x / 2] & 0x0F) | (v << 4));
+                    row[x / 2] =
+                        uint8_t((x & 1) ? (row[x / 2] & 0xF0) | v : (row[x / 2] & 0x0F) | (v << 4));
                 else
                     row[x] = uint8_t(v);
             } else {
@@ -74,7 +78,8 @@ ImageRecord makeGradient(int32_t width, int32_t height, int bpp) {
 }
 
 int64_t countDifferences(const ImageRecord& a, const ImageRecord& b, int tolerance, double* mean) {
-    if (a.width != b.width || a.height != b.height) return -1;
+    if (a.width != b.width || a.height != b.height)
+        return -1;
     int64_t differ = 0;
     double sum = 0;
     for (int32_t y = 0; y < a.height; ++y)
@@ -86,9 +91,11 @@ int64_t countDifferences(const ImageRecord& a, const ImageRecord& b, int toleran
                 worst = std::max(worst, d);
                 sum += d;
             }
-            if (worst > tolerance) ++differ;
+            if (worst > tolerance)
+                ++differ;
         }
-    if (mean) *mean = sum / (3.0 * a.width * a.height);
+    if (mean)
+        *mean = sum / (3.0 * a.width * a.height);
     return differ;
 }
 
@@ -105,11 +112,13 @@ void writeBytes(const std::filesystem::path& file, const std::vector<uint8_t>& b
 std::string runTool(const std::string& program, const std::vector<std::string>& args, int* status) {
     QProcess process;
     QStringList list;
-    for (const auto& a : args) list << QString::fromStdString(a);
+    for (const auto& a : args)
+        list << QString::fromStdString(a);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromStdString(program), list);
     process.waitForFinished(60000);
-    if (status) *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (status)
+        *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAll().toStdString();
 }
 
@@ -117,7 +126,9 @@ bool haveTool(const std::string& program) {
     return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
 }
 
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+    return uint16_t(b[at] | (b[at + 1] << 8));
+}
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
            (uint32_t(b[at + 3]) << 24);

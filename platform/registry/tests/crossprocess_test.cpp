@@ -23,7 +23,8 @@ QProcess* startHelper(const QStringList& args) {
 
 int runHelper(const QStringList& args) {
     std::unique_ptr<QProcess> p(startHelper(args));
-    if (!p->waitForFinished(60000)) return -1;
+    if (!p->waitForFinished(60000))
+        return -1;
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
 }
 
@@ -52,8 +53,10 @@ TEST_F(RegistryTest, ChangesOfAnotherProcessAreSeen) {
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     constexpr int kEach = 40;
-    std::unique_ptr<QProcess> a(startHelper({"fill", "SOFTWARE\\Busy", "a", QString::number(kEach)}));
-    std::unique_ptr<QProcess> b(startHelper({"fill", "SOFTWARE\\Busy", "b", QString::number(kEach)}));
+    std::unique_ptr<QProcess> a(
+        startHelper({"fill", "SOFTWARE\\Busy", "a", QString::number(kEach)}));
+    std::unique_ptr<QProcess> b(
+        startHelper({"fill", "SOFTWARE\\Busy", "b", QString::number(kEach)}));
     for (int i = 0; i < kEach; ++i)
         ASSERT_TRUE(writeDword("SOFTWARE\\Busy", "c" + std::to_string(i), static_cast<DWORD>(i)));
     ASSERT_TRUE(a->waitForFinished(60000));

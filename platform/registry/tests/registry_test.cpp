@@ -15,15 +15,16 @@ using ::testing::ValuesIn;
 struct TypeCase {
     const char* label;
     DWORD type;
-    std::vector<BYTE> given;     // what the caller sets
-    std::vector<BYTE> stored;    // what a query returns
-    const char* entry;           // the line in the file
+    std::vector<BYTE> given;   // what the caller sets
+    std::vector<BYTE> stored;  // what a query returns
+    const char* entry;         // the line in the file
 };
 using pelx::testing::PrintTo;
 
 std::vector<BYTE> seq(size_t n) {
     std::vector<BYTE> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<BYTE>(i * 7);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<BYTE>(i * 7);
     return v;
 }
 
@@ -39,10 +40,16 @@ const TypeCase kTypeCases[] = {
     {"expand", REG_EXPAND_SZ, bytesOf(std::string("%DATA%\\x", 9)),
      bytesOf(std::string("%DATA%\\x", 9)), "\"v\"=hex(2):25,44,41,54,41,25,5c,78,00"},
     {"dword", REG_DWORD, {0x0a, 0, 0, 0}, {0x0a, 0, 0, 0}, "\"v\"=dword:0000000a"},
-    {"dword_high", REG_DWORD, {0x78, 0x56, 0x34, 0xf2}, {0x78, 0x56, 0x34, 0xf2},
+    {"dword_high",
+     REG_DWORD,
+     {0x78, 0x56, 0x34, 0xf2},
+     {0x78, 0x56, 0x34, 0xf2},
      "\"v\"=dword:f2345678"},
     {"dword_wrong_size", REG_DWORD, {1, 2}, {1, 2}, "\"v\"=hex(4):01,02"},
-    {"binary", REG_BINARY, {0x00, 0x01, 0xab, 0xff}, {0x00, 0x01, 0xab, 0xff},
+    {"binary",
+     REG_BINARY,
+     {0x00, 0x01, 0xab, 0xff},
+     {0x00, 0x01, 0xab, 0xff},
      "\"v\"=hex:00,01,ab,ff"},
     {"binary_empty", REG_BINARY, {}, {}, "\"v\"=hex:"},
     {"binary_long_wraps", REG_BINARY, seq(60), seq(60), "\"v\"=hex:00,07,0e,15"},
@@ -50,7 +57,10 @@ const TypeCase kTypeCases[] = {
      bytesOf(std::string("ab\0c\0\0", 6)), "\"v\"=hex(7):61,62,00,63,00,00"},
     {"multi_unterminated", REG_MULTI_SZ, bytesOf("ab"), bytesOf(std::string("ab\0\0", 4)),
      "\"v\"=hex(7):61,62,00,00"},
-    {"other_type", 11, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8},
+    {"other_type",
+     11,
+     {1, 2, 3, 4, 5, 6, 7, 8},
+     {1, 2, 3, 4, 5, 6, 7, 8},
      "\"v\"=hex(b):01,02,03,04,05,06,07,08"},
 };
 
@@ -61,7 +71,8 @@ TEST_P(TypeRoundTrip, SurvivesTheFile) {
     KeyHandle k(create("SOFTWARE\\Vantle\\pelx"));
     ASSERT_EQ(set(k.key, "v", c.type, c.given), ERROR_SUCCESS);
     for (bool fromFile : {false, true}) {
-        if (fromFile) reloadFromFile();
+        if (fromFile)
+            reloadFromFile();
         auto v = query(k.key, "v");
         ASSERT_TRUE(v) << (fromFile ? "after re-reading the file" : "in memory");
         EXPECT_EQ(v->type, c.type);
@@ -83,7 +94,8 @@ TEST_F(RegistryTest, LongHexWrapsAtEightyColumns) {
         size_t nl = text.find('\n', start);
         std::string line = text.substr(start, nl - start);
         EXPECT_LE(line.size(), 80u) << line;
-        if (!line.empty() && line.back() == '\\') ++continued;
+        if (!line.empty() && line.back() == '\\')
+            ++continued;
         start = nl + 1;
     }
     EXPECT_GT(continued, 2);
@@ -115,26 +127,25 @@ TEST_F(RegistryTest, QueryFollowsTheMoreDataRule) {
     char buf[8];
     std::memset(buf, 'x', sizeof buf);
     size = 3;
-    EXPECT_EQ(RegQueryValueEx(k.key, "Language", nullptr, &type, reinterpret_cast<BYTE*>(buf),
-                              &size),
-              ERROR_MORE_DATA);
+    EXPECT_EQ(
+        RegQueryValueEx(k.key, "Language", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size),
+        ERROR_MORE_DATA);
     EXPECT_EQ(size, 4u);
 
     size = 4;
-    EXPECT_EQ(RegQueryValueEx(k.key, "Language", nullptr, nullptr, reinterpret_cast<BYTE*>(buf),
-                              &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueEx(k.key, "Language", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+        ERROR_SUCCESS);
     EXPECT_STREQ(buf, "ENU");
     EXPECT_EQ(size, 4u);
 
-    EXPECT_EQ(RegQueryValueEx(k.key, "Language", nullptr, nullptr, reinterpret_cast<BYTE*>(buf),
-                              nullptr),
-              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(
+        RegQueryValueEx(k.key, "Language", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), nullptr),
+        ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegQueryValueEx(k.key, "Missing", nullptr, &type, nullptr, &size),
               ERROR_FILE_NOT_FOUND);
     // The type-only query is fine too.
-    EXPECT_EQ(RegQueryValueEx(k.key, "Language", nullptr, &type, nullptr, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(k.key, "Language", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, EnumerationOrderAndEnd) {
@@ -148,8 +159,8 @@ TEST_F(RegistryTest, EnumerationOrderAndEnd) {
     std::vector<std::string> keys;
     char name[64];
     DWORD cch = sizeof name;
-    for (DWORD i = 0; RegEnumKeyEx(root.key, i, name, &cch, nullptr, nullptr, nullptr,
-                                   nullptr) == ERROR_SUCCESS;
+    for (DWORD i = 0;
+         RegEnumKeyEx(root.key, i, name, &cch, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
          ++i, cch = sizeof name) {
         EXPECT_EQ(cch, std::strlen(name));
         keys.push_back(name);
@@ -211,8 +222,7 @@ TEST_F(RegistryTest, NamesAreCaseBlindAndKeepTheirCase) {
     KeyHandle again(create("SOFTWARE\\VANTLE\\äRGER", &disposition));
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
 
-    ASSERT_EQ(set(created.key, "Language", REG_SZ, bytesOf(std::string("DEU", 4))),
-              ERROR_SUCCESS);
+    ASSERT_EQ(set(created.key, "Language", REG_SZ, bytesOf(std::string("DEU", 4))), ERROR_SUCCESS);
     ASSERT_EQ(set(again.key, "LANGUAGE", REG_SZ, bytesOf(std::string("ENU", 4))), ERROR_SUCCESS);
     reloadFromFile();
 
@@ -231,8 +241,7 @@ TEST_F(RegistryTest, NamesAreCaseBlindAndKeepTheirCase) {
     cch = sizeof name;
     EXPECT_EQ(RegEnumValue(k.key, 1, name, &cch, nullptr, nullptr, nullptr, nullptr),
               ERROR_NO_MORE_ITEMS);
-    EXPECT_NE(fileText().find("[HKEY_LOCAL_MACHINE\\Software\\Vantle\\Ärger]"),
-              std::string::npos);
+    EXPECT_NE(fileText().find("[HKEY_LOCAL_MACHINE\\Software\\Vantle\\Ärger]"), std::string::npos);
     // Bytes that are not UTF-8 are names of their own, not folded together.
     KeyHandle a(create("SOFTWARE\\Raw\\\xff"));
     KeyHandle b(create("SOFTWARE\\Raw\\\xfe", &disposition));
@@ -273,8 +282,8 @@ TEST_F(RegistryTest, DeletingAKeyTakesItsTree) {
 
 TEST_F(RegistryTest, OddNamesSurviveAndNeverBecomePaths) {
     const std::vector<std::string> valueNames = {
-        "quote\"d",  "back\\slash", "line\nbreak\r", "[bracket]", "a=b",  "@",
-        "  spaced ", ";comment",    "../../escape", "\"",         "\\",   "tab\there"};
+        "quote\"d",  "back\\slash", "line\nbreak\r", "[bracket]", "a=b", "@",
+        "  spaced ", ";comment",    "../../escape",  "\"",        "\\",  "tab\there"};
     const std::string keyName = "we]ird \"key\" = ;x ../..";
     KeyHandle k(create("SOFTWARE\\" + keyName));
     for (size_t i = 0; i < valueNames.size(); ++i)
@@ -328,8 +337,7 @@ TEST_F(RegistryTest, ConvenienceCalls) {
     EXPECT_EQ(readDword("SOFTWARE\\Vantle\\Env", "Count"), 0xDEADBEEFu);
     EXPECT_FALSE(readDword("SOFTWARE\\Vantle\\Env", "DataDir"));  // wrong type
     EXPECT_FALSE(readString("SOFTWARE\\Vantle\\Env", "Count"));
-    EXPECT_EQ(formatEntry("Count", Value{REG_DWORD, {1, 0, 0, 0}}),
-              "\"Count\"=dword:00000001");
+    EXPECT_EQ(formatEntry("Count", Value{REG_DWORD, {1, 0, 0, 0}}), "\"Count\"=dword:00000001");
 }
 
 }  // namespace

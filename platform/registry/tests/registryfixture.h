@@ -13,7 +13,9 @@
 
 namespace pelx::registry::testing {
 
-inline std::vector<BYTE> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+inline std::vector<BYTE> bytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 struct KeyHandle {
     HKEY key = nullptr;
@@ -22,7 +24,8 @@ struct KeyHandle {
     KeyHandle(const KeyHandle&) = delete;
     KeyHandle& operator=(const KeyHandle&) = delete;
     ~KeyHandle() {
-        if (key) RegCloseKey(key);
+        if (key)
+            RegCloseKey(key);
     }
 };
 
@@ -30,8 +33,8 @@ class RegistryTest : public pelx::testing::IsolatedTest {
 protected:
     static HKEY create(const std::string& path, DWORD* disposition = nullptr) {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, disposition),
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, disposition),
                   ERROR_SUCCESS)
             << path;
         return key;

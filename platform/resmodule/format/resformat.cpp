@@ -46,7 +46,8 @@ std::vector<uint8_t> buildResFile(std::vector<ResItem> items, std::string_view l
             e.nameOffset = blobStart + static_cast<uint32_t>(blob.size());
             blob.insert(blob.end(), item.name.begin(), item.name.begin() + e.nameLength);
         }
-        while (blob.size() % 4) blob.push_back(0);
+        while (blob.size() % 4)
+            blob.push_back(0);
         e.dataOffset = blobStart + static_cast<uint32_t>(blob.size());
         e.dataSize = static_cast<uint32_t>(item.data.size());
         blob.insert(blob.end(), item.data.begin(), item.data.end());
@@ -54,22 +55,26 @@ std::vector<uint8_t> buildResFile(std::vector<ResItem> items, std::string_view l
     }
     std::vector<uint8_t> out;
     appendRecord(out, header);
-    for (const auto& e : dir) appendRecord(out, e);
+    for (const auto& e : dir)
+        appendRecord(out, e);
     out.insert(out.end(), blob.begin(), blob.end());
     return out;
 }
 
 std::optional<ResFileView> parseResFile(std::span<const uint8_t> bytes, std::string* error) {
     auto fail = [&](const char* why) -> std::optional<ResFileView> {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return std::nullopt;
     };
-    if (bytes.size() < sizeof(ResFileHeader)) return fail("file too short");
+    if (bytes.size() < sizeof(ResFileHeader))
+        return fail("file too short");
     ResFileHeader header;
     std::memcpy(&header, bytes.data(), sizeof header);
     if (std::memcmp(header.magic, kResMagic, sizeof header.magic) != 0)
         return fail("not a resource module");
-    if (header.version != kResVersion) return fail("unknown resource module version");
+    if (header.version != kResVersion)
+        return fail("unknown resource module version");
     const uint64_t size = bytes.size();
     const uint64_t dirEnd =
         uint64_t{header.directoryOffset} + uint64_t{header.entryCount} * sizeof(ResDirEntry);
@@ -82,7 +87,8 @@ std::optional<ResFileView> parseResFile(std::span<const uint8_t> bytes, std::str
     for (uint32_t i = 0; i < header.entryCount; ++i) {
         ResDirEntry e;
         std::memcpy(&e, bytes.data() + header.directoryOffset + uint64_t{i} * sizeof e, sizeof e);
-        if (uint64_t{e.dataOffset} + e.dataSize > size) return fail("resource data outside the file");
+        if (uint64_t{e.dataOffset} + e.dataSize > size)
+            return fail("resource data outside the file");
         if (e.nameLength && uint64_t{e.nameOffset} + e.nameLength > size)
             return fail("resource name outside the file");
         ResEntryView v{e.type, e.id, {}, bytes.subspan(e.dataOffset, e.dataSize)};
@@ -91,9 +97,10 @@ std::optional<ResFileView> parseResFile(std::span<const uint8_t> bytes, std::str
                                       e.nameLength);
         view.entries.push_back(v);
     }
-    std::sort(view.entries.begin(), view.entries.end(), [](const ResEntryView& a, const ResEntryView& b) {
-        return std::tie(a.type, a.id) < std::tie(b.type, b.id);
-    });
+    std::sort(view.entries.begin(), view.entries.end(),
+              [](const ResEntryView& a, const ResEntryView& b) {
+                  return std::tie(a.type, a.id) < std::tie(b.type, b.id);
+              });
     return view;
 }
 

@@ -82,6 +82,7 @@ struct ResFileView {
     std::string language;
     std::vector<ResEntryView> entries;  // sorted by type, id
 };
-std::optional<ResFileView> parseResFile(std::span<const uint8_t> bytes, std::string* error = nullptr);
+std::optional<ResFileView> parseResFile(std::span<const uint8_t> bytes,
+                                        std::string* error = nullptr);
 
 }  // namespace pelx::res

@@ -9,20 +9,24 @@ namespace {
 // A DIB resource has no file header: put one in front so Qt's BMP reader
 // takes it.
 QImage imageOfDib(std::span<const BYTE> dib) {
-    if (dib.size() < 40) return {};
+    if (dib.size() < 40)
+        return {};
     auto u32 = [&](size_t at) {
         return uint32_t(dib[at]) | uint32_t(dib[at + 1]) << 8 | uint32_t(dib[at + 2]) << 16 |
                uint32_t(dib[at + 3]) << 24;
     };
     const uint32_t headerSize = u32(0);
-    if (headerSize < 40 || headerSize > dib.size()) return {};
+    if (headerSize < 40 || headerSize > dib.size())
+        return {};
     const unsigned bits = dib[14] | dib[15] << 8;
     uint32_t colours = u32(32);
-    if (colours == 0 && bits <= 8) colours = 1u << bits;
+    if (colours == 0 && bits <= 8)
+        colours = 1u << bits;
     uint32_t masks = (u32(16) == 3 && headerSize == 40) ? 12 : 0;  // BI_BITFIELDS
     const uint64_t bitsOffset = 14ull + headerSize + masks + uint64_t{colours} * 4;
     const uint64_t fileSize = 14ull + dib.size();
-    if (bitsOffset > fileSize) return {};
+    if (bitsOffset > fileSize)
+        return {};
     std::vector<uchar> file(14);
     file[0] = 'B';
     file[1] = 'M';
@@ -38,7 +42,9 @@ QImage imageOfDib(std::span<const BYTE> dib) {
 
 }  // namespace
 
-QImage loadBitmap(HINSTANCE module, UINT id) { return imageOfDib(loadBitmapBits(module, id)); }
+QImage loadBitmap(HINSTANCE module, UINT id) {
+    return imageOfDib(loadBitmapBits(module, id));
+}
 
 QImage loadBitmap(HINSTANCE module, const std::string& name) {
     return imageOfDib(findResource(module, PELX_RT_BITMAP, name));

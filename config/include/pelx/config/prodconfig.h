@@ -23,7 +23,7 @@ constexpr DWORD INI_CUT_COMMENT = 0x0400;  // cut at the first delimiter outside
 constexpr DWORD INI_EXPAND = 0x0800;       // expand $name$ macros
 constexpr DWORD INI_TRIM_LEADING = 0x1000;
 constexpr DWORD INI_TRIM_TRAILING = 0x2000;
-constexpr DWORD INI_SHORT_PATH = 0x8000;   // canonical path; empty when it fails
+constexpr DWORD INI_SHORT_PATH = 0x8000;  // canonical path; empty when it fails
 // The two combinations the product uses.
 constexpr DWORD INI_FLAGS_EXPANDED = 0x3C00;  // cut comments, expand, trim
 constexpr DWORD INI_FLAGS_RAW = 0x3500;       // quote-aware comment cut, trim
@@ -114,8 +114,7 @@ WORD GetModelIDFromName(const char* productName);
 // given ini, else of the product ini.
 int GetBaselineString(const char* key, WORD modelID, char* buf, int size, const char* iniPath,
                       HINSTANCE module);
-LONG GetBaselineInt(const char* key, WORD modelID, LONG def, const char* iniPath,
-                    HINSTANCE module);
+LONG GetBaselineInt(const char* key, WORD modelID, LONG def, const char* iniPath, HINSTANCE module);
 
 // ---- Ini helpers -------------------------------------------------------------
 
@@ -124,12 +123,11 @@ int GetIniParam(const char* list, int index, char* buf, int size, DWORD flags);
 
 // Key list: keys separated by zero bytes, ending with an empty key.
 typedef int (*IniFieldProc)(void* user, const char* key, char* value, int size, void* user2);
-int EnumIniFields(const char* iniPath, const char* section, const char* keyList,
-                  IniFieldProc proc, void* user);
+int EnumIniFields(const char* iniPath, const char* section, const char* keyList, IniFieldProc proc,
+                  void* user);
 
 // Binary values as two upper-case hex digits per byte.
-int GetIniBinary(const char* section, const char* key, BYTE* buf, int count,
-                 const char* iniPath);
+int GetIniBinary(const char* section, const char* key, BYTE* buf, int count, const char* iniPath);
 int WriteIniBinary(const char* section, const char* key, const BYTE* bytes, int count,
                    const char* iniPath);
 

@@ -50,15 +50,14 @@ HKEY OpenRegSection(int section, DWORD deviceID);
 LONG GetSimpleRegString(HKEY key, const char* valueName, char* buf, DWORD* size);
 
 int GetRegString(int section, DWORD deviceID, const char* valueName, char* buf, int size);
-int GetRegStringExpanded(int section, DWORD deviceID, const char* valueName, char* buf,
-                         int size, DWORD flags);
+int GetRegStringExpanded(int section, DWORD deviceID, const char* valueName, char* buf, int size,
+                         DWORD flags);
 int SetRegString(int section, DWORD deviceID, const char* valueName, const char* text);
 LONG DeleteRegValue(int section, DWORD deviceID, const char* valueName);
 LONG GetRegInt(int section, DWORD deviceID, const char* valueName);
 int SetRegInt(int section, DWORD deviceID, const char* valueName, LONG value);
 int GetRegBinary(int section, DWORD deviceID, const char* valueName, BYTE* buf, int count);
-int SetRegBinary(int section, DWORD deviceID, const char* valueName, const BYTE* bytes,
-                 int count);
+int SetRegBinary(int section, DWORD deviceID, const char* valueName, const BYTE* bytes, int count);
 
 // "0x1F" (second character 'x') is hexadecimal, anything else signed decimal.
 LONG ParseRegNumber(const char* text);
@@ -78,12 +77,10 @@ int GetModelName(LONG modelNumber, char* buf, int size);
 WORD EncodeDerivative(LONG derivative, DWORD deviceID);
 WORD DecodeDerivative(LONG stored, DWORD deviceID);
 
-typedef int (*DeviceEnumProc)(const char* productName, HKEY deviceKey, DWORD deviceID,
-                              WORD modelID, LONG portID, const char* productName2,
-                              WORD derivative, LONG countryCode, const char* firmwareRev,
-                              void* user);
-typedef int (*ModelEnumProc)(HKEY modelsKey, LONG modelNumber, const char* productName,
-                             void* user);
+typedef int (*DeviceEnumProc)(const char* productName, HKEY deviceKey, DWORD deviceID, WORD modelID,
+                              LONG portID, const char* productName2, WORD derivative,
+                              LONG countryCode, const char* firmwareRev, void* user);
+typedef int (*ModelEnumProc)(HKEY modelsKey, LONG modelNumber, const char* productName, void* user);
 int EnumDevices(DeviceEnumProc proc, void* user);
 int GetDeviceRecord(DWORD deviceID, DeviceEnumProc proc, void* user);
 int EnumModels(ModelEnumProc proc, void* user);

@@ -6,8 +6,10 @@ namespace {
 
 std::span<const BYTE> bitmapBytes(HINSTANCE module, const char* name) {
     const auto value = reinterpret_cast<std::uintptr_t>(name);
-    if (value == 0) return {};
-    if (value < 0x10000) return pelx::res::loadBitmapBits(module, static_cast<UINT>(value));
+    if (value == 0)
+        return {};
+    if (value < 0x10000)
+        return pelx::res::loadBitmapBits(module, static_cast<UINT>(value));
     return pelx::res::findResource(module, PELX_RT_BITMAP, std::string(name));
 }
 
@@ -16,7 +18,8 @@ std::span<const BYTE> bitmapBytes(HINSTANCE module, const char* name) {
 QImage LoadResourceDIBitmap(HINSTANCE module, const char* name, const QPaintDevice* device,
                             pelx::utils::LogicalPalette* palette, BOOL /*makePalette*/) {
     const auto dib = pelx::utils::decodeDib(bitmapBytes(module, name));
-    if (palette) *palette = dib ? pelx::utils::paletteForDib(*dib, device) : pelx::utils::LogicalPalette{};
+    if (palette)
+        *palette = dib ? pelx::utils::paletteForDib(*dib, device) : pelx::utils::LogicalPalette{};
     return dib ? dib->image : QImage();
 }
 

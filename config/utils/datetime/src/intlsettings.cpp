@@ -38,7 +38,8 @@ std::string limited(const std::string& text, std::size_t limit) {
     std::size_t chars = 0, i = 0;
     while (i < text.size()) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == limit) break;
+            if (chars == limit)
+                break;
             ++chars;
         }
         ++i;
@@ -50,7 +51,8 @@ template <std::size_t N>
 void readNames(std::array<std::string, N>& names, UINT firstId, std::size_t limit) {
     for (std::size_t k = 0; k < N; ++k) {
         const std::string name = limited(nameSource()(firstId + static_cast<UINT>(k)), limit);
-        if (!name.empty()) names[k] = name;
+        if (!name.empty())
+            names[k] = name;
     }
 }
 
@@ -77,11 +79,14 @@ IntlSettings readSettings() {
 
 const IntlSettings& currentIntlSettings() {
     auto& s = cached();
-    if (!s) s = readSettings();
+    if (!s)
+        s = readSettings();
     return *s;
 }
 
-void reloadIntlSettings() { cached() = readSettings(); }
+void reloadIntlSettings() {
+    cached() = readSettings();
+}
 
 void setIntlNameSource(std::function<std::string(UINT id)> source) {
     nameSource() = std::move(source);
@@ -93,9 +98,8 @@ void setIntlResourceModule(uint32_t module) {
         setIntlNameSource({});
         return;
     }
-    setIntlNameSource([module](UINT id) {
-        return pelx::res::loadString(module, id).value_or(std::string());
-    });
+    setIntlNameSource(
+        [module](UINT id) { return pelx::res::loadString(module, id).value_or(std::string()); });
 }
 
 }  // namespace pelx::utils

@@ -19,14 +19,17 @@ constexpr int kItemMax = 255;
 std::vector<std::string> sectionKeys(const char* ini, const char* section) {
     std::vector<char> buf(256);
     while (true) {
-        if (!ValidateBuffer(buf.data(), buf.size(), "FillIniList")) return {};
+        if (!ValidateBuffer(buf.data(), buf.size(), "FillIniList"))
+            return {};
         const DWORD n = GetPrivateProfileString(section, nullptr, "", buf.data(),
                                                 static_cast<DWORD>(buf.size()), ini);
-        if (n + 2 < buf.size() || buf.size() >= (1u << 24)) break;
+        if (n + 2 < buf.size() || buf.size() >= (1u << 24))
+            break;
         buf.resize(buf.size() * 2);
     }
     std::vector<std::string> keys;
-    for (const char* p = buf.data(); *p; p += std::strlen(p) + 1) keys.emplace_back(p);
+    for (const char* p = buf.data(); *p; p += std::strlen(p) + 1)
+        keys.emplace_back(p);
     return keys;
 }
 
@@ -35,7 +38,8 @@ std::vector<std::string> sectionKeys(const char* ini, const char* section) {
 int FillIniList(QWidget* box, const char* iniFile, const char* section) {
     auto* combo = qobject_cast<QComboBox*>(box);
     auto* list = qobject_cast<QListWidget*>(box);
-    if (!combo && !list) return 0;
+    if (!combo && !list)
+        return 0;
     box->setUpdatesEnabled(false);
     if (combo)
         combo->clear();

@@ -1,5 +1,6 @@
 #include "pelx/utils/textmacros.h"
 
+#include <strings.h>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
-#include <strings.h>
 
 #include <cstring>
 
@@ -22,7 +22,8 @@
 namespace pelx::utils {
 
 std::string expandResourceMacros(const std::string& text, HINSTANCE module) {
-    if (text.find('$') == std::string::npos) return text;
+    if (text.find('$') == std::string::npos)
+        return text;
     char buf[kMacroStringSize];
     CopyTextBounded(buf, text.c_str(), sizeof buf);
     HINSTANCE data = module;
@@ -35,7 +36,8 @@ std::string expandResourceMacros(const std::string& text, HINSTANCE module) {
 namespace {
 
 QString expanded(const QString& text, HINSTANCE module) {
-    if (!text.contains(QLatin1Char('$'))) return text;
+    if (!text.contains(QLatin1Char('$')))
+        return text;
     return QString::fromStdString(pelx::utils::expandResourceMacros(text.toStdString(), module));
 }
 
@@ -47,10 +49,13 @@ void expandItems(std::vector<pelx::res::MenuItem>& items, HINSTANCE module) {
 }
 
 void expandActions(QWidget* menu, HINSTANCE module, int depth) {
-    if (!menu || depth > 32) return;
+    if (!menu || depth > 32)
+        return;
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) action->setText(expanded(action->text(), module));
-        if (QMenu* sub = action->menu()) expandActions(sub, module, depth + 1);
+        if (!action->isSeparator())
+            action->setText(expanded(action->text(), module));
+        if (QMenu* sub = action->menu())
+            expandActions(sub, module, depth + 1);
     }
 }
 
@@ -61,7 +66,8 @@ bool isEditBox(const QWidget* w) {
 }
 
 void expandWidgetText(QWidget* w, HINSTANCE module) {
-    if (w->isWindow()) w->setWindowTitle(expanded(w->windowTitle(), module));
+    if (w->isWindow())
+        w->setWindowTitle(expanded(w->windowTitle(), module));
     if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(expanded(label->text(), module));
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -76,7 +82,8 @@ struct WindowWalk {
 
 void expandHwndText(HWND hwnd, HINSTANCE module) {
     char text[pelx::utils::kMacroStringSize];
-    if (GetWindowText(hwnd, text, sizeof text) <= 0 || !std::strchr(text, '$')) return;
+    if (GetWindowText(hwnd, text, sizeof text) <= 0 || !std::strchr(text, '$'))
+        return;
     const std::string out = pelx::utils::expandResourceMacros(text, module);
     SetWindowText(hwnd, out.c_str());
 }
@@ -101,28 +108,37 @@ const char* LoadMacroString(HINSTANCE module, UINT id) {
 }
 
 int LoadMacroStringInto(HINSTANCE module, UINT id, char* buffer, int size) {
-    if (!buffer || size <= 0) return 0;
+    if (!buffer || size <= 0)
+        return 0;
     buffer[0] = '\0';
-    if (LoadResString(module, id, buffer, size) <= 0) return 0;
+    if (LoadResString(module, id, buffer, size) <= 0)
+        return 0;
     HINSTANCE data = module;
     return ExpandMacros(buffer, size, INI_EXPAND, ResStringResolver, &data);
 }
 
-void ExpandMenuMacros(pelx::res::Menu& menu, HINSTANCE module) { expandItems(menu.items, module); }
+void ExpandMenuMacros(pelx::res::Menu& menu, HINSTANCE module) {
+    expandItems(menu.items, module);
+}
 
-void ExpandMenuMacros(QWidget* menuOrBar, HINSTANCE module) { expandActions(menuOrBar, module, 0); }
+void ExpandMenuMacros(QWidget* menuOrBar, HINSTANCE module) {
+    expandActions(menuOrBar, module, 0);
+}
 
 void ExpandWindowMacros(QWidget* window, HINSTANCE module) {
-    if (!window) return;
+    if (!window)
+        return;
     expandWidgetText(window, module);
     for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (isEditBox(child) || isEditBox(child->parentWidget())) continue;
+        if (isEditBox(child) || isEditBox(child->parentWidget()))
+            continue;
         expandWidgetText(child, module);
     }
 }
 
 void ExpandWindowMacros(HWND window, HINSTANCE module) {
-    if (!IsWindow(window)) return;
+    if (!IsWindow(window))
+        return;
     expandHwndText(window, module);
     WindowWalk walk{module};
     EnumChildWindows(window, expandChild, reinterpret_cast<LPARAM>(&walk));

@@ -35,8 +35,8 @@ std::optional<std::string> aolAppPath() {
 
 std::string deviceIniPath() {
     char buf[260];
-    const int n = GetRegStringExpanded(REGSEC_DEVICE, 0, "DevIniFile", buf, sizeof buf,
-                                       INI_FLAGS_EXPANDED);
+    const int n =
+        GetRegStringExpanded(REGSEC_DEVICE, 0, "DevIniFile", buf, sizeof buf, INI_FLAGS_EXPANDED);
     return n > 0 ? std::string(buf) : std::string();
 }
 
@@ -47,21 +47,25 @@ namespace pelx::utils {
 EmailFacts currentEmailFacts() {
     EmailFacts facts;
     facts.mapiAvailable = IsMapiAvailable() != 0;
-    for (int v = 3; v <= 6; ++v) facts.aolInstalled[static_cast<std::size_t>(v - 3)] = IsAolVersionInstalled(v) != 0;
+    for (int v = 3; v <= 6; ++v)
+        facts.aolInstalled[static_cast<std::size_t>(v - 3)] = IsAolVersionInstalled(v) != 0;
     facts.aolEnabled = IsAolEnabled() != 0;
     const std::string deviceIni = deviceIniPath();
     if (!deviceIni.empty() && FileExists(deviceIni.c_str()))
-        facts.deviceClient = static_cast<LONG>(
-            GetPrivateProfileInt("ScanToEmail", "Client", -1, deviceIni.c_str()));
+        facts.deviceClient =
+            static_cast<LONG>(GetPrivateProfileInt("ScanToEmail", "Client", -1, deviceIni.c_str()));
     return facts;
 }
 
 }  // namespace pelx::utils
 
-int GetEmailClient() { return pelx::utils::chooseEmailClient(pelx::utils::currentEmailFacts()); }
+int GetEmailClient() {
+    return pelx::utils::chooseEmailClient(pelx::utils::currentEmailFacts());
+}
 
 BOOL GetAolAppPath(char* buffer, DWORD* size) {
-    if (!buffer || !size || *size == 0) return FALSE;
+    if (!buffer || !size || *size == 0)
+        return FALSE;
     const auto path = aolAppPath();
     if (!path) {
         buffer[0] = '\0';
@@ -74,16 +78,20 @@ BOOL GetAolAppPath(char* buffer, DWORD* size) {
 }
 
 int IsMapiAvailable() {
-    if (GetProfileInt("MAIL", "MAPI", 0) == 0) return 0;
+    if (GetProfileInt("MAIL", "MAPI", 0) == 0)
+        return 0;
     return pelx::utils::findOnPath(pelx::utils::kMailHandOffProgram) ? 1 : 0;
 }
 
 int IsAolVersionInstalled(int version) {
-    if (version < 3 || version > 6) return 0;
+    if (version < 3 || version > 6)
+        return 0;
     const auto appPath = aolAppPath();
-    if (!appPath || appPath->empty()) return 0;
+    if (!appPath || appPath->empty())
+        return 0;
     const std::string program = pelx::joinPath(*appPath, "aol.exe");
-    if (!FileExists(program.c_str())) return 0;
+    if (!FileExists(program.c_str()))
+        return 0;
     const auto fileVersion = pelx::utils::fileVersionString(program, "FileVersion");
     const std::string wanted = std::to_string(version) + ".00";
     return fileVersion && fileVersion->compare(0, 4, wanted) == 0 ? 1 : 0;
@@ -91,12 +99,14 @@ int IsAolVersionInstalled(int version) {
 
 int IsAolInstalled() {
     for (int v = 3; v <= 6; ++v)
-        if (IsAolVersionInstalled(v)) return 1;
+        if (IsAolVersionInstalled(v))
+            return 1;
     return 0;
 }
 
 int IsAolEnabled() {
     const std::string ini = pelx::utils::productIniPath();
-    if (ini.empty()) return 0;
+    if (ini.empty())
+        return 0;
     return GetPrivateProfileInt("EmailScan", "AolEnable", 1, ini.c_str()) != 0 ? 1 : 0;
 }

@@ -11,14 +11,16 @@
 namespace pelx::utils {
 
 QSizeF screenDpi(const QWidget* window) {
-    if (window) return QSizeF(window->logicalDpiX(), window->logicalDpiY());
+    if (window)
+        return QSizeF(window->logicalDpiX(), window->logicalDpiY());
     if (const QScreen* s = QGuiApplication::primaryScreen())
         return QSizeF(s->logicalDotsPerInchX(), s->logicalDotsPerInchY());
     return QSizeF(96, 96);
 }
 
 qreal characterHeight(const QFont& font, qreal dpiY) {
-    if (font.pixelSize() > 0) return font.pixelSize();
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
     return font.pointSizeF() * dpiY / 72.0;
 }
 

@@ -25,7 +25,8 @@ constexpr DWORD kCheckBox = 0x02, kAutoCheckBox = 0x03, kRadio = 0x04, kAuto3Sta
 
 // The window system's MulDiv: rounded, halves away from zero.
 int mulDiv(int value, int numerator, int denominator) {
-    if (denominator == 0) return 0;
+    if (denominator == 0)
+        return 0;
     const long long product = static_cast<long long>(value) * numerator;
     const long long half = denominator / 2;
     return static_cast<int>(product >= 0 ? (product + half) / denominator
@@ -55,10 +56,14 @@ QWidget* makeControl(const DialogChild& c, QWidget* parent) {
                 return new QPushButton(title, parent);
         }
     }
-    if (cls == "STATIC") return new QLabel(title, parent);
-    if (cls == "EDIT") return new QLineEdit(title, parent);
-    if (cls == "LISTBOX") return new QListWidget(parent);
-    if (cls == "COMBOBOX") return new QComboBox(parent);
+    if (cls == "STATIC")
+        return new QLabel(title, parent);
+    if (cls == "EDIT")
+        return new QLineEdit(title, parent);
+    if (cls == "LISTBOX")
+        return new QListWidget(parent);
+    if (cls == "COMBOBOX")
+        return new QComboBox(parent);
     return nullptr;
 }
 
@@ -69,8 +74,12 @@ DialogBaseUnits dialogBaseUnits(const QFont* font) {
     return {fm.averageCharWidth(), fm.height()};
 }
 
-int dialogXToPixels(int units, const DialogBaseUnits& base) { return mulDiv(units, base.x, 4); }
-int dialogYToPixels(int units, const DialogBaseUnits& base) { return mulDiv(units, base.y, 8); }
+int dialogXToPixels(int units, const DialogBaseUnits& base) {
+    return mulDiv(units, base.x, 4);
+}
+int dialogYToPixels(int units, const DialogBaseUnits& base) {
+    return mulDiv(units, base.y, 8);
+}
 
 QRect dialogRectToPixels(const QRect& units, const DialogBaseUnits& base) {
     return QRect(dialogXToPixels(units.x(), base), dialogYToPixels(units.y(), base),
@@ -80,19 +89,23 @@ QRect dialogRectToPixels(const QRect& units, const DialogBaseUnits& base) {
 std::vector<QWidget*> createDialogChildren(QWidget* parent, std::span<const DialogChild> children,
                                            const QFont* font) {
     std::vector<QWidget*> made;
-    if (!parent) return made;
+    if (!parent)
+        return made;
     const DialogBaseUnits base = dialogBaseUnits(font);
     for (const DialogChild& c : children) {
         QWidget* w = makeControl(c, parent);
         made.push_back(w);
-        if (!w) continue;
-        if (font) w->setFont(*font);
+        if (!w)
+            continue;
+        if (font)
+            w->setFont(*font);
         w->setObjectName(QString::number(c.id));
         w->setProperty("controlId", c.id);
         QRect rect = dialogRectToPixels(QRect(c.x, c.y, c.width, c.height), base);
         // A combo box's height includes its drop-down list; the box itself is
         // one line high.
-        if (qobject_cast<QComboBox*>(w)) rect.setHeight(w->sizeHint().height());
+        if (qobject_cast<QComboBox*>(w))
+            rect.setHeight(w->sizeHint().height());
         w->setGeometry(rect);
         w->show();
     }
@@ -100,7 +113,8 @@ std::vector<QWidget*> createDialogChildren(QWidget* parent, std::span<const Dial
 }
 
 void sizeWindowToDialogUnits(QWidget* window, int width, int height, const QFont* font) {
-    if (!window) return;
+    if (!window)
+        return;
     const DialogBaseUnits base = dialogBaseUnits(font);
     QSize client(dialogXToPixels(width, base), dialogYToPixels(height, base));
     // The frame and caption belong to the window manager; a menu bar is ours.

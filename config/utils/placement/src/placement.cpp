@@ -12,15 +12,20 @@ namespace {
 
 int alignedStart(int start, int length, int refStart, int refLength, UINT flags, UINT first,
                  UINT centre, UINT last) {
-    if (flags & first) return refStart;
-    if (flags & centre) return refStart + (refLength - length) / 2;
-    if (flags & last) return refStart + refLength - length;
+    if (flags & first)
+        return refStart;
+    if (flags & centre)
+        return refStart + (refLength - length) / 2;
+    if (flags & last)
+        return refStart + refLength - length;
     return start;
 }
 
 int keptInside(int start, int length, int areaStart, int areaLength) {
-    if (start + length > areaStart + areaLength) start = areaStart + areaLength - length;
-    if (start < areaStart) start = areaStart;
+    if (start + length > areaStart + areaLength)
+        start = areaStart + areaLength - length;
+    if (start < areaStart)
+        start = areaStart;
     return start;
 }
 
@@ -40,19 +45,24 @@ std::optional<PlacementText> parsePlacementText(std::string_view text) {
     std::vector<int> numbers;
     std::size_t i = 0;
     while (numbers.size() < 5) {
-        while (i < text.size() && text[i] == ' ') ++i;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
         int value = 0;
         const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-        if (ec != std::errc()) return std::nullopt;
+        if (ec != std::errc())
+            return std::nullopt;
         numbers.push_back(value);
         i = static_cast<std::size_t>(end - text.data());
-        while (i < text.size() && text[i] == ' ') ++i;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
         if (numbers.size() < 5) {
-            if (i >= text.size() || text[i] != ',') return std::nullopt;
+            if (i >= text.size() || text[i] != ',')
+                return std::nullopt;
             ++i;
         }
     }
-    if (numbers[0] < 0 || numbers[0] > 9) return std::nullopt;
+    if (numbers[0] < 0 || numbers[0] > 9)
+        return std::nullopt;
     PlacementText p;
     p.code = numbers[0];
     p.rect = QRect(QPoint(numbers[1], numbers[2]), QPoint(numbers[3] - 1, numbers[4] - 1));
@@ -60,7 +70,8 @@ std::optional<PlacementText> parsePlacementText(std::string_view text) {
 }
 
 UINT placementFlagsForCode(int code) {
-    if (code < 0 || code > 8) return 0;
+    if (code < 0 || code > 8)
+        return 0;
     static constexpr UINT kHorizontal[] = {kPlaceLeft, kPlaceCentre, kPlaceRight};
     static constexpr UINT kVertical[] = {kPlaceTop, kPlaceMiddle, kPlaceBottom};
     return kPlaceOnWorkArea | kHorizontal[code % 3] | kVertical[code / 3];
@@ -85,7 +96,8 @@ QRect workAreaFor(const QRect& near) {
             best = screen;
         }
     }
-    if (!best) best = QGuiApplication::primaryScreen();
+    if (!best)
+        best = QGuiApplication::primaryScreen();
     return best ? best->availableGeometry() : QRect(0, 0, 640, 480);
 }
 
@@ -102,7 +114,8 @@ void moveFrameTo(QWidget* w, const QPoint& globalTopLeft) {
 }  // namespace
 
 void placeWidget(QWidget* widget, UINT flags) {
-    if (!widget) return;
+    if (!widget)
+        return;
     const QRect frame = globalFrame(widget);
     const QRect area = workAreaFor(frame);
     QRect reference = frame;
@@ -114,9 +127,11 @@ void placeWidget(QWidget* widget, UINT flags) {
 }
 
 void placeWidgetFromString(QWidget* widget, std::string_view text) {
-    if (!widget) return;
+    if (!widget)
+        return;
     const auto placement = parsePlacementText(text);
-    if (!placement) return;
+    if (!placement)
+        return;
     const QRect frame = globalFrame(widget);
     const QRect area =
         workAreaFor(placement->code == 9 ? QRect(placement->rect.topLeft(), frame.size()) : frame);
@@ -125,8 +140,11 @@ void placeWidgetFromString(QWidget* widget, std::string_view text) {
 
 }  // namespace pelx::utils
 
-void PlaceWindow(QWidget* window, UINT flags) { pelx::utils::placeWidget(window, flags); }
+void PlaceWindow(QWidget* window, UINT flags) {
+    pelx::utils::placeWidget(window, flags);
+}
 
 void PlaceWindowFromString(QWidget* window, const char* placement) {
-    if (placement) pelx::utils::placeWidgetFromString(window, placement);
+    if (placement)
+        pelx::utils::placeWidgetFromString(window, placement);
 }

@@ -37,23 +37,30 @@ std::optional<int>& validateSwitch() {
 int validateBufferSwitch() {
     auto& v = validateSwitch();
     if (!v)
-        v = static_cast<int>(GetPrivateProfileInt("Tester Info", "ValidateBuffer", 0, "PELTEST.INI"));
+        v = static_cast<int>(
+            GetPrivateProfileInt("Tester Info", "ValidateBuffer", 0, "PELTEST.INI"));
     return *v;
 }
 
 }  // namespace
 
 bool isWritableRange(const void* p, std::size_t size) {
-    if (!p) return false;
-    if (size == 0) return true;
+    if (!p)
+        return false;
+    if (size == 0)
+        return true;
     const auto begin = reinterpret_cast<std::uintptr_t>(p);
-    if (begin + size < begin) return false;
+    if (begin + size < begin)
+        return false;
     const std::uintptr_t end = begin + size;
-    if (const auto probed = writableByProbe(begin, end)) return *probed;
+    if (const auto probed = writableByProbe(begin, end))
+        return *probed;
     return writableInMaps(begin, end);
 }
 
-void setDiagnosticSink(DiagnosticSink s) { sink() = std::move(s); }
+void setDiagnosticSink(DiagnosticSink s) {
+    sink() = std::move(s);
+}
 
 void showDiagnostic(const std::string& caption, const std::string& text) {
     if (sink()) {
@@ -68,15 +75,19 @@ void showDiagnostic(const std::string& caption, const std::string& text) {
     std::cerr << caption << ": " << text << '\n';
 }
 
-void reloadTesterSwitches() { validateSwitch().reset(); }
+void reloadTesterSwitches() {
+    validateSwitch().reset();
+}
 
 }  // namespace pelx::utils
 
 void* ValidateBuffer(void* pointer, std::size_t size, const char* operation) {
-    if (!pointer) return nullptr;
-    if (pelx::utils::isWritableRange(pointer, size)) return pointer;
+    if (!pointer)
+        return nullptr;
+    if (pelx::utils::isWritableRange(pointer, size))
+        return pointer;
     qCDebug(pelx::utils::lcUtils) << "unwritable buffer of" << size << "bytes in"
-                                    << (operation ? operation : "");
+                                  << (operation ? operation : "");
     if (pelx::utils::validateBufferSwitch() > 0) {
         // The box names the operation and size only: addresses stay private.
         char text[160];
@@ -95,20 +106,26 @@ void CopyTextBounded(char* destination, const char* source, std::size_t size) {
 }
 
 void CopyBytesTerminated(const void* source, char* destination, std::size_t count) {
-    if (!destination) return;
-    if (!source) count = 0;
-    if (count) std::memcpy(destination, source, count);
+    if (!destination)
+        return;
+    if (!source)
+        count = 0;
+    if (count)
+        std::memcpy(destination, source, count);
     destination[count] = '\0';
 }
 
 void ReverseBytes(void* buffer, std::size_t length) {
-    if (!buffer || length < 2) return;
+    if (!buffer || length < 2)
+        return;
     auto* b = static_cast<unsigned char*>(buffer);
-    for (std::size_t i = 0, j = length - 1; i < j; ++i, --j) std::swap(b[i], b[j]);
+    for (std::size_t i = 0, j = length - 1; i < j; ++i, --j)
+        std::swap(b[i], b[j]);
 }
 
 void ToSingleByteText(const char* source, char* destination, std::size_t count) {
-    if (!destination) return;
+    if (!destination)
+        return;
     std::size_t in = 0, out = 0;
     if (source) {
         while (in < count && source[in] != '\0') {
@@ -121,7 +138,8 @@ void ToSingleByteText(const char* source, char* destination, std::size_t count) 
             destination[out++] = '?';
             // The partner bytes are only read while inside the count.
             for (std::size_t k = 1; k < length && in < count; ++k) {
-                if ((static_cast<unsigned char>(source[in]) & 0xC0) != 0x80) break;
+                if ((static_cast<unsigned char>(source[in]) & 0xC0) != 0x80)
+                    break;
                 ++in;
             }
         }

@@ -22,10 +22,13 @@ bool writableInMaps(std::uintptr_t begin, std::uintptr_t end) {
         char perms[5] = {};
         if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &lo, &hi, perms) != 3)
             continue;
-        if (hi <= covered) continue;
-        if (lo > covered || perms[1] != 'w') return false;
+        if (hi <= covered)
+            continue;
+        if (lo > covered || perms[1] != 'w')
+            return false;
         covered = hi;
-        if (covered >= end) return true;
+        if (covered >= end)
+            return true;
     }
     return false;
 }
@@ -49,11 +52,15 @@ std::optional<bool> writableByProbe(std::uintptr_t begin, std::uintptr_t end) {
         }
         const pid_t self = ::getpid();
         const ssize_t got = ::process_vm_readv(self, local, n, remote, n, 0);
-        if (got < 0 && (errno == ENOSYS || errno == EPERM)) return std::nullopt;
-        if (got != static_cast<ssize_t>(n)) return false;
+        if (got < 0 && (errno == ENOSYS || errno == EPERM))
+            return std::nullopt;
+        if (got != static_cast<ssize_t>(n))
+            return false;
         const ssize_t put = ::process_vm_writev(self, local, n, remote, n, 0);
-        if (put < 0 && (errno == ENOSYS || errno == EPERM)) return std::nullopt;
-        if (put != static_cast<ssize_t>(n)) return false;
+        if (put < 0 && (errno == ENOSYS || errno == EPERM))
+            return std::nullopt;
+        if (put != static_cast<ssize_t>(n))
+            return false;
     }
     return true;
 }

@@ -10,12 +10,12 @@ namespace pelx::imaging {
 
 enum FileFormat : int32_t {
     kFormatUnknown = -1,
-    kFormatPcx = 1,            // PCX; written as DCX for page N > 1 or a ".dcx" file name
-    kFormatGif = 2,            // GIF, 8 bits
-    kFormatTiff = 3,           // TIFF, uncompressed (a 1-bit page is best saved as 29)
-    kFormatTiffLzw = 4,        // TIFF, LZW
-    kFormatBmp = 6,            // Windows bitmap
-    kFormatJpeg = 10,          // JPEG (JFIF)
+    kFormatPcx = 1,      // PCX; written as DCX for page N > 1 or a ".dcx" file name
+    kFormatGif = 2,      // GIF, 8 bits
+    kFormatTiff = 3,     // TIFF, uncompressed (a 1-bit page is best saved as 29)
+    kFormatTiffLzw = 4,  // TIFF, LZW
+    kFormatBmp = 6,      // Windows bitmap
+    kFormatJpeg = 10,    // JPEG (JFIF)
     kFormatJpegProgressive = 11,
     kFormatBmpOs2 = 14,        // bitmap with the OS/2 12-byte header
     kFormatTiffJpeg = 15,      // TIFF, JPEG-compressed strips
@@ -26,19 +26,19 @@ enum FileFormat : int32_t {
     kFormatTiffG3_2d = 28,     // TIFF, CCITT group 3 two-dimensional (1 bit)
     kFormatTiffG4 = 29,        // TIFF, CCITT group 4: the fax format (1 bit)
     kFormatPng = 55,
-    kFormatDcx = 56,           // multi-page PCX
-    kFormatPhotoCd = 57,       // recognised, not supported
-    kFormatFpx = 80,           // recognised, not supported
-    kFormatMultiPagePcx = 103, // the viewer's code for DCX; saved as DCX
+    kFormatDcx = 56,            // multi-page PCX
+    kFormatPhotoCd = 57,        // recognised, not supported
+    kFormatFpx = 80,            // recognised, not supported
+    kFormatMultiPagePcx = 103,  // the viewer's code for DCX; saved as DCX
 };
 
 struct FileFormatInfo {
     int32_t code;
-    std::string_view name;       // "TIFF G4"
-    std::string_view extension;  // "tif"
-    std::span<const int> depths; // depths the format is saved with; empty: cannot save
-    bool multiPage;              // saving page N > 1 is possible
-    int32_t defaultQuality;      // the quality the viewer passes (0: format default)
+    std::string_view name;        // "TIFF G4"
+    std::string_view extension;   // "tif"
+    std::span<const int> depths;  // depths the format is saved with; empty: cannot save
+    bool multiPage;               // saving page N > 1 is possible
+    int32_t defaultQuality;       // the quality the viewer passes (0: format default)
 };
 
 // The entry for a format number; nullptr for numbers the kit does not know.

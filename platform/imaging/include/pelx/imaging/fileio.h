@@ -26,20 +26,20 @@ namespace pelx::imaging {
 struct FileInfo {
     int32_t format = kFormatUnknown;  // PCX and DCX both answer kFormatPcx
     int32_t pageCount = 0;
-    int32_t page = 1;                 // the page the fields below describe
+    int32_t page = 1;  // the page the fields below describe
     int32_t width = 0;
     int32_t height = 0;
-    int32_t bitsPerPixel = 0;         // what loadFile gives for the page
-    int32_t xResolution = 0;          // 0 when the file gives none
+    int32_t bitsPerPixel = 0;  // what loadFile gives for the page
+    int32_t xResolution = 0;   // 0 when the file gives none
     int32_t yResolution = 0;
-    int32_t compression = 0;          // TIFF compression tag value; 0 for other formats
+    int32_t compression = 0;  // TIFF compression tag value; 0 for other formats
     uint64_t fileSize = 0;
-    bool multiPagePcx = false;        // the file is a DCX
+    bool multiPagePcx = false;  // the file is a DCX
 };
 
 struct LoadOptions {
-    int32_t page = 1;             // 1-based
-    int32_t bitsPerPixel = 0;     // 0 keeps the file's depth, else converted after loading
+    int32_t page = 1;                // 1-based
+    int32_t bitsPerPixel = 0;        // 0 keeps the file's depth, else converted after loading
     int32_t defaultXResolution = 0;  // used when the file gives no resolution
     int32_t defaultYResolution = 0;
 };
@@ -53,7 +53,7 @@ struct SaveOptions {
     // file, writes the image as page N and drops any later pages, so saving
     // every page of a document in order gives exactly that document.
     int32_t page = 1;
-    bool bmpTopDown = false;   // Windows bitmap with negative height (rows top-down)
+    bool bmpTopDown = false;  // Windows bitmap with negative height (rows top-down)
 };
 
 // File information without decoding the pixels.

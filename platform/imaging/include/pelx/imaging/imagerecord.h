@@ -47,17 +47,19 @@ struct ImageRecord {
     int32_t height = 0;
     int32_t bitsPerPixel = 0;  // 1, 4, 8, 16, 24 or 32
     int32_t bytesPerLine = 0;
-    uint32_t flags = 0;        // kImageAllocated
+    uint32_t flags = 0;  // kImageAllocated
     RowOrder orientation = RowOrder::TopDown;
-    int32_t xResolution = 0;   // dots per inch
+    int32_t xResolution = 0;  // dots per inch
     int32_t yResolution = 0;
-    int32_t colors = 0;        // palette entries in use (0 above 8 bits per pixel)
+    int32_t colors = 0;  // palette entries in use (0 above 8 bits per pixel)
     std::array<PaletteEntry, 256> palette{};
     std::vector<uint8_t> pixels;  // at least bytesPerLine * height bytes
 
     bool allocated() const { return (flags & kImageAllocated) != 0; }
     // Row in memory order.
-    uint8_t* memoryRow(int32_t row) { return pixels.data() + std::size_t(row) * std::size_t(bytesPerLine); }
+    uint8_t* memoryRow(int32_t row) {
+        return pixels.data() + std::size_t(row) * std::size_t(bytesPerLine);
+    }
     const uint8_t* memoryRow(int32_t row) const {
         return pixels.data() + std::size_t(row) * std::size_t(bytesPerLine);
     }

@@ -17,5 +17,6 @@ pelx::utils::LogicalPalette LoadResourcePalette(HINSTANCE module, const char* na
 pelx::utils::LogicalPalette LoadResourcePalette(HINSTANCE module, UINT id);
 
 #ifndef MAKEINTRESOURCE
-#define MAKEINTRESOURCE(i) (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCE(i) \
+    (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(i))))
 #endif

@@ -2,9 +2,9 @@
 // Date and time texts in the user's regional style (win.ini section "intl")
 // with the day and month names of the language resource module.
 
-#include <ctime>
 #include <array>
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <string>
 

@@ -27,7 +27,7 @@ struct ModuleCommandParts {
     std::string program;    // the "Winexec" value, expanded
     std::string arguments;  // may be empty
     bool underDebugger = false;
-    std::string debugger;   // "Debug Winexec" "Debugger"
+    std::string debugger;  // "Debug Winexec" "Debugger"
     std::filesystem::path systemDirectory;
 };
 
