@@ -251,14 +251,14 @@ void DialingModel::readAll(DeviceObjects& dox, const ReadFailurePrompt& prompt) 
 
 bool DialingModel::shouldWrite(size_t i) const {
     switch (binding(i).object) {
-    case kRedialCount:
-        return false;
-    case kAutoRedial:
-        return showsAutoRedial() && isChanged(i);
-    case kPrefix:
-        return showsPrefix() && isChanged(i);
-    default:
-        return isChanged(i);
+        case kRedialCount:
+            return false;
+        case kAutoRedial:
+            return showsAutoRedial() && isChanged(i);
+        case kPrefix:
+            return showsPrefix() && isChanged(i);
+        default:
+            return isChanged(i);
     }
 }
 
@@ -475,13 +475,13 @@ void AnsweringModel::onValue(size_t i, const DoxValue& v, bool failedRead) {
 
 bool AnsweringModel::shouldWrite(size_t i) const {
     switch (binding(i).object) {
-    case kMinRings:
-    case kMaxRings:
-        return false;
-    case kRings:
-        return checkRings(rings()).ok && isChanged(i);
-    default:
-        return isChanged(i);
+        case kMinRings:
+        case kMaxRings:
+            return false;
+        case kRings:
+            return checkRings(rings()).ok && isChanged(i);
+        default:
+            return isChanged(i);
     }
 }
 
@@ -490,8 +490,9 @@ bool AnsweringModel::shouldWrite(size_t i) const {
 std::vector<uint8_t> encodeDate(time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {uint8_t(tm.tm_year), uint8_t(tm.tm_mon + 1), uint8_t(tm.tm_mday),
-            uint8_t(tm.tm_wday + 1), uint8_t(tm.tm_hour), uint8_t(tm.tm_min), uint8_t(tm.tm_sec)};
+    return {uint8_t(tm.tm_year),     uint8_t(tm.tm_mon + 1), uint8_t(tm.tm_mday),
+            uint8_t(tm.tm_wday + 1), uint8_t(tm.tm_hour),    uint8_t(tm.tm_min),
+            uint8_t(tm.tm_sec)};
 }
 
 time_t decodeDate(const std::vector<uint8_t>& b) {

@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QualityCase{"fine_level_exact", dpi(203, 196), 75, 1, 1, 3, false},
                       QualityCase{"unknown_200x200_is_fine", dpi(200, 200), 30, 1, 1, 2, false},
                       QualityCase{"above_100_is_last", dpi(300, 300), 101, 2, 2, 4, true},
-                      QualityCase{"photo_with_standard_cleared", dpi(203, 98), 50, 2, 0, 2,
-                                  false}),
+                      QualityCase{"photo_with_standard_cleared", dpi(203, 98), 50, 2, 0, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaxModelTest, QualityWritesOnlyChangesAndCorrections) {
@@ -243,7 +242,10 @@ TEST_F(FaxModelTest, ReceiveLeavesTheReduceParameterAloneWhenHidden) {
     dev.items[kInfoNoReduce] = 1;
     dev.failingParams.insert(kParmReduce);
     ReceiveModel m(&dev);
-    m.paramPrompt = [](DWORD, LONG, bool) -> bool { ADD_FAILURE() << "asked"; return false; };
+    m.paramPrompt = [](DWORD, LONG, bool) -> bool {
+        ADD_FAILURE() << "asked";
+        return false;
+    };
     m.readAll(dev, nullptr);
     EXPECT_TRUE(m.autoReduce());
     m.apply(dev);

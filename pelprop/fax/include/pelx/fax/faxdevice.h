@@ -11,8 +11,7 @@
 namespace pelx::fax {
 
 // Information items of the device.
-constexpr int kInfoCanForward = 13, kInfoDialPrefix = 14, kInfoAutoRedial = 17,
-              kInfoNoReduce = 21;
+constexpr int kInfoCanForward = 13, kInfoDialPrefix = 14, kInfoAutoRedial = 17, kInfoNoReduce = 21;
 // Device-interface parameters of the pages.
 constexpr DWORD kParmErrorCorrection = 154, kParmRedialCount = 143, kParmReduce = 160;
 

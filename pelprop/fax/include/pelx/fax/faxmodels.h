@@ -174,8 +174,7 @@ private:
 class AnsweringModel : public FaxPageModel {
 public:
     explicit AnsweringModel(FaxDevice* dev = nullptr);
-    static constexpr WORD kAnswer = 46, kMinRings = 49, kMaxRings = 50, kRings = 48,
-                          kPattern = 51;
+    static constexpr WORD kAnswer = 46, kMinRings = 49, kMaxRings = 50, kRings = 48, kPattern = 51;
 
     bool autoAnswer() const { return number(kAnswer) == 2; }
     void setAutoAnswer(bool on);
