@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "pelmfc03/edits.h"
-#include "pelx/sheets/pagepicture.h"
 #include "pelmsg03.h"
+#include "pelx/sheets/pagepicture.h"
 #include "pelx/sheets/sheetboxes.h"
 
 namespace pelx::fax {
@@ -85,16 +85,16 @@ template class FaxPage<ForwardModel>;
 
 // ---- Quality ------------------------------------------------------------------
 
-CQualityPage::CQualityPage(FaxDevice* dev) : FaxPage(4318, 5000, 3011, dev) {}
+CQualityPage::CQualityPage(FaxDevice* dev) : FaxPage(4318, 5000, 3400, dev) {}
 
 void CQualityPage::OnCreateControls(QWidget* w) {
     QVBoxLayout* col = pageLayout(*this, w);
-    auto* res = new QGroupBox(qs(tx(3012, "Resolution")), w);
+    auto* res = new QGroupBox(qs(tx(3401, "Resolution")), w);
     auto* resLayout = new QVBoxLayout(res);
     const char* names[] = {"Standard (203 x 98 dpi)", "Fine (203 x 196 dpi)",
                            "Superfine (300 x 300 dpi)"};
     for (int k = 0; k < 3; ++k) {
-        auto* b = Add(new QRadioButton(qs(tx(3111 + k, names[k])), res), 3225 + k);
+        auto* b = Add(new QRadioButton(qs(tx(3408 + k, names[k])), res), 3225 + k);
         resLayout->addWidget(b);
         QObject::connect(b, &QRadioButton::toggled, [this, k](bool on) {
             if (on && !syncing_)
@@ -102,27 +102,27 @@ void CQualityPage::OnCreateControls(QWidget* w) {
         });
     }
     col->addWidget(res);
-    auto* contrast = new QGroupBox(qs(tx(3013, "Contrast")), w);
+    auto* contrast = new QGroupBox(qs(tx(3402, "Contrast")), w);
     auto* cLayout = new QHBoxLayout(contrast);
-    cLayout->addWidget(new QLabel(qs(tx(3114, "Lighter")), contrast));
+    cLayout->addWidget(new QLabel(qs(tx(3411, "Lighter")), contrast));
     auto* slider = Add(new QSlider(Qt::Horizontal, contrast), 3231);
     slider->setRange(0, 4);
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
     cLayout->addWidget(slider, 1);
-    cLayout->addWidget(new QLabel(qs(tx(3115, "Darker")), contrast));
+    cLayout->addWidget(new QLabel(qs(tx(3412, "Darker")), contrast));
     QObject::connect(slider, &QSlider::valueChanged, [this](int v) {
         if (!syncing_)
             model().setLevelIndex(v);
     });
     col->addWidget(contrast);
-    auto* photo = Add(new QCheckBox(qs(tx(3116, "Photo mode (superfine, halftones)")), w), 3232);
+    auto* photo = Add(new QCheckBox(qs(tx(3413, "Photo mode (superfine, halftones)")), w), 3232);
     QObject::connect(photo, &QCheckBox::clicked, [this](bool on) {
         model().setPhoto(on);
         ShowValue(0);
     });
     col->addWidget(photo);
-    auto* ecm = Add(new QCheckBox(qs(tx(3117, "Error correction mode")), w), 3233);
+    auto* ecm = Add(new QCheckBox(qs(tx(3414, "Error correction mode")), w), 3233);
     QObject::connect(ecm, &QCheckBox::toggled, [this](bool on) {
         if (!syncing_)
             model().setErrorCorrection(on);
@@ -155,14 +155,14 @@ void CQualityPage::ShowValue(size_t) {
 
 // ---- Dialing ------------------------------------------------------------------
 
-CDialingPage::CDialingPage(FaxDevice* dev) : FaxPage(4308, 5004, 3015, dev) {}
+CDialingPage::CDialingPage(FaxDevice* dev) : FaxPage(4308, 5004, 3403, dev) {}
 
 void CDialingPage::OnCreateControls(QWidget* w) {
     QVBoxLayout* col = pageLayout(*this, w);
-    auto* redial = new QGroupBox(qs(tx(3118, "Redial")), w);
+    auto* redial = new QGroupBox(qs(tx(3415, "Redial")), w);
     auto* grid = new QFormLayout(redial);
-    auto* busy = Add(new QCheckBox(qs(tx(3119, "When the line is busy")), redial), 3162);
-    auto* noAnswer = Add(new QCheckBox(qs(tx(3120, "When there is no answer")), redial), 3161);
+    auto* busy = Add(new QCheckBox(qs(tx(3416, "When the line is busy")), redial), 3162);
+    auto* noAnswer = Add(new QCheckBox(qs(tx(3417, "When there is no answer")), redial), 3161);
     grid->addRow(busy, Add(new QLabel(redial), 3272));
     grid->addRow(noAnswer, Add(new QLabel(redial), 3269));
     for (QCheckBox* b : {busy, noAnswer})
@@ -171,10 +171,10 @@ void CDialingPage::OnCreateControls(QWidget* w) {
             showCounts();
         });
     col->addWidget(redial);
-    auto* mode = new QGroupBox(qs(tx(3121, "Dialing")), w);
+    auto* mode = new QGroupBox(qs(tx(3418, "Dialing")), w);
     auto* mLayout = new QHBoxLayout(mode);
-    auto* tone = Add(new QRadioButton(qs(tx(3122, "Tone")), mode), 3163);
-    auto* pulse = Add(new QRadioButton(qs(tx(3123, "Pulse")), mode), 3164);
+    auto* tone = Add(new QRadioButton(qs(tx(3419, "Tone")), mode), 3163);
+    auto* pulse = Add(new QRadioButton(qs(tx(3420, "Pulse")), mode), 3164);
     mLayout->addWidget(tone);
     mLayout->addWidget(pulse);
     mLayout->addStretch(1);
@@ -183,14 +183,14 @@ void CDialingPage::OnCreateControls(QWidget* w) {
             model().setPulse(on);
     });
     col->addWidget(mode);
-    auto* autoRedial = Add(new QCheckBox(qs(tx(3124, "Redial automatically")), w), 3165);
+    auto* autoRedial = Add(new QCheckBox(qs(tx(3421, "Redial automatically")), w), 3165);
     QObject::connect(autoRedial, &QCheckBox::toggled, [this](bool on) {
         if (!syncing_)
             model().setAutoRedial(on);
     });
     col->addWidget(autoRedial);
     auto* prefixRow = new QHBoxLayout;
-    prefixRow->addWidget(Add(new QLabel(qs(tx(3125, "Dialing prefix:")), w), 3271));
+    prefixRow->addWidget(Add(new QLabel(qs(tx(3422, "Dialing prefix:")), w), 3271));
     auto* prefix = Add(new QLineEdit(w), 3270);
     attach(new CPhoneNumberEdit(DialingModel::kPrefixLength), prefix);
     prefix->setMaxLength(DialingModel::kPrefixLength);
@@ -233,32 +233,32 @@ void CDialingPage::showCounts() {
 
 // ---- Header -------------------------------------------------------------------
 
-CHeaderPage::CHeaderPage(FaxDevice* dev) : FaxPage(4307, 5008, 3016, dev) {}
+CHeaderPage::CHeaderPage(FaxDevice* dev) : FaxPage(4307, 5008, 3404, dev) {}
 
 void CHeaderPage::OnCreateControls(QWidget* w) {
     QVBoxLayout* col = pageLayout(*this, w);
-    auto* device = new QGroupBox(qs(tx(3126, "Sent with every fax")), w);
+    auto* device = new QGroupBox(qs(tx(3423, "Sent with every fax")), w);
     auto* dForm = new QFormLayout(device);
     auto* header = Add(new QLineEdit(device), 3166);
     attach(new CFaxHeaderEdit(HeaderModel::kHeaderLength), header);
     header->setMaxLength(HeaderModel::kHeaderLength);
-    dForm->addRow(qs(tx(3127, "Header name:")), header);
+    dForm->addRow(qs(tx(3424, "Header name:")), header);
     auto* number = Add(new QLineEdit(device), 3167);
     attach(new CPhoneNumberEdit(HeaderModel::kFaxNumberLength), number);
     number->setMaxLength(HeaderModel::kFaxNumberLength);
-    dForm->addRow(qs(tx(3128, "Fax number:")), number);
+    dForm->addRow(qs(tx(3425, "Fax number:")), number);
     col->addWidget(device);
-    auto* cover = new QGroupBox(qs(tx(3129, "Cover pages")), w);
+    auto* cover = new QGroupBox(qs(tx(3426, "Cover pages")), w);
     auto* cForm = new QFormLayout(cover);
     struct Field {
         int id, length;
         UINT label;
         const char* fallback;
     };
-    for (const Field& f : {Field{3168, HeaderModel::kUserNameLength, 3130, "Your name:"},
-                           Field{3169, HeaderModel::kUserFaxLength, 3131, "Fax number:"},
-                           Field{3170, HeaderModel::kCompanyLength, 3132, "Company:"},
-                           Field{3171, HeaderModel::kVoiceLength, 3133, "Voice number:"}}) {
+    for (const Field& f : {Field{3168, HeaderModel::kUserNameLength, 3427, "Your name:"},
+                           Field{3169, HeaderModel::kUserFaxLength, 3428, "Fax number:"},
+                           Field{3170, HeaderModel::kCompanyLength, 3429, "Company:"},
+                           Field{3171, HeaderModel::kVoiceLength, 3430, "Voice number:"}}) {
         auto* e = Add(new QLineEdit(cover), f.id);
         e->setMaxLength(f.length);
         if (f.id == 3169 || f.id == 3171)
@@ -305,15 +305,15 @@ bool CHeaderPage::OnKillActive() {
 // ---- Receive ------------------------------------------------------------------
 
 CReceivePage::CReceivePage(FaxDevice* dev, CForwardPage* forward)
-    : FaxPage(4306, 5100, 3031, dev), forward_(forward) {}
+    : FaxPage(4306, 5100, 3405, dev), forward_(forward) {}
 
 void CReceivePage::OnCreateControls(QWidget* w) {
     QVBoxLayout* col = pageLayout(*this, w);
-    auto* mode = new QGroupBox(qs(tx(3134, "Answer calls")), w);
+    auto* mode = new QGroupBox(qs(tx(3431, "Answer calls")), w);
     auto* mLayout = new QVBoxLayout(mode);
-    auto* autoB = Add(new QRadioButton(qs(tx(3135, "Automatically (fax only)")), mode), 3153);
+    auto* autoB = Add(new QRadioButton(qs(tx(3432, "Automatically (fax only)")), mode), 3153);
     auto* d1 = Add(new QLabel(mode), 3145);
-    auto* manual = Add(new QRadioButton(qs(tx(3136, "Manually (shared phone line)")), mode), 3154);
+    auto* manual = Add(new QRadioButton(qs(tx(3433, "Manually (shared phone line)")), mode), 3154);
     auto* d2 = Add(new QLabel(mode), 3146);
     for (QLabel* d : {d1, d2}) {
         d->setWordWrap(true);
@@ -329,15 +329,15 @@ void CReceivePage::OnCreateControls(QWidget* w) {
         showDescriptions();
     });
     col->addWidget(mode);
-    auto* reduce = Add(new QCheckBox(qs(tx(3137, "Reduce received faxes to fit the paper")), w),
-                       3148);
+    auto* reduce =
+        Add(new QCheckBox(qs(tx(3434, "Reduce received faxes to fit the paper")), w), 3148);
     QObject::connect(reduce, &QCheckBox::toggled, [this](bool on) {
         if (!syncing_)
             model().setReduce(on);
     });
     col->addWidget(reduce);
     auto* paperRow = new QHBoxLayout;
-    paperRow->addWidget(new QLabel(qs(tx(3138, "Paper size:")), w));
+    paperRow->addWidget(new QLabel(qs(tx(3435, "Paper size:")), w));
     auto* paper = Add(new QComboBox(w), 3140);
     paper->addItem(qs(tx(3047, "Letter")));
     paper->addItem(qs(tx(3048, "Legal")));
@@ -348,13 +348,13 @@ void CReceivePage::OnCreateControls(QWidget* w) {
     });
     paperRow->addWidget(paper, 1);
     col->addLayout(paperRow);
-    auto* poll = Add(new QCheckBox(qs(tx(3139, "Allow other faxes to poll this device")), w), 3156);
+    auto* poll = Add(new QCheckBox(qs(tx(3436, "Allow other faxes to poll this device")), w), 3156);
     QObject::connect(poll, &QCheckBox::toggled, [this](bool on) {
         if (!syncing_)
             model().setPoll(on);
     });
     col->addWidget(poll);
-    auto* autoReduce = Add(new QCheckBox(qs(tx(3141, "Reduce long pages automatically")), w), 3155);
+    auto* autoReduce = Add(new QCheckBox(qs(tx(3438, "Reduce long pages automatically")), w), 3155);
     QObject::connect(autoReduce, &QCheckBox::toggled, [this](bool on) {
         if (!syncing_)
             model().setAutoReduce(on);
@@ -414,12 +414,12 @@ void CReceivePage::showDescriptions() {
 
 // ---- Answering ----------------------------------------------------------------
 
-CAnsweringPage::CAnsweringPage(FaxDevice* dev) : FaxPage(4309, 5104, 3041, dev) {}
+CAnsweringPage::CAnsweringPage(FaxDevice* dev) : FaxPage(4309, 5104, 3407, dev) {}
 
 void CAnsweringPage::OnCreateControls(QWidget* w) {
     QVBoxLayout* col = pageLayout(*this, w);
-    auto* autoB = Add(new QRadioButton(qs(tx(3142, "Answer automatically")), w), 3235);
-    auto* off = Add(new QRadioButton(qs(tx(3143, "Do not answer")), w), 3236);
+    auto* autoB = Add(new QRadioButton(qs(tx(3439, "Answer automatically")), w), 3235);
+    auto* off = Add(new QRadioButton(qs(tx(3440, "Do not answer")), w), 3236);
     col->addWidget(autoB);
     auto* box = new QGroupBox(w);
     auto* form = new QFormLayout(box);
@@ -427,12 +427,12 @@ void CAnsweringPage::OnCreateControls(QWidget* w) {
     rings->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     rings->setMaximumWidth(DuX(40));
     Add(rings->findChild<QLineEdit*>(), 3239);
-    form->addRow(Add(new QLabel(qs(tx(3144, "Rings before answering:")), box), 3237), rings);
+    form->addRow(Add(new QLabel(qs(tx(3441, "Rings before answering:")), box), 3237), rings);
     auto* pattern = Add(new QComboBox(box), 3241);
     const char* names[] = {"All rings", "Single", "Double", "Triple", "Double and triple"};
     for (int k = 0; k < 5; ++k)
         pattern->addItem(qs(tx(3055 + k, names[k])));
-    form->addRow(Add(new QLabel(qs(tx(3147, "Ring pattern:")), box), 3240), pattern);
+    form->addRow(Add(new QLabel(qs(tx(3444, "Ring pattern:")), box), 3240), pattern);
     col->addWidget(box);
     col->addWidget(off);
     QObject::connect(autoB, &QRadioButton::toggled, [this](bool on) {
@@ -482,33 +482,32 @@ bool CAnsweringPage::OnKillActive() {
         model().setRings(typed);
         return true;
     }
-    sheets::showSheetBoxText(GetSafeHwnd(), 0, 3, 0,
-                             format(tx(check.text, "%d is outside the limit %d."),
-                                    {long(typed), long(check.limit)}),
-                             check.caption, MB_OK);
+    sheets::showSheetBoxText(
+        GetSafeHwnd(), 0, 3, 0,
+        format(tx(check.text, "%d is outside the limit %d."), {long(typed), long(check.limit)}),
+        check.caption, MB_OK);
     s->setValue(check.limit);
     return false;
 }
 
 // ---- Forwarding ---------------------------------------------------------------
 
-CForwardPage::CForwardPage(FaxDevice* dev) : FaxPage(4310, 5108, 3033, dev) {}
+CForwardPage::CForwardPage(FaxDevice* dev) : FaxPage(4310, 5108, 3406, dev) {}
 
 void CForwardPage::OnCreateControls(QWidget* w) {
     QVBoxLayout* col = pageLayout(*this, w);
-    auto* on = Add(new QCheckBox(qs(tx(3157, "Forward received faxes")), w), 3183);
+    auto* on = Add(new QCheckBox(qs(tx(3445, "Forward received faxes")), w), 3183);
     col->addWidget(on);
     auto* form = new QFormLayout;
     auto* number = Add(new QLineEdit(w), 3184);
     attach(new CPhoneNumberEdit(ForwardModel::kNumberLength), number);
     number->setMaxLength(ForwardModel::kNumberLength);
-    form->addRow(Add(new QLabel(qs(tx(3158, "Forward to:")), w), 3185), number);
+    form->addRow(Add(new QLabel(qs(tx(3446, "Forward to:")), w), 3185), number);
     for (int k = 0; k < 2; ++k) {
         auto* when = Add(new QDateTimeEdit(w), 3105 + k);
         when->setCalendarPopup(true);
         when->setDisplayFormat("yyyy-MM-dd HH:mm");
-        form->addRow(Add(new QLabel(qs(tx(3151 + k, k ? "Stop:" : "Start:")), w), 3151 + k),
-                     when);
+        form->addRow(Add(new QLabel(qs(tx(3151 + k, k ? "Stop:" : "Start:")), w), 3151 + k), when);
     }
     col->addLayout(form);
     QObject::connect(on, &QCheckBox::toggled, [this] { enableAll(); });

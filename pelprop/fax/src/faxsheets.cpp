@@ -32,8 +32,7 @@ ParamPrompt paramBox(CDoxPropertySheet* sheet, UINT nameId) {
         if (const auto at = text.find("%s"); at != std::string::npos)
             text.replace(at, 2, name);
         text += "\n\n" + sheets::loadText(3154);
-        return sheets::showSheetBoxText(owner, device, 3, 0, text, 3103, MB_RETRYCANCEL) ==
-               IDRETRY;
+        return sheets::showSheetBoxText(owner, device, 3, 0, text, 3103, MB_RETRYCANCEL) == IDRETRY;
     };
 }
 
@@ -57,8 +56,8 @@ CSendFaxProp::CSendFaxProp(std::unique_ptr<sheets::DeviceObjects> dox,
 
 CReceiveFaxProp::CReceiveFaxProp(DWORD client, QWidget* parent)
     : ReceiveFaxPages(makeVdiFaxDevice(client)),
-      CDoxPropertySheet(client, IDS_RECEIVE_FAX_CAPTION, parent, 0, IDB_FAX_PICTURE,
-                        IDB_FAX_MASK, {receive.get(), answering.get(), forward.get()}) {
+      CDoxPropertySheet(client, IDS_RECEIVE_FAX_CAPTION, parent, 0, IDB_FAX_PICTURE, IDB_FAX_MASK,
+                        {receive.get(), answering.get(), forward.get()}) {
     receive->model().paramPrompt = paramBox(this, 3105);
 }
 
