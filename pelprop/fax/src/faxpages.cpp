@@ -64,8 +64,10 @@ std::string format(const std::string& pattern, std::initializer_list<long> value
     return out;
 }
 
-void attach(CFilteredEdit* filter, QLineEdit* edit) {
+template <class F>
+std::unique_ptr<CWnd> attach(std::unique_ptr<F> filter, QLineEdit* edit) {
     filter->Attach(edit);
+    return filter;
 }
 
 }  // namespace
@@ -192,7 +194,7 @@ void CDialingPage::OnCreateControls(QWidget* w) {
     auto* prefixRow = new QHBoxLayout;
     prefixRow->addWidget(Add(new QLabel(qs(tx(3422, "Dialing prefix:")), w), 3271));
     auto* prefix = Add(new QLineEdit(w), 3270);
-    attach(new CPhoneNumberEdit(DialingModel::kPrefixLength), prefix);
+    filterEdit(attach(std::make_unique<CPhoneNumberEdit>(DialingModel::kPrefixLength), prefix));
     prefix->setMaxLength(DialingModel::kPrefixLength);
     prefixRow->addWidget(prefix, 1);
     col->addLayout(prefixRow);
@@ -240,11 +242,11 @@ void CHeaderPage::OnCreateControls(QWidget* w) {
     auto* device = new QGroupBox(qs(tx(3423, "Sent with every fax")), w);
     auto* dForm = new QFormLayout(device);
     auto* header = Add(new QLineEdit(device), 3166);
-    attach(new CFaxHeaderEdit(HeaderModel::kHeaderLength), header);
+    filterEdit(attach(std::make_unique<CFaxHeaderEdit>(HeaderModel::kHeaderLength), header));
     header->setMaxLength(HeaderModel::kHeaderLength);
     dForm->addRow(qs(tx(3424, "Header name:")), header);
     auto* number = Add(new QLineEdit(device), 3167);
-    attach(new CPhoneNumberEdit(HeaderModel::kFaxNumberLength), number);
+    filterEdit(attach(std::make_unique<CPhoneNumberEdit>(HeaderModel::kFaxNumberLength), number));
     number->setMaxLength(HeaderModel::kFaxNumberLength);
     dForm->addRow(qs(tx(3425, "Fax number:")), number);
     col->addWidget(device);
@@ -262,7 +264,8 @@ void CHeaderPage::OnCreateControls(QWidget* w) {
         auto* e = Add(new QLineEdit(cover), f.id);
         e->setMaxLength(f.length);
         if (f.id == 3169 || f.id == 3171)
-            attach(new CPhoneNumberEdit(static_cast<size_t>(f.length)), e);
+            filterEdit(
+                attach(std::make_unique<CPhoneNumberEdit>(static_cast<size_t>(f.length)), e));
         cForm->addRow(qs(tx(f.label, f.fallback)), e);
         QObject::connect(e, &QLineEdit::textEdited, [this] {
             model().setUser({GetDlgItemText(3168), GetDlgItemText(3169), GetDlgItemText(3170),
@@ -500,7 +503,7 @@ void CForwardPage::OnCreateControls(QWidget* w) {
     col->addWidget(on);
     auto* form = new QFormLayout;
     auto* number = Add(new QLineEdit(w), 3184);
-    attach(new CPhoneNumberEdit(ForwardModel::kNumberLength), number);
+    filterEdit(attach(std::make_unique<CPhoneNumberEdit>(ForwardModel::kNumberLength), number));
     number->setMaxLength(ForwardModel::kNumberLength);
     form->addRow(Add(new QLabel(qs(tx(3446, "Forward to:")), w), 3185), number);
     for (int k = 0; k < 2; ++k) {

@@ -5,7 +5,9 @@
 // makes its controls and keeps them and the model in step.
 
 #include <memory>
+#include <vector>
 
+#include "pelx/afx/wnd.h"
 #include "pelx/fax/faxmodels.h"
 #include "pelx/sheets/graphicspage.h"
 
@@ -21,7 +23,12 @@ public:
     M& model() { return static_cast<M&>(Model()); }
 
 protected:
+    // Filters an edit of the page as `filter` does.
+    void filterEdit(std::unique_ptr<CWnd> filter) { filters_.push_back(std::move(filter)); }
     bool syncing_ = false;  // controls being set from the model
+
+private:
+    std::vector<std::unique_ptr<CWnd>> filters_;
 };
 
 class CQualityPage : public FaxPage<QualityModel> {
