@@ -196,6 +196,9 @@ void CDialingPage::OnCreateControls(QWidget* w) {
     auto* prefix = Add(new QLineEdit(w), 3270);
     filterEdit(attach(std::make_unique<CPhoneNumberEdit>(DialingModel::kPrefixLength), prefix));
     prefix->setMaxLength(DialingModel::kPrefixLength);
+    // The access code is hidden as a password is.
+    if (!tx(3108, "").empty())
+        prefix->setEchoMode(QLineEdit::Password);
     prefixRow->addWidget(prefix, 1);
     col->addLayout(prefixRow);
     col->addStretch(1);
@@ -318,13 +321,16 @@ void CReceivePage::OnCreateControls(QWidget* w) {
     auto* d1 = Add(new QLabel(mode), 3145);
     auto* manual = Add(new QRadioButton(qs(tx(3433, "Manually (shared phone line)")), mode), 3154);
     auto* d2 = Add(new QLabel(mode), 3146);
+    // The two texts describe the mode chosen (or the forwarding under way).
     for (QLabel* d : {d1, d2}) {
         d->setWordWrap(true);
-        d->setIndent(DuX(12));
+        d->setMinimumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
+        d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     mLayout->addWidget(autoB);
-    mLayout->addWidget(d1);
     mLayout->addWidget(manual);
+    mLayout->addSpacing(DuY(4));
+    mLayout->addWidget(d1);
     mLayout->addWidget(d2);
     QObject::connect(manual, &QRadioButton::toggled, [this](bool on) {
         if (!syncing_)
