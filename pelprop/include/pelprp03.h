@@ -20,4 +20,9 @@ PELPRP_API LRESULT PROP_StartEmailScan(HWND window, UINT reply);
 PELPRP_API LRESULT PROP_CloseAutoPrompt();
 PELPRP_API LRESULT PROP_MinimizeAutoPrompt();
 
+// The fax settings sheets, modal, over the device of `client`: 1 when closed
+// with OK (the settings are then written to the device), else 0. No reply.
+PELPRP_API LRESULT PROP_SendFaxSettings(HWND owner, DWORD client);
+PELPRP_API LRESULT PROP_ReceiveFaxSettings(HWND owner, DWORD client);
+
 }  // extern "C"

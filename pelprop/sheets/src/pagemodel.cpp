@@ -127,7 +127,7 @@ std::vector<WriteFailure> PageModel::apply(DeviceObjects& dox) {
     std::string ini;
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
-        if (!isChanged(i))
+        if (!shouldWrite(i))
             continue;
         LONG status = 0;
         if (e.binding.isObject()) {

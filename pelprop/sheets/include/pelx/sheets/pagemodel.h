@@ -49,14 +49,19 @@ public:
     void enableNotifications(DeviceObjects& dox);
     // Reads every entry in order; a failed read (negative, not the cached
     // status) is offered to `prompt`, which may read it again.
-    void readAll(DeviceObjects& dox, const ReadFailurePrompt& prompt);
+    // Virtual for pages that read more than their table (device parameters,
+    // other settings files) after it.
+    virtual void readAll(DeviceObjects& dox, const ReadFailurePrompt& prompt);
     // Only the settings-file keys (device objects cannot be used).
     void readSettingsFile(DeviceObjects& dox);
     // A change reported by the device; false when no entry shows the object.
     bool notify(WORD object, const DoxValue& v);
     bool notify(WORD object, const RawRead& r);
-    // Writes, in table order, what was changed or could not be read.
-    std::vector<WriteFailure> apply(DeviceObjects& dox);
+    // Writes, in table order, what was changed or could not be read and
+    // `shouldWrite` allows. Virtual for pages that write more than their table.
+    virtual std::vector<WriteFailure> apply(DeviceObjects& dox);
+    // Entries a page never writes, or only under its own conditions.
+    virtual bool shouldWrite(size_t i) const { return isChanged(i); }
 
     // Called with each entry whose value was set (read, change, edit).
     std::function<void(size_t)> onValueChanged;
