@@ -1,7 +1,7 @@
 // The exports that show the device settings and scan-to-e-mail sheets.
 
-#include "pelx/afx/ids.h"
 #include "pelprp03sheets.h"
+#include "pelx/afx/ids.h"
 #include "pelx/device/devicepages.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "pelx/device/devicepages.h"
 #include "pelmsg03.h"
+#include "pelx/device/devicepages.h"
 #include "pelx/profile.h"
 #include "pelx/resid/pelprp03.h"
 #include "pelx/sheets/sheetboxes.h"
@@ -17,10 +17,9 @@ std::unique_ptr<DeviceObjects> deviceObjects(DWORD client, std::unique_ptr<Devic
 }  // namespace
 
 CPLSettingsProp::CPLSettingsProp(DWORD client, QWidget* parent, std::unique_ptr<DeviceObjects> dox)
-    : CDoxPropertySheet(deviceObjects(client, std::move(dox)), client,
-                        loadText(3003, "Device Settings"), parent, 0,
-                        pelx::resid::pelprp03::DevicePicture, pelx::resid::pelprp03::DeviceMask,
-                        {}) {
+    : CDoxPropertySheet(
+          deviceObjects(client, std::move(dox)), client, loadText(3003, "Device Settings"), parent,
+          0, pelx::resid::pelprp03::DevicePicture, pelx::resid::pelprp03::DeviceMask, {}) {
     AddGraphicsPage(&sounds);
     AddGraphicsPage(&software);
     AddGraphicsPage(&maintenance);

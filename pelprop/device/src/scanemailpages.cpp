@@ -95,7 +95,8 @@ void CScanEmailPage::OnCreateControls(QWidget* w) {
 bool CScanEmailPage::OnInitDialog() {
     const bool ok = CGraphicsPage::OnInitDialog();
     state_.imageType = std::clamp(number(*this, kImageEntry), 0, 2);
-    state_.resolution = std::clamp(number(*this, kResolutionEntry), 0, state_.resolutionCount() - 1);
+    state_.resolution =
+        std::clamp(number(*this, kResolutionEntry), 0, state_.resolutionCount() - 1);
     state_.brightness = std::clamp(number(*this, kBrightnessEntry), 0, 4);
     state_.compression = number(*this, kCompressionEntry);
     state_.crop = number(*this, kCropEntry) != 0;

@@ -42,7 +42,7 @@ constexpr int kBlackWhiteSkip = 2;   // black and white starts at 150 dpi
 
 struct ScanEmailState {
     int imageType = kImageColour;
-    int resolution = 2;  // index in the list as shown
+    int resolution = 2;   // index in the list as shown
     int compression = 1;  // -1 for black and white
     int rememberedCompression = -1;
     bool crop = true;

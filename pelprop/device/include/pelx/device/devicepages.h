@@ -109,24 +109,31 @@ public:
     bool OnInitDialog() override;
 };
 
-// The sheets: built with the device client (0: no device), run modally;
-// IDOK when they ended with OK and the values were written.
-class CPLSettingsProp : public CDoxPropertySheet {
-public:
-    CPLSettingsProp(DWORD client, QWidget* parent,
-                    std::unique_ptr<pelx::sheets::DeviceObjects> dox = nullptr);
-    int DoModal() override;
+// The pages of each sheet, a base of the sheet so that they outlive its
+// window (which still reaches its pages while it is taken down).
+struct PLSettingsPages {
     CSoundsPage sounds;
     CSoftwarePage software;
     CMaintenancePage maintenance;
 };
+struct ScanEmailPages {
+    CScanEmailPage email;
+    CScanEmailSWPage software;
+};
 
-class CScanEmailProp : public CDoxPropertySheet {
+// The sheets: built with the device client (0: no device), run modally;
+// IDOK when they ended with OK and the values were written.
+class CPLSettingsProp : public PLSettingsPages, public CDoxPropertySheet {
+public:
+    CPLSettingsProp(DWORD client, QWidget* parent,
+                    std::unique_ptr<pelx::sheets::DeviceObjects> dox = nullptr);
+    int DoModal() override;
+};
+
+class CScanEmailProp : public ScanEmailPages, public CDoxPropertySheet {
 public:
     CScanEmailProp(DWORD client, QWidget* parent,
                    std::unique_ptr<pelx::sheets::DeviceObjects> dox = nullptr);
-    CScanEmailPage email;
-    CScanEmailSWPage software;
 };
 
 // False when the product turned the e-mail software choice off.
