@@ -1,9 +1,8 @@
 #include "pelmsg03.h"
 #include "pelx/device/devicepages.h"
-#include "pelx/profile.h"
 #include "pelx/resid/pelprp03.h"
 #include "pelx/sheets/sheetboxes.h"
-#include "pelx/utils/modulelaunch.h"
+#include "pelx/utils/emailclient.h"
 
 using namespace pelx::sheets;
 
@@ -43,10 +42,7 @@ CScanEmailProp::CScanEmailProp(DWORD client, QWidget* parent, std::unique_ptr<De
 }
 
 bool emailSoftwarePageWanted() {
-    const std::string ini = pelx::utils::productIniPath();
-    if (ini.empty())
-        return true;
-    return GetPrivateProfileInt("EmailScan", "AolEnable", 1, ini.c_str()) != 0;
+    return IsAolEnabled() != 0;
 }
 
 }  // namespace pelx::device

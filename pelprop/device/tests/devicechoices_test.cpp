@@ -56,7 +56,7 @@ TEST(ScanEmailState, BlackAndWhiteStartsAt150DpiAndHasNoCompression) {
 
     s.resolution = 2;  // 300 dpi
     s.setImageType(kImageGrey);
-    EXPECT_EQ(s.resolution, 4);  // still 300 dpi in the long list
+    EXPECT_EQ(s.resolution, 4);   // still 300 dpi in the long list
     EXPECT_EQ(s.compression, 2);  // as before black and white
     EXPECT_TRUE(s.crop);
 

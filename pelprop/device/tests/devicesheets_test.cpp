@@ -11,15 +11,16 @@
 #include <functional>
 
 #include "pelelo03.h"
+#include "pelprp03sheets.h"
 #include "pelsci03.h"
 #include "pelvdi03.h"
 #include "pelx/afx/prompts.h"
 #include "pelx/device/devicepages.h"
-#include "pelprp03sheets.h"
 #include "pelx/profile.h"
 #include "pelx/resid/pelprp03.h"
 #include "pelx/sheets/sheetboxes.h"
 #include "pelx/testing/peerprocess.h"
+#include "pelx/utils/modulelaunch.h"
 #include "sheetfixture.h"
 
 using namespace pelx::sheets;
@@ -194,6 +195,15 @@ TEST_F(DeviceSheetTest, BlackAndWhiteMovesTheResolutionAndStoresNoCompression) {
     EXPECT_EQ(iniValue("ScanToEmail", "Compression"), "-1");
     EXPECT_EQ(iniValue("ScanToEmail", "Crop"), "0");
     EXPECT_EQ(iniValue("ScanToEmail", "Brightness"), "3");
+}
+
+TEST_F(DeviceSheetTest, TheEmailSoftwarePageFollowsTheProductsSwitch) {
+    const std::string product = pelx::utils::productIniPath();
+    for (const char* value : {"0", "1"}) {
+        pelx::profile::writeString(product, "EmailScan", "AolEnable", value);
+        CScanEmailProp sheet(device_, nullptr);
+        EXPECT_EQ(sheet.GetPageCount(), value[0] == '1' ? 2 : 1) << "AolEnable " << value;
+    }
 }
 
 TEST_F(DeviceSheetTest, ExportsAnswerOneOnlyForOk) {

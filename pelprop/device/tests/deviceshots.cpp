@@ -13,9 +13,11 @@
 #include "pelx/afx/prompts.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/device/devicepages.h"
+#include "pelx/profile.h"
 #include "pelx/sheets/sheetboxes.h"
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/testing/peerprocess.h"
+#include "pelx/utils/modulelaunch.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
         return 1;
     const HINSTANCE module = LoadResModuleFile((bin / "pelprp03.ENU").c_str());
     pelx::sheets::setResourceModule(module);
+    // Show the e-mail software page too.
+    WritePrivateProfileString("EmailScan", "AolEnable", "1", pelx::utils::productIniPath().c_str());
     const HVDICLIENT client = vdiRegisterClient("shots", 0);
     {
         pelx::device::CPLSettingsProp device(client, nullptr);
