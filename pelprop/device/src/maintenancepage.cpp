@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "pagelayout.h"
+#include "parametertabledialog.h"
 #include "pelmsg03.h"
 #include "pelvdi03.h"
 #include "pelx/device/devicepages.h"
@@ -52,6 +53,12 @@ void CMaintenancePage::OnCreateControls(QWidget* w) {
     auto* port = button(*this, device, "Test the connection", IDC_PORT_TEST);
     db->addWidget(clean, 0, Qt::AlignLeft);
     db->addWidget(port, 0, Qt::AlignLeft);
+    auto* table = button(*this, device, "Image quality...", IDC_PARAMETER_TABLE);
+    db->addWidget(table, 0, Qt::AlignLeft);
+    QObject::connect(table, &QPushButton::clicked, table, [w] {
+        CParameterTableDialog dialog(w);
+        dialog.DoModal();
+    });
     column->addWidget(device);
     column->addStretch(1);
     QObject::connect(clean, &QPushButton::clicked, clean, [this] { startService(); });

@@ -49,10 +49,10 @@ ServiceConnection::~ServiceConnection() {
         vdiUnregisterClient(client_);
 }
 
-LONG ServiceConnection::getParameter(DWORD number) const {
+std::optional<LONG> ServiceConnection::readParameter(DWORD number) const {
     LONG v = 0;
-    if (connected_ && vdiParmGetInt(client_, number, &v) < 0)
-        v = 0;
+    if (!connected_ || vdiParmGetInt(client_, number, &v) < 0)
+        return std::nullopt;
     return v;
 }
 

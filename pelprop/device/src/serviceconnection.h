@@ -3,6 +3,8 @@
 // device while it exists. A failed connection is reported once; its actions
 // are then skipped.
 
+#include <optional>
+
 #include "pelx/wintypes.h"
 
 namespace pelx::device {
@@ -15,8 +17,8 @@ public:
     ServiceConnection& operator=(const ServiceConnection&) = delete;
 
     bool connected() const { return connected_; }
-    // 0 when not connected.
-    LONG getParameter(DWORD number) const;
+    // Empty when not connected or not read.
+    std::optional<LONG> readParameter(DWORD number) const;
     void setParameter(DWORD number, LONG value) const;
 
 private:

@@ -8,8 +8,8 @@
 
 #include "pagelayout.h"
 #include "pelelo03.h"
-#include "pelsci03.h"
 #include "pelx/device/devicepages.h"
+#include "pelx/ocr/ocrhandoff.h"
 #include "pelx/utils/modulelaunch.h"
 
 using namespace pelx::sheets;
@@ -82,13 +82,13 @@ void CSoftwarePage::OnCreateControls(QWidget* w) {
 bool CSoftwarePage::OnInitDialog() {
     const bool ok = CGraphicsPage::OnInitDialog();
     const DWORD client = GetDeviceClient();
-    ocr_ = ScnIsOcrAvail() != 0;
+    ocr_ = pelx::ocr::isOcrAvailable() != 0;
     readFormat_ = kWpOther;
     readLanguage_ = -1;
     if (ocr_) {
-        readFormat_ = ScnGetOcrWp(client);
+        readFormat_ = pelx::ocr::getOcrWordProcessor(client);
         char buffer[10] = {};
-        if (ScnGetOcrLang(client, buffer, sizeof buffer) > 0)
+        if (pelx::ocr::getOcrLanguage(client, buffer, sizeof buffer) > 0)
             readLanguage_ = std::atoi(buffer);
     }
     QComboBox* format = list(*this, IDC_OCR_FORMAT);
@@ -155,10 +155,10 @@ void CSoftwarePage::ApplyExtras(DWORD deviceId) {
     const DWORD client = GetDeviceClient();
     const int format = ChosenFormat();
     if (ocr_ && format != initialFormat_ && format >= 0 && format != kWpOther)
-        ScnSetOcrWp(client, format);
+        pelx::ocr::setOcrWordProcessor(client, format);
     const int language = ChosenLanguage();
     if (language >= 0 && language != initialLanguage_)
-        ScnSetOcrLang(client, language);
+        pelx::ocr::setOcrLanguage(client, language);
 }
 
 }  // namespace pelx::device

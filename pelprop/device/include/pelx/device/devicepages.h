@@ -28,6 +28,7 @@ enum : int {
     IDC_TOOLBOX_COUNTERS = 3079,
     IDC_SERVICE = 3082 + 1000,  // the maintenance page's own numbering
     IDC_PORT_TEST = 3083,
+    IDC_PARAMETER_TABLE = 3274 + 1000,  // the maintenance page's own numbering
     IDC_IMAGE_TYPE = 3303,
     IDC_RESOLUTION = 3302,
     IDC_BRIGHTNESS = 3310,
