@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <cstdlib>
 #include <functional>
@@ -168,6 +169,22 @@ TEST_F(DeviceSheetTest, OcrChoicesAreDecidedByCodeAndReadBackByTheScanLibrary) {
     if (ocr) {
         EXPECT_EQ(ScnGetOcrWp(device_), kWpRtf);
     }
+}
+
+// ---- Maintenance ------------------------------------------------------------
+
+TEST_F(DeviceSheetTest, ThePortTestReportsItsOutcomeAndGivesTheButtonBack) {
+    answerBoxes("default OK\n");
+    CPLSettingsProp sheet(device_, nullptr);
+    run<CPLSettingsProp>(sheet, [&](CPLSettingsProp& s) {
+        auto* port = control<QPushButton>(s, 2, IDC_PORT_TEST);
+        port->click();
+        EXPECT_TRUE(port->isEnabled());
+        return kCancel;
+    });
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Connection Test"), std::string::npos) << shown[0];
 }
 
 // ---- Scan to e-mail ---------------------------------------------------------
