@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "emailparameters.h"
 #include "pelelo03.h"
 #include "pelprp03sheets.h"
 #include "pelsci03.h"
@@ -212,6 +213,11 @@ TEST_F(DeviceSheetTest, BlackAndWhiteMovesTheResolutionAndStoresNoCompression) {
     EXPECT_EQ(iniValue("ScanToEmail", "Compression"), "-1");
     EXPECT_EQ(iniValue("ScanToEmail", "Crop"), "0");
     EXPECT_EQ(iniValue("ScanToEmail", "Brightness"), "3");
+    // What the start program's scan to e-mail makes of it.
+    const ScnParameters scan = pelx::start::emailScanParameters(ini_);
+    EXPECT_EQ(scan.BitsPerPixel, 1);
+    EXPECT_EQ(scan.XResolution, 150);
+    EXPECT_EQ(scan.Compression, 0);
 }
 
 TEST_F(DeviceSheetTest, TheEmailSoftwarePageFollowsTheProductsSwitch) {
