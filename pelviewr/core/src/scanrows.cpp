@@ -51,8 +51,8 @@ int appendScanRow(ScanTarget& target, const ScanRow& row, bool* grew) {
     if (!image.allocated() || target.rows < 0)
         return kErrNoImage;
     if (target.rows >= image.height) {
-        const int32_t want = std::min<int64_t>(int64_t(image.height) + std::max(1, target.growthStep),
-                                               kMaxImageDimension);
+        const int32_t want = std::min<int64_t>(
+            int64_t(image.height) + std::max(1, target.growthStep), kMaxImageDimension);
         if (want <= image.height)
             return kErrImageTooLarge;
         if (const int r = setImageHeight(image, want); r != kSuccess)
@@ -78,8 +78,7 @@ int finishScanPage(ScanTarget& target) {
     return kSuccess;
 }
 
-bool acceptScanParameters(uintptr_t sender, uintptr_t launcher, uintptr_t dataId,
-                          uint32_t bytes) {
+bool acceptScanParameters(uintptr_t sender, uintptr_t launcher, uintptr_t dataId, uint32_t bytes) {
     return launcher != 0 && sender == launcher && dataId == 1 && bytes == 40;
 }
 
@@ -92,8 +91,8 @@ int32_t fixBitmapHeader(const std::string& path, bool write) {
         return 0;
     if (h[0] != 'B' || h[1] != 'M')
         return 1;
-    const int32_t height =
-        int32_t(uint32_t(h[22]) | uint32_t(h[23]) << 8 | uint32_t(h[24]) << 16 | uint32_t(h[25]) << 24);
+    const int32_t height = int32_t(uint32_t(h[22]) | uint32_t(h[23]) << 8 | uint32_t(h[24]) << 16 |
+                                   uint32_t(h[25]) << 24);
     if (height < 0 && write && height != INT32_MIN) {
         const uint32_t up = uint32_t(-height);
         const char bytes[4] = {char(up), char(up >> 8), char(up >> 16), char(up >> 24)};

@@ -19,7 +19,9 @@ struct GeometryCase {
     uint32_t width;
     int32_t d, initialRows, step;
 };
-void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.width << " pixels"; }
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+    *os << c.width << " pixels";
+}
 
 class FirstRow : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -34,9 +36,8 @@ TEST_P(FirstRow, ResolutionHeightAndStep) {
 INSTANTIATE_TEST_SUITE_P(Widths, FirstRow,
                          ::testing::Values(GeometryCase{1728, 200, 2400, 500},  // fax row
                                            GeometryCase{2480, 287, 3444, 717},  // A4 300 dpi
-                                           GeometryCase{8, 1, 12, 2},  // narrow: d never 0
-                                           GeometryCase{1, 1, 12, 2},
-                                           GeometryCase{0, 1, 12, 2}));
+                                           GeometryCase{8, 1, 12, 2},           // narrow: d never 0
+                                           GeometryCase{1, 1, 12, 2}, GeometryCase{0, 1, 12, 2}));
 
 TEST(ScanPage, OneBitFaxRowsGetWhiteBlackAndGrowByTheStep) {
     ImageRecord page;

@@ -55,8 +55,7 @@ int finishScanPage(ScanTarget& target);
 
 // The start program's parameters: identifier 1 with exactly 40 bytes, from
 // the window given with -h. Anything else counts as the user's cancel.
-bool acceptScanParameters(uintptr_t sender, uintptr_t launcher, uintptr_t dataId,
-                          uint32_t bytes);
+bool acceptScanParameters(uintptr_t sender, uintptr_t launcher, uintptr_t dataId, uint32_t bytes);
 
 // A Windows bitmap file stored top-down (negative height) gets a positive
 // height in its header when `write` is set. Returns the height read
