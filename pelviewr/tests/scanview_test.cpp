@@ -70,8 +70,8 @@ protected:
         ASSERT_TRUE(window_);
         g_view = 0;
         viewer_.setProgram(QString::fromStdString((bin / "pelvwr03").string()));
-        viewer_.setArguments({"-s", "-h", QString::number(uintptr_t(window_)), "-m",
-                              QString::number(kViewerReady)});
+        viewer_.setArguments(
+            {"-s", "-h", QString::number(uintptr_t(window_)), "-m", QString::number(kViewerReady)});
         viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
         viewer_.start();
         ASSERT_TRUE(viewer_.waitForStarted());

@@ -154,8 +154,9 @@ void CViewrView::paintScanned(QPainter& p) {
     const int top = int(int64_t(want.top()) * 100 / m_nZoom);
     const int bottom = std::min(rows, int(int64_t(want.bottom() + 1) * 100 / m_nZoom) + 1);
     const QRect src(0, top, image.width, std::max(1, bottom - top));
-    const QRect dst(0, int(int64_t(top) * m_nZoom / 100), w,
-                    std::max(1, int(int64_t(bottom) * m_nZoom / 100) - int(int64_t(top) * m_nZoom / 100)));
+    const QRect dst(
+        0, int(int64_t(top) * m_nZoom / 100), w,
+        std::max(1, int(int64_t(bottom) * m_nZoom / 100) - int(int64_t(top) * m_nZoom / 100)));
     paintImage(p, image, dst, src, kDisplaySmooth);
 }
 
@@ -302,9 +303,8 @@ bool CViewrView::StartAcquisition() {
     s.pageNotices = 0;
     app->m_bOcrPending = false;
     doc->m_pRowCallBack = RowCallBackProc;
-    const SHORT r =
-        ScnStartImageAcquire(HSCANCLIENT(app->m_hScanClient), GetSafeHwnd(), kScanMask,
-                             WM_VIEWER_SCAN_NOTIFY, 0, doc->m_pRowCallBack, &s);
+    const SHORT r = ScnStartImageAcquire(HSCANCLIENT(app->m_hScanClient), GetSafeHwnd(), kScanMask,
+                                         WM_VIEWER_SCAN_NOTIFY, 0, doc->m_pRowCallBack, &s);
     if (r != SCN_OK)
         return false;
     if (QWidget* main = AfxGetMainWnd()->GetWidget()) {
@@ -391,8 +391,8 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
     // For scripts and tests: what the finished scan made.
     if (const char* log = std::getenv("PELX_SCAN_DONE_LOG"); log && *log)
         if (FILE* f = std::fopen(log, "a")) {
-            std::fprintf(f, "pages=%d width=%d height=%d bits=%d\n", doc->m_nPageCount,
-                         page.width, page.height, page.bitsPerPixel);
+            std::fprintf(f, "pages=%d width=%d height=%d bits=%d\n", doc->m_nPageCount, page.width,
+                         page.height, page.bitsPerPixel);
             std::fclose(f);
         }
 }
