@@ -122,8 +122,8 @@ protected:
         p.Scale = 100;
         COPYDATASTRUCT cds{1, sizeof p, &p};
         SendMessage(g_announced, WM_COPYDATA, launcher_, reinterpret_cast<LPARAM>(&cds));
-        auto* view = dynamic_cast<CViewrView*>(
-            app_->m_pMainFrame->GetActiveDocument()->GetViews().front());
+        auto* view =
+            dynamic_cast<CViewrView*>(app_->m_pMainFrame->GetActiveDocument()->GetViews().front());
         return view;
     }
     CViewrDoc* doc() { return dynamic_cast<CViewrDoc*>(app_->m_pMainFrame->GetActiveDocument()); }
@@ -150,8 +150,7 @@ TEST_F(ScanUi, PageGrowsRowByRowAndIsShownWhole) {
     EXPECT_EQ(doc()->m_page.width, 864);
     EXPECT_EQ(doc()->m_page.height, 1200);
     shoot(main, "halfway");
-    ASSERT_EQ(pelx::win::pumpUntil([&] { return !scanning(); }, 30s),
-              pelx::win::PumpResult::Done);
+    ASSERT_EQ(pelx::win::pumpUntil([&] { return !scanning(); }, 30s), pelx::win::PumpResult::Done);
     pelx::win::pumpPending();
     EXPECT_EQ(doc()->m_page.height, 1100);
     EXPECT_EQ(doc()->m_nPageCount, 1);
@@ -173,8 +172,7 @@ TEST_F(ScanUi, StopKeepsTheRowsReceived) {
                   },
                   30s),
               pelx::win::PumpResult::Done);
-    ASSERT_EQ(pelx::win::pumpUntil([&] { return !scanning(); }, 30s),
-              pelx::win::PumpResult::Done);
+    ASSERT_EQ(pelx::win::pumpUntil([&] { return !scanning(); }, 30s), pelx::win::PumpResult::Done);
     EXPECT_EQ(doc()->m_page.height, atStop);
     EXPECT_LT(atStop, 1100);
 }

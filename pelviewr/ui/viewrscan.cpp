@@ -2,6 +2,7 @@
 // grows the page row by row as the device delivers and paints each new row
 // at once; at the end the result becomes the document's pages.
 
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
@@ -312,6 +313,10 @@ bool CViewrView::StartAcquisition() {
         main->raise();
         main->activateWindow();
     }
+    // The page being scanned fills the main window.
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame()))
+        if (child->GetSubWindow())
+            child->GetSubWindow()->showMaximized();
     return true;
 }
 
