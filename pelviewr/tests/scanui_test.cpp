@@ -188,4 +188,17 @@ TEST_F(ScanUi, CancelClosesTheViewer) {
     EXPECT_FALSE(main->isVisible());
 }
 
+TEST_F(ScanUi, AForeignResultAddressIsNeverRead) {
+    // A done notice from another program with a made-up address: the page
+    // is not built from it, and the viewer closes instead of crashing.
+    CViewrView* view = startScan(3000);
+    ASSERT_TRUE(view);
+    QWidget* main = app_->m_pMainFrame->GetWidget();
+    ASSERT_EQ(pelx::win::pumpUntil([&] { return rows() >= 100; }, 30s),
+              pelx::win::PumpResult::Done);
+    view->PostMessage(1027, 8, 0x1234);
+    pelx::win::pumpUntil([&] { return !main->isVisible(); }, 30s);
+    EXPECT_FALSE(main->isVisible());
+}
+
 }  // namespace

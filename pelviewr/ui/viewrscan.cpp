@@ -408,14 +408,19 @@ bool CViewrView::resultIntoPages(LPARAM value) {
     CScanState& s = *doc->m_pScanState;
     int r = kSuccess;
     char file[512] = {};
-    if (value != 0) {
+    const HSCANCLIENT client = HSCANCLIENT(app->m_hScanClient);
+    if (value != 0 && !ScnIsMemoryImage(client, reinterpret_cast<const void*>(value))) {
+        // Not the scan library's image of this process: never read as one.
+        std::fprintf(stderr, "pelvwr03: scan notice with a foreign result %ld ignored\n",
+                     long(value));
+        r = kErrInvalidParameter;
+    } else if (value != 0) {
         // An image in memory: the scan library's own notice in this process.
         const auto* dib = reinterpret_cast<const uint8_t*>(value);
         const size_t size = packedDibSize(dib);
         r = size ? fromPackedDib({dib, size}, doc->m_page) : kErrInvalidParameter;
         doc->m_nType = doc->m_nPageCount == 1 ? kTypeBmp : kTypeTiff;
-    } else if (ScnGetImageFileName(HSCANCLIENT(app->m_hScanClient), file, sizeof file) == SCN_OK &&
-               file[0]) {
+    } else if (ScnGetImageFileName(client, file, sizeof file) == SCN_OK && file[0]) {
         const int32_t height = fixBitmapHeader(file, true);
         r = CViewrApp::KitCall([&] { return loadFile(file, doc->m_page); });
         if (r == kSuccess && height < 0)
