@@ -195,9 +195,9 @@ LRESULT CViewrView::OnScanSetup(WPARAM kind, LPARAM) {
     app->m_nTitleCounter = app->m_nTitleCounter % 999 + 1;
     doc->SetTitle(title);
     setScanning(true);
-    if (kind == kNewScanClient) {
+    const HSCANCLIENT known = HSCANCLIENT(app->m_hScanClient);
+    if (kind == kNewScanClient && known) {
         doc->m_nType = kTypeBmp;
-        const HSCANCLIENT known = HSCANCLIENT(app->m_hScanClient);
         ScnParameters params{};
         HSCANCLIENT mine = 0;
         if (known && ScnGetParameter(known, &params) == SCN_OK)
@@ -215,8 +215,13 @@ LRESULT CViewrView::OnScanSetup(WPARAM kind, LPARAM) {
         postToLauncher(kLauncherCannotStart, 0);
         return 0;
     }
-    doc->m_nType = app->m_nRunMode == kModeEmail ? kTypeJpeg : kTypeTiff;
-    if (app->m_hNotifyWnd) {
+    if (kind == kNewScanClient) {
+        // The menu's scan with no client yet: the scan dialog asks.
+        doc->m_nType = kTypeBmp;
+    } else {
+        doc->m_nType = app->m_nRunMode == kModeEmail ? kTypeJpeg : kTypeTiff;
+    }
+    if (kind != kNewScanClient && app->m_hNotifyWnd) {
         // The start program answers with the parameters (WM_COPYDATA).
         postToLauncher(WPARAM(GetSafeHwnd()), 0);
         return 0;
