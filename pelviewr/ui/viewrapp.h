@@ -73,6 +73,7 @@ public:
     unsigned long m_hNotifyWnd = 0, m_nNotifyMsg = 0;
     unsigned long m_hScanClient = 0;
     bool m_bOcrPending = false;
+    alignas(4) unsigned char m_scanParameters[40] = {};  // ScnParameters from the start program
     CDocTemplate* m_pChildTemplate = nullptr;
     CDocTemplate* m_pSplitterTemplate = nullptr;
     CDocTemplate* m_pThumbnailTemplate = nullptr;

@@ -4,11 +4,25 @@
 // work adds every page, drawing objects and saving.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pelx/afx/document.h"
 #include "pelx/imaging/imagerecord.h"
 #include "pelx/viewer/doctypes.h"
+#include "pelx/viewer/scanrows.h"
+
+class CViewrView;
+struct PEEKROWREC;
+
+// What a running scan grows: made on the first scan, kept by the document.
+struct CScanState {
+    pelx::viewer::ScanTarget target;
+    CViewrView* view = nullptr;
+    bool paletteBuilt = false;
+    int pageNotices = 0;  // new-page notices of this scan
+};
 
 class CViewrDoc : public CDocument {
 public:
@@ -28,4 +42,10 @@ public:
     long m_nFaxJob = 0;
     long m_nSaveDpi = 0;
     uint64_t m_nEstimatedSize = 0;
+    // Scanning: earlier pages of a feeder scan (the current one is m_page).
+    std::vector<pelx::imaging::ImageRecord> m_earlierPages;
+    int m_nCurrentPage = 1;
+    bool m_bScanned = false;
+    std::unique_ptr<CScanState> m_pScanState;
+    LONG (*m_pRowCallBack)(DWORD, PEEKROWREC*, void*) = nullptr;
 };

@@ -48,6 +48,17 @@ constexpr UINT ID_PANE_MEASURE = 7605;
 // Messages of the main frame.
 constexpr UINT WM_VIEWER_PANEL_NOTICE = 0x405;
 constexpr UINT WM_VIEWER_SHUTDOWN_EVENT = 0x407;
+// Scanning into the viewer: the scan dialog's notice, the acquisition's
+// notices, the viewer's own start of the acquisition, and the setup posted
+// once the new document is made.
+constexpr UINT WM_VIEWER_SCAN_DIALOG = 1026;
+constexpr UINT WM_VIEWER_SCAN_NOTIFY = 1027;
+constexpr UINT WM_VIEWER_SCAN_ACQUIRE = 1030;
+constexpr UINT WM_VIEWER_SCAN_SETUP = 0x7F10;
+constexpr UINT ID_SCAN_STOP = 21680;
+constexpr UINT ID_SCAN_CANCEL = 21681;
+constexpr int CONTEXT_SCAN_ROWS = 405100;
+constexpr int CONTEXT_SCAN_RESULT = 405200;
 
 // E-mail bar controls.
 constexpr int IDC_EMAIL_LABEL = 7192;

@@ -25,7 +25,16 @@ const CMessageMap* CViewrView::ThisMap() {
         MessageMapOf<CViewrView>(CScrollView::ThisMap())
             .Command(ID_VIEW_FIT, &CViewrView::OnViewFit)
             .Command(ID_FILE_PRINT_DIRECT, &CViewrView::OnFilePrintDirect)
-            .UpdateUI(ID_PANE_MEASURE, &CViewrView::OnUpdatePane);
+            .UpdateUI(ID_PANE_MEASURE, &CViewrView::OnUpdatePane)
+            .Command(ID_SCAN_STOP, &CViewrView::OnScanStop)
+            .Command(ID_SCAN_CANCEL, &CViewrView::OnScanCancel)
+            .UpdateUI(ID_SCAN_STOP, &CViewrView::OnUpdateScanCommand)
+            .UpdateUI(ID_SCAN_CANCEL, &CViewrView::OnUpdateScanCommand)
+            .Message(WM_VIEWER_SCAN_SETUP, &CViewrView::OnScanSetup)
+            .Message(WM_COPYDATA, &CViewrView::OnCopyData)
+            .Message(WM_VIEWER_SCAN_DIALOG, &CViewrView::OnScanDialog)
+            .Message(WM_VIEWER_SCAN_ACQUIRE, &CViewrView::OnScanAcquire)
+            .Message(WM_VIEWER_SCAN_NOTIFY, &CViewrView::OnScanNotify);
     return &map;
 }
 
@@ -65,6 +74,10 @@ void CViewrView::OnDraw(CDC* dc) {
     const QRect area(0, 0, client.Width(), client.Height());
     p->fillRect(area, QColor(0x80, 0x80, 0x80));
     CViewrDoc* doc = GetDocument();
+    if (doc && doc->m_bScanned) {
+        paintScanned(*p);
+        return;
+    }
     if (!doc || !doc->m_page.allocated())
         return;
     const QRect page = fitted(area.adjusted(8, 8, -8, -8), doc->m_page.width, doc->m_page.height);
@@ -104,6 +117,10 @@ void CViewrView::OnDraw(CDC* dc) {
 void CViewrView::OnInitialUpdate() {
     SetScrollSizes(MM_TEXT, CSize(1, 1));
     CScrollView::OnInitialUpdate();
+    // A scan document starts its scan once the start-up has finished.
+    auto* app = ViewrApp();
+    if (app && (app->m_nNewDocKind == kNewScanAtStart || app->m_nNewDocKind == kNewScanClient))
+        PostMessage(WM_VIEWER_SCAN_SETUP, app->m_nNewDocKind, 0);
 }
 
 void CViewrView::OnUpdatePane(CCmdUI* ui) {

@@ -8,6 +8,7 @@
 #include "pelx/afx/view.h"
 
 class CViewrDoc;
+struct PEEKROWREC;
 
 class CViewrView : public CScrollView {
     PELX_DECLARE_MESSAGE_MAP()
@@ -27,7 +28,27 @@ public:
     // numbered in order: how tests and scripts print without a printer.
     static std::string PrintToFile(const std::string& documentPath);
 
+    // Scanning into the view (viewrscan.cpp).
+    LONG OnScanRow(const PEEKROWREC& row);
+    bool StartAcquisition();
+    void OnScanStop();
+    void OnScanCancel();
+    void OnUpdateScanCommand(CCmdUI* ui);
+    LRESULT OnScanSetup(WPARAM, LPARAM);
+    LRESULT OnCopyData(WPARAM sender, LPARAM data);
+    LRESULT OnScanDialog(WPARAM code, LPARAM);
+    LRESULT OnScanAcquire(WPARAM, LPARAM);
+    LRESULT OnScanNotify(WPARAM code, LPARAM value);
+    bool m_bStopRequested = false;
+    bool m_bCancelRequested = false;
+    int m_nZoom = 100;  // percent, while and after scanning
+
 private:
+    bool cancelRequested() const;
+    void endScan(WPARAM code, LPARAM value);
+    bool resultIntoPages(LPARAM value);
+    void closeViewer();
+    void paintScanned(class QPainter& p);
     QImage displayCache_;
     const void* displayCacheOf_ = nullptr;
 };

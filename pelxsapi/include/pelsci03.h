@@ -132,6 +132,10 @@ PELSCI_API SHORT ScnStartImageAcquire(HSCANCLIENT client, HWND notifyWindow, SHO
                                       void* peekData);
 PELSCI_API SHORT ScnAbortImageAcquire(HSCANCLIENT client);
 PELSCI_API void ScnDestroyScanSession(HSCANCLIENT client);
+// TRUE when `image` is the in-memory result this process's library made for
+// the client's last scan: a done notice's long parameter is an address only
+// then (a message from another program may carry any number).
+PELSCI_API BOOL ScnIsMemoryImage(HSCANCLIENT client, const void* image);
 // Copies the current page's file path (terminated) when that file exists:
 // -12 for no buffer, a size below 1 or a path that does not fit; -21 when
 // there is no such file.

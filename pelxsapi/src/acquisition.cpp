@@ -159,6 +159,11 @@ void ScnDestroyScanSession(HSCANCLIENT client) {
         local->memoryImage = nullptr;
 }
 
+BOOL ScnIsMemoryImage(HSCANCLIENT client, const void* image) {
+    const LocalClientState* local = image ? findLocalState(client) : nullptr;
+    return local && local->memoryImage == image ? TRUE : FALSE;
+}
+
 SHORT ScnGetImageFileName(HSCANCLIENT client, char* buffer, int size) {
     RecordLock r(client);
     if (!r)

@@ -406,6 +406,11 @@ TEST_F(AcquireTest, MemoryImageReplacesThePageFile) {
     DWORD headerSize = 0;
     std::memcpy(&headerSize, reinterpret_cast<const void*>(image), 4);
     EXPECT_EQ(headerSize, 40u);
+    // Only this address is the client's image; any other number is not.
+    EXPECT_TRUE(ScnIsMemoryImage(client, reinterpret_cast<const void*>(image)));
+    EXPECT_FALSE(ScnIsMemoryImage(client, reinterpret_cast<const void*>(image + 4)));
+    EXPECT_FALSE(ScnIsMemoryImage(client, nullptr));
+    EXPECT_FALSE(ScnIsMemoryImage(client + 1, reinterpret_cast<const void*>(image)));
 }
 
 // The boxes a user meets most say what happened and what to do: their words,
