@@ -1,7 +1,7 @@
 // Copies: the upload scans the feeder into the device's memory, the download
 // prints the copies. The simulated device prints into its output folder (one
-// PDF per job, a page per printed sheet); a
-// SANE scanner's copies are printed on the desktop's printer through CUPS.
+// PDF per job, a page per printed sheet); a SANE scanner's copies are printed
+// through CUPS on the printer of the device's record.
 // Each end is posted as `message` with the caller's word and the status.
 
 #include <QImage>
