@@ -93,7 +93,14 @@ private:
 };
 
 std::mutex g_mutex;
-std::map<DWORD, std::unique_ptr<PaperWatch>> g_watches;
+
+// Made after the scanner backend, so that at the process's end the watches
+// stop before the backend they read goes away.
+std::map<DWORD, std::unique_ptr<PaperWatch>>& watches() {
+    [[maybe_unused]] static ScannerBackend& backend = scannerBackend();
+    static std::map<DWORD, std::unique_ptr<PaperWatch>> all;
+    return all;
+}
 
 }  // namespace
 
@@ -108,7 +115,7 @@ void watchPaper(const std::shared_ptr<Device>& device) {
     if (device->simulated())
         return;
     std::lock_guard lk(g_mutex);
-    auto& w = g_watches[device->id()];
+    auto& w = watches()[device->id()];
     if (!w)
         w = std::make_unique<PaperWatch>(device);
     ++w->users;
@@ -118,11 +125,11 @@ void unwatchPaper(DWORD deviceId) {
     std::unique_ptr<PaperWatch> ended;
     {
         std::lock_guard lk(g_mutex);
-        auto it = g_watches.find(deviceId);
-        if (it == g_watches.end() || --it->second->users > 0)
+        auto it = watches().find(deviceId);
+        if (it == watches().end() || --it->second->users > 0)
             return;
         ended = std::move(it->second);
-        g_watches.erase(it);
+        watches().erase(it);
     }
     // Joined outside the lock: the watch's last poll may still be under way.
 }
