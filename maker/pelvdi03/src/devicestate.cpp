@@ -203,7 +203,6 @@ void encodePhysical(const PhysicalState& s, QJsonObject& root) {
     root["pageMilliseconds"] = s.pageMilliseconds;
     root["pagesScanned"] = static_cast<qint64>(s.pagesScanned);
     root["pagesPrinted"] = static_cast<qint64>(s.pagesPrinted);
-    root["sensedPaper"] = s.sensedPaper;
 }
 
 void encodeRegistrations(const Registrations& s, QJsonObject& root) {
@@ -281,7 +280,6 @@ void decodePhysical(const QJsonObject& root, PhysicalState& s) {
     s.pageMilliseconds = root["pageMilliseconds"].toInt(800);
     s.pagesScanned = root["pagesScanned"].toInteger();
     s.pagesPrinted = root["pagesPrinted"].toInteger();
-    s.sensedPaper = root["sensedPaper"].toInt(-1);
 }
 
 void decodeRegistrations(const QJsonObject& root, Registrations& s) {

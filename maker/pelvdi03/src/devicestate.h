@@ -79,8 +79,6 @@ struct PhysicalState {
     int32_t pageMilliseconds = 800;  // how long the simulated device takes for a page
     int64_t pagesScanned = 0;
     int64_t pagesPrinted = 0;
-    // A scanner's paper sensor as last told: -1 not known, 0 empty, 1 paper.
-    int32_t sensedPaper = -1;
 };
 
 // Who uses what of the device, across the programs of the session: the

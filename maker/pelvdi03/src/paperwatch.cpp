@@ -44,33 +44,23 @@ public:
 
 private:
     void run() {
+        std::optional<bool> last;  // what the sensor said at the last read
         std::unique_lock lk(mutex_);
         while (!wake_.wait_for(lk, std::chrono::milliseconds(g_intervalMs.load()),
                                [this] { return stop_; })) {
             lk.unlock();
-            const bool goOn = poll();
+            const bool goOn = poll(&last);
             lk.lock();
             if (!goOn)
                 return;
         }
     }
 
-    // What the sensor said last is kept in the device's state, so that of
-    // the programs watching the same scanner only one tells of a change.
-    void remember(int paper, int* before) {
-        device_->store().update([&](DeviceState& s) {
-            *before = s.sensedPaper;
-            s.sensedPaper = paper;
-            return *before != paper;
-        });
-    }
-
     // One look at the sensor. False when the scanner has none.
-    bool poll() {
+    bool poll(std::optional<bool>* last) {
         const DWORD id = device_->id();
-        int before = -1;
         if (!someoneWaitsForPaper(id)) {
-            remember(-1, &before);  // the next holder hears of paper already waiting
+            last->reset();  // the next holder hears of paper already waiting
             return true;
         }
         DeviceState s;
@@ -87,11 +77,11 @@ private:
                           << "has no paper sensor; paper is not watched";
             return false;
         }
-        remember(*paper ? 1 : 0, &before);
-        if (*paper && before != 1)
+        if (*paper && *last != true)
             announcePaperLoaded(id, true);
-        else if (!*paper && before == 1)
+        else if (!*paper && *last == true)
             announcePaperRemoved(id);
+        *last = *paper;
         return true;
     }
 
