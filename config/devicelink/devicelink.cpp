@@ -25,6 +25,26 @@ bool setDeviceValue(DWORD id, const std::string& name, const std::string& value)
     return GetDeviceValue(id, name.c_str(), copy.data(), 0) == ERROR_SUCCESS;
 }
 
+// A device's copies go to the queue its record names ("Printer"), else to
+// the queue whose driver is the record's ("PrinterDriver") or the product's
+// ("PrtDrvName").
+std::string devicePrinter(DWORD id) {
+    if (std::string queue = deviceValue(id, "Printer"); !queue.empty())
+        return queue;
+    std::string driver = deviceValue(id, "PrinterDriver");
+    if (driver.empty()) {
+        LoadGlobalStrings(GetConfigModule());
+        char buf[256] = {};
+        if (GetGlobalString("PrtDrvName", buf, sizeof buf) > 0)
+            driver = buf;
+    }
+    char name[256] = {};
+    if (driver.empty() || FindPrinterByDriver(driver.c_str(), name, sizeof name) <= 0)
+        return {};
+    name[sizeof name - 1] = '\0';
+    return name;
+}
+
 int collect(const char*, HKEY, DWORD id, WORD, LONG portId, const char*, WORD, LONG, const char*,
             void* user) {
     static_cast<std::vector<std::pair<DWORD, LONG>>*>(user)->emplace_back(id, portId);
@@ -65,6 +85,7 @@ vdi::ProductLink deviceLibraryLink() {
     l.deviceValue = &deviceValue;
     l.setDeviceValue = &setDeviceValue;
     l.devicePort = [](DWORD id) { return GetDevicePortID(id); };
+    l.devicePrinter = &devicePrinter;
     l.devices = &devices;
     l.productIniPath = &productIniPath;
     return l;

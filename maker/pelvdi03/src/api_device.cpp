@@ -6,6 +6,7 @@
 #include "clients.h"
 #include "device.h"
 #include "internal.h"
+#include "paperwatch.h"
 #include "pelvdi03.h"
 #include "sensors.h"
 #include "sessions.h"
@@ -31,11 +32,14 @@ void switchDevice(Client& c, std::shared_ptr<Device> device) {
         c.device = std::move(device);
         return;
     }
-    if (c.device)
+    if (c.device) {
         releaseFeederObject(c.device->id());
+        unwatchPaper(c.device->id());
+    }
     DeviceState s;
     device->store().read(&s);
     holdFeederObject(device->id(), !s.feeder.empty());
+    watchPaper(device);
     c.device = std::move(device);
 }
 
@@ -77,6 +81,7 @@ LONG vdiUnregisterClient(HVDICLIENT handle) {
         return changed;
     });
     releaseFeederObject(c->device->id());
+    unwatchPaper(c->device->id());
     removeClient(handle);
     return VDI_OK;
 }

@@ -12,6 +12,17 @@ using namespace pelx::vdi;
 
 namespace {
 
+// The bytes a value takes in a buffer of `size` bytes: numbers may go into
+// fewer bytes when they fit them; texts take their terminating zero.
+DWORD valueSize(const ObjectSpec& spec, const Bytes& value, DWORD size) {
+    const size_t whole = value.size() + (spec.type == VDI_TYPE_TEXT ? 1 : 0);
+    if (whole <= size)
+        return static_cast<DWORD>(whole);
+    const bool fits = isNumberType(spec.type) && std::all_of(value.begin() + size, value.end(),
+                                                             [](uint8_t b) { return b == 0; });
+    return fits ? size : static_cast<DWORD>(whole);
+}
+
 // Copies a value out: numbers may go into fewer bytes when they fit them.
 LONG giveValue(const ObjectSpec& spec, const Bytes& value, void* buffer, DWORD size, WORD* type,
                DWORD* length) {
@@ -123,23 +134,43 @@ LONG vdiDOXReadTrap(HVDICLIENT handle, WORD* object, void* value, DWORD size, DW
     std::shared_ptr<Client> c;
     if (LONG r = checkDox(handle, &c); r < 0)
         return r;
+    // The change stays queued until it is read whole: a caller whose buffer
+    // is too small learns the size and can ask again with a larger one.
+    // Entries for objects this library does not know are dropped on the way.
     std::optional<ObjectChange> change;
+    const ObjectSpec* spec = nullptr;
+    DWORD needed = 0;
     const LONG r = c->device->store().update([&](DeviceState& s) {
-        for (auto& d : s.dox)
-            if (d.holder.isSelf() && d.holder.client == handle && !d.queue.empty()) {
+        bool dropped = false;
+        for (auto& d : s.dox) {
+            if (!d.holder.isSelf() || d.holder.client != handle)
+                continue;
+            while (!d.queue.empty()) {
+                spec = findObject(d.queue.front().object);
+                if (!spec) {
+                    d.queue.pop_front();
+                    dropped = true;
+                    continue;
+                }
+                needed = valueSize(*spec, d.queue.front().value, size);
+                if (needed > size)
+                    return dropped;
                 change = d.queue.front();
                 d.queue.pop_front();
                 return true;
             }
-        return false;
+        }
+        return dropped;
     });
     if (r < 0)
         return r;
-    if (!change)
-        return 0;
-    const ObjectSpec* spec = findObject(change->object);
-    if (!spec)
-        return 0;
+    if (!change) {
+        if (needed == 0)
+            return 0;
+        if (length)
+            *length = needed;
+        return VDI_E_BUFFER_TOO_SMALL;
+    }
     if (object)
         *object = change->object;
     const LONG given = giveValue(*spec, change->value, value, size, type, length);

@@ -1,11 +1,16 @@
 // Copies: the upload scans the feeder into the device's memory, the download
-// prints the copies. The simulated device prints into its output folder; a
-// SANE scanner's copies are printed on the desktop's printer through CUPS.
+// prints the copies. The simulated device prints into its output folder (one
+// PDF per job, a page per printed sheet); a SANE scanner's copies are printed
+// through CUPS on the printer of the device's record.
 // Each end is posted as `message` with the caller's word and the status.
 
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "clients.h"
@@ -25,6 +30,9 @@ namespace fs = std::filesystem;
 
 namespace pelx::vdi {
 namespace {
+
+// Copies are scanned at 300 dpi and printed at the same resolution.
+constexpr double kPrintDpi = 300.0;
 
 struct CopyOptions {
     int count;
@@ -101,8 +109,7 @@ public:
         const int total = options_.count * static_cast<int>(pages_.size());
         if (printed_ >= total)
             return end(VDI_OK);
-        const LONG r = printSheet(printed_ % static_cast<int>(pages_.size()),
-                                  printed_ / static_cast<int>(pages_.size()) + 1);
+        const LONG r = printSheet(printed_ % static_cast<int>(pages_.size()));
         if (r < 0)
             return end(r);
         ++printed_;
@@ -113,6 +120,7 @@ public:
     void destroy() override {
         done_ = true;
         stopTimer();
+        closePdf(false);
     }
 
 private:
@@ -127,22 +135,57 @@ private:
                             Qt::SmoothTransformation);
     }
 
-    LONG printSheet(int page, int copy) {
+    // Sheets go into one PDF per job, written beside its final name and
+    // renamed into place once the last sheet is in.
+    fs::path pdfPath() const {
+        return device_->store().folder() / "output" / ("copy" + std::to_string(job_) + ".pdf");
+    }
+    fs::path partPath() const { return pdfPath().string() + ".part"; }
+
+    LONG printSheet(int page) {
         const QImage image = scaledPage(static_cast<size_t>(page));
         if (image.isNull())
             return VDI_E_PRINT_FAILED;
-        const fs::path dir = device_->store().folder() / "output";
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        const fs::path f = dir / ("copy" + std::to_string(job_) + "-" + std::to_string(copy) + "-" +
-                                  std::to_string(page + 1) + ".png");
-        if (!image.save(QString::fromStdString(f.string()), "PNG"))
-            return VDI_E_PRINT_FAILED;
+        const QPageSize sheet(QSizeF(image.width() / kPrintDpi, image.height() / kPrintDpi),
+                              QPageSize::Inch, QString(), QPageSize::ExactMatch);
+        if (!pdf_) {
+            std::error_code ec;
+            fs::create_directories(pdfPath().parent_path(), ec);
+            pdf_ = std::make_unique<QPdfWriter>(QString::fromStdString(partPath().string()));
+            pdf_->setResolution(static_cast<int>(kPrintDpi));
+            pdf_->setPageMargins(QMarginsF());
+            pdf_->setPageSize(sheet);
+            painter_ = std::make_unique<QPainter>();
+            if (!painter_->begin(pdf_.get()))
+                return VDI_E_PRINT_FAILED;
+        } else {
+            pdf_->setPageSize(sheet);
+            if (!pdf_->newPage())
+                return VDI_E_PRINT_FAILED;
+        }
+        painter_->drawImage(QRect(QPoint(0, 0), image.size()), image);
         device_->store().update([](DeviceState& s) {
             ++s.pagesPrinted;
             return true;
         });
         return VDI_OK;
+    }
+
+    // Closes the job's PDF: in place when complete, removed otherwise.
+    LONG closePdf(bool complete) {
+        if (!pdf_)
+            return VDI_OK;
+        const bool ended = painter_->isActive() && painter_->end();
+        painter_.reset();
+        pdf_.reset();
+        std::error_code ec;
+        if (complete && ended) {
+            fs::rename(partPath(), pdfPath(), ec);
+            if (!ec)
+                return VDI_OK;
+        }
+        fs::remove(partPath(), ec);
+        return complete ? VDI_E_PRINT_FAILED : VDI_OK;
     }
 
     // On the desktop's printer, through the windows module.
@@ -156,7 +199,7 @@ private:
             if (pages.back().isNull())
                 return VDI_E_PRINT_FAILED;
         }
-        const LONG r = ui->printCopies(pages, options_.count);
+        const LONG r = ui->printCopies(pages, options_.count, device_->record().printer);
         if (r < 0)
             return r;
         device_->store().update([&](DeviceState& s) {
@@ -171,6 +214,8 @@ private:
             return;
         done_ = true;
         stopTimer();
+        if (const LONG closed = closePdf(status >= 0); status >= 0)
+            status = closed;
         if (window_)
             PostMessage(window_, message_, word_, status);
     }
@@ -185,6 +230,8 @@ private:
     int64_t job_ = 0;
     int printed_ = 0;
     bool done_ = false;
+    std::unique_ptr<QPdfWriter> pdf_;
+    std::unique_ptr<QPainter> painter_;
 };
 
 }  // namespace

@@ -81,6 +81,8 @@ std::optional<DeviceRecord> deviceRecord(DWORD id) {
     const auto l = link();
     r.portId = model.empty() || !l || !l->devicePort ? 0 : l->devicePort(id);
     r.iniFile = deviceValue(id, "DevIniFile");
+    if (l && l->devicePrinter)
+        r.printer = l->devicePrinter(id);
     return r;
 }
 

@@ -20,6 +20,7 @@ struct DeviceRecord {
     std::string saneOptions;  // "name=value;name=value", applied after ours
     LONG portId = 0;
     std::string iniFile;  // "DevIniFile", empty when not installed
+    std::string printer;  // the CUPS printer its copies go to, empty: the desktop's default
 };
 
 // The default device ID; the simulated device's ID when none is installed.

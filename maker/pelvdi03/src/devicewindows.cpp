@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 #include "device.h"
@@ -22,6 +24,8 @@
 
 namespace pelx::vdi {
 namespace {
+
+Q_LOGGING_CATEGORY(lcCopyPrinter, "pelx.vdi.print")
 
 class StatusWindow : public QWidget {
 public:
@@ -101,13 +105,31 @@ LONG showStatusWindow(const std::shared_ptr<Device>& device) {
     return VDI_OK;
 }
 
-LONG printCopies(const std::vector<QImage>& pages, int count) {
+LONG printCopies(const std::vector<QImage>& pages, int count, const std::string& wanted) {
     QPrinter printer(QPrinter::HighResolution);
     if (const char* pdf = std::getenv("PELX_COPY_PDF"); pdf && *pdf) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromLocal8Bit(pdf));
-    } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        return VDI_E_PRINTER_OFFLINE;
+    } else {
+        std::vector<std::string> available;
+        for (const QString& name : QPrinterInfo::availablePrinterNames())
+            available.push_back(name.toStdString());
+        const std::string chosen =
+            copyPrinter(wanted, available, QPrinterInfo::defaultPrinterName().toStdString());
+        if (chosen.empty()) {
+            qCWarning(lcCopyPrinter).noquote()
+                << "cannot print the copy:"
+                << (wanted.empty() ? QStringLiteral("the device names no printer")
+                                   : QStringLiteral("the device's printer \"%1\" is not set up")
+                                         .arg(QString::fromStdString(wanted)))
+                << "and the desktop has no default printer";
+            return VDI_E_PRINTER_OFFLINE;
+        }
+        if (chosen != wanted && !wanted.empty())
+            qCInfo(lcCopyPrinter).noquote()
+                << "the device's printer" << QString::fromStdString(wanted)
+                << "is not set up; the copy goes to" << QString::fromStdString(chosen);
+        printer.setPrinterName(QString::fromStdString(chosen));
     }
     printer.setCopyCount(count);
     QPainter painter;
@@ -127,6 +149,17 @@ LONG printCopies(const std::vector<QImage>& pages, int count) {
     painter.end();
     return VDI_OK;
 }
+
+}  // namespace
+
+std::string copyPrinter(const std::string& wanted, const std::vector<std::string>& available,
+                        const std::string& fallback) {
+    if (!wanted.empty() && std::find(available.begin(), available.end(), wanted) != available.end())
+        return wanted;
+    return fallback;
+}
+
+namespace {
 
 const UiFunctions kFunctions{&showAboutBox, &showStatusWindow, &printCopies};
 

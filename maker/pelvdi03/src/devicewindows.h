@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pelx/wintypes.h"
 
@@ -28,6 +29,11 @@ std::unique_ptr<QDialog> makeAboutBox(Device& device);
 // The status window of a device (not shown yet); it reads the device's
 // state again every second while it is visible.
 std::unique_ptr<QWidget> makeStatusWindow(std::shared_ptr<Device> device);
+
+// The printer a copy goes to: `wanted` when it is one of `available`, else
+// `fallback` (the desktop's default); empty when there is neither.
+std::string copyPrinter(const std::string& wanted, const std::vector<std::string>& available,
+                        const std::string& fallback);
 
 // Windows cannot open without a widget application, nor while message
 // boxes are answered from a script (tests, automation).

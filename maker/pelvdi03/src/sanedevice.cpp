@@ -18,6 +18,7 @@
 
 #include "device.h"
 #include "internal.h"
+#include "paperwatch.h"
 #include "pelvdi03.h"
 #include "saneconfig.h"
 #include "scanner.h"
@@ -307,10 +308,7 @@ public:
         auto s = scannerBackend().open(record_.saneName, &status);
         if (!s)
             return false;
-        for (const char* sensor : {"page-loaded", "document-loaded", "adf-loaded", "paper-in"})
-            if (auto v = s->number(sensor))
-                return *v != 0;
-        return false;
+        return paperSensor(*s).value_or(false);
     }
 
     LONG testPort() override {

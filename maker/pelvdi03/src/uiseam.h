@@ -19,9 +19,11 @@ class Device;
 struct UiFunctions {
     LONG (*aboutBox)(Device& device);
     LONG (*statusWindow)(const std::shared_ptr<Device>& device);
-    // Prints `count` copies of the pages; PELX_COPY_PDF names a PDF to print
-    // into instead. VDI_E_PRINTER_OFFLINE without a printer.
-    LONG (*printCopies)(const std::vector<QImage>& pages, int count);
+    // Prints `count` copies of the pages on `printer` (a CUPS queue), or on
+    // the desktop's default printer when CUPS has no such queue;
+    // PELX_COPY_PDF names a PDF to print into instead.
+    // VDI_E_PRINTER_OFFLINE when there is neither printer.
+    LONG (*printCopies)(const std::vector<QImage>& pages, int count, const std::string& printer);
 };
 
 // The module's functions, or null when it cannot be loaded (said once in the

@@ -234,6 +234,11 @@ LONG UploadSession::deliverRows() {
     bool pageDone = false;
     const RowTarget target{page_.scanLine(rows_), static_cast<size_t>(page_.bytesPerLine), want};
     const LONG got = source_->takeRows(target, &pageDone);
+    if (got == VDI_E_SHORT_PAGE && inPage_) {
+        // Stopped early: the rows received make the last page.
+        const LONG saved = finishPage(rows_);
+        return saved < 0 ? saved : got;
+    }
     if (got < 0)
         return got;
     if (!peek_ || !(mode_ & UDM_PEEK_ROWS)) {

@@ -287,6 +287,44 @@ TEST_F(Objects, AChangeReachesTheRegisteredWindowAndReadTrapGivesIt) {
     }));
 }
 
+// A change that does not fit the caller's buffer waits for a larger one, and
+// queued entries of objects the library does not know are passed over.
+TEST_F(Objects, ReadTrapKeepsAChangeTooLongForTheBufferAndSkipsUnknownObjects) {
+    const HVDICLIENT watcher = vdiRegisterClient("sheet", 0);
+    clients_.push_back(watcher);
+    ASSERT_NE(vdiDOXRegister(watcher, recorder(), kDoxMessage), 0);
+    ASSERT_EQ(vdiDOXEnableNotification(watcher, VDI_OBJ_FAX_HEADER, VDI_OBJ_VOLUME), VDI_OK);
+    const HVDICLIENT writer = client("writer");
+    EXPECT_GT(vdiUIMSetDOXString(writer, VDI_OBJ_FAX_HEADER, "Main office", "header"), 0);
+    EXPECT_GT(vdiUIMSetDOXInteger(writer, VDI_OBJ_VOLUME, 21, "volume"), 0);
+    // An entry of an object this library does not know (left by another
+    // version of it) ahead of both.
+    ASSERT_EQ(StateStore(0).update([&](DeviceState& s) {
+        for (auto& d : s.dox)
+            if (d.holder.client == watcher)
+                d.queue.push_front(ObjectChange{9999, VDI_TYPE_INTEGER, Bytes{1, 0, 0, 0}});
+        return true;
+    }),
+              VDI_OK);
+
+    WORD object = 0, type = 0;
+    char text[64] = {};
+    DWORD len = 0;
+    EXPECT_EQ(vdiDOXReadTrap(watcher, &object, text, 4, &len, &type), VDI_E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(len, 12u);  // "Main office" and its zero
+    EXPECT_EQ(vdiDOXReadTrap(watcher, &object, text, 4, &len, &type), VDI_E_BUFFER_TOO_SMALL);
+    len = 0;
+    EXPECT_EQ(vdiDOXReadTrap(watcher, &object, text, sizeof text, &len, &type), 1);
+    EXPECT_EQ(object, VDI_OBJ_FAX_HEADER);
+    EXPECT_STREQ(text, "Main office");
+    EXPECT_EQ(len, 12u);
+    LONG value = 0;
+    EXPECT_EQ(vdiDOXReadTrap(watcher, &object, &value, sizeof value, &len, &type), 1);
+    EXPECT_EQ(object, VDI_OBJ_VOLUME);
+    EXPECT_EQ(value, 21);
+    EXPECT_EQ(vdiDOXReadTrap(watcher, &object, &value, sizeof value, &len, &type), 0);
+}
+
 TEST_F(Objects, OffLineReadsGiveTheLastValueAndWritesAreRefused) {
     const HVDICLIENT c = client();
     EXPECT_GT(vdiUIMSetDOXInteger(c, VDI_OBJ_VOLUME, 0, "volume"), 0);

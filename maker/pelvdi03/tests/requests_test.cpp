@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "pdftools.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/testing/peerprocess.h"
+#include "pelx/vdi/devicecontrol.h"
 #include "vdifixture.h"
 
 namespace fs = std::filesystem;
 using namespace pelx::vdi::testing;
 namespace img = pelx::imaging;
+namespace pdftest = pelx::imaging::pdftest;
+using pelx::vdi::DeviceControl;
 
 namespace {
 
@@ -46,6 +50,14 @@ protected:
     }
     bool waitFor(UINT message) {
         return pumpUntil([&] { return reply(message).has_value(); });
+    }
+    // What the device printed into its output tray (no partial files).
+    std::vector<fs::path> printedFiles() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::recursive_directory_iterator(rootPath()))
+            if (e.is_regular_file() && e.path().parent_path().filename() == "output")
+                out.push_back(e.path());
+        return out;
     }
     static VDIRUNPROGRAMREQUEST run(const std::string& file, const std::string& params,
                                     HWND answer) {
@@ -79,15 +91,46 @@ TEST_F(Requests, CopyScansTheFeederThenPrintsTheCopies) {
     EXPECT_EQ(reply(2031)->lParam, 0);
     EXPECT_EQ(vdiUpDnDestroy(down), VDI_OK);
 
-    // Two copies of two pages at half size in the device's output tray.
-    std::vector<fs::path> printed;
-    for (const auto& e : fs::recursive_directory_iterator(rootPath()))
-        if (e.path().parent_path().filename() == "output")
-            printed.push_back(e.path());
-    ASSERT_EQ(printed.size(), 4u);
-    img::FileInfo info;
-    ASSERT_EQ(img::fileInfo(printed[0], info), img::kSuccess);
-    EXPECT_EQ(info.width, 1296);  // 8.64 in at 300 dpi, halved
+    // Two copies of two pages at half size in one PDF in the device's output tray.
+    const auto printed = printedFiles();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].filename().string().rfind("copy", 0), 0u);
+    EXPECT_EQ(printed[0].extension(), ".pdf");
+    ASSERT_EQ(pdftest::pdfPageCount(printed[0]), 4);
+    for (const auto& page : pdftest::pdfPageSizes(printed[0])) {
+        EXPECT_NEAR(page.width, 8.64 * 72 / 2, 1);  // the sensor's width, halved
+        EXPECT_NEAR(page.height, 11 * 72 / 2, 1);
+    }
+    EXPECT_NE(DeviceControl().report().find("pages printed: 4"), std::string::npos);
+}
+
+// A scan stopped early keeps the rows received as the last page of the copy,
+// so the printing that follows has them to print.
+TEST_F(Requests, ACopyStoppedEarlyPrintsThePartOfThePageReceived) {
+    loadFeeder({makeSheet("a.png", 425, 550, 50)});
+    std::string error;
+    ASSERT_TRUE(DeviceControl().faultUploadError(VDI_E_SHORT_PAGE, &error)) << error;
+    const HVDICLIENT c = client();
+    const HWND w = recorder();
+    HUPDNSESSION up = 0;
+    ASSERT_EQ(vdiUpDnUploadCopy(c, w, 2030, 1024, 1, 2, 50, 100, 0, 2, 0, 0, &up), VDI_OK);
+    ASSERT_TRUE(waitFor(2030));
+    EXPECT_EQ(reply(2030)->lParam, VDI_E_SHORT_PAGE);
+    EXPECT_EQ(vdiUpDnDestroy(up), VDI_OK);
+    ASSERT_TRUE(DeviceControl().clearFaults(&error)) << error;
+
+    HUPDNSESSION down = 0;
+    ASSERT_EQ(vdiUpDnDownloadCopy(c, w, 2031, 1024, 1, 2, 50, 100, 0, 2, 0, &down), VDI_OK);
+    ASSERT_TRUE(waitFor(2031));
+    EXPECT_EQ(reply(2031)->lParam, 0);
+    EXPECT_EQ(vdiUpDnDestroy(down), VDI_OK);
+    const auto printed = printedFiles();
+    ASSERT_EQ(printed.size(), 1u);
+    const auto pages = pdftest::pdfPageSizes(printed[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].width, 8.64 * 72, 1);
+    EXPECT_GT(pages[0].height, 0);
+    EXPECT_LT(pages[0].height, 11 * 72 / 2) << "a third of the page came through";
 }
 
 TEST_F(Requests, CopyWithAnEmptyFeederEndsWithNoDocument) {

@@ -2,10 +2,15 @@
 // options, how lines become rows, and uploads with scanner faults and pages
 // of unknown length.
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 
+#include "paperwatch.h"
+#include "pelelo03.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/vdi/devicecontrol.h"
@@ -219,6 +224,105 @@ TEST_F(FakeScannerUpload, AScannerFaultAtStartOrMidPageEndsWithItsStatus) {
     backend_.model.failAtLine = -1;
     backend_.model.startStatus = VDI_E_NO_PAPER;
     EXPECT_EQ(upload(tempDir() / "b.bmp"), VDI_E_NO_PAPER);
+}
+
+// A scanner whose only option is a paper sensor the test moves.
+class SensorBackend : public ScannerBackend {
+public:
+    std::atomic<int> paper{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> opens{0};
+    std::atomic<bool> hasSensor{true};
+
+    std::unique_ptr<Scanner> open(const std::string&, LONG* status) override {
+        ++opens;
+        *status = VDI_OK;
+        return std::make_unique<SensorScanner>(this);
+    }
+
+private:
+    class SensorScanner : public FakeScanner {
+    public:
+        explicit SensorScanner(SensorBackend* b) : backend_(b) {}
+        std::optional<double> number(const std::string& name) override {
+            if (name != "page-loaded" || !backend_->hasSensor)
+                return std::nullopt;
+            ++backend_->reads;
+            return backend_->paper.load();
+        }
+
+    private:
+        SensorBackend* backend_;
+    };
+};
+
+class PaperSensor : public VdiTest {
+protected:
+    void SetUp() override {
+        VdiTest::SetUp();
+        setPaperPollInterval(std::chrono::milliseconds(20));
+        previous_ = setScannerBackend(&backend_);
+        std::string error;
+        ASSERT_TRUE(useDevice("sane:fake", &error)) << error;
+    }
+    void TearDown() override {
+        for (HOBJECT h : held_)
+            ObjUnregisterObject(h);
+        VdiTest::TearDown();  // the clients go, and with them the watch
+        setScannerBackend(previous_);
+        setPaperPollInterval(std::chrono::seconds(1));
+    }
+    HOBJECT holdTrigger(DWORD device) {
+        const HOBJECT h = ObjRegisterObject("UITrigger", device);
+        held_.push_back(h);
+        return h;
+    }
+    static LONG value(HOBJECT h) {
+        LONG v = -1;
+        WORD type = 0;
+        ObjGetValue(h, &type, &v, sizeof v);
+        return v;
+    }
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+    SensorBackend backend_;
+    ScannerBackend* previous_ = nullptr;
+    std::vector<HOBJECT> held_;
+};
+
+TEST_F(PaperSensor, PaperRaisesUITriggerWhileAProgramHoldsIt) {
+    const HVDICLIENT c = client();
+    const DWORD device = static_cast<DWORD>(vdiDevGetInfo(c, VDI_INFO_DEVICE_ID));
+    backend_.paper = 1;
+    settle();
+    EXPECT_EQ(backend_.reads, 0) << "nobody holds UITrigger: the sensor is left alone";
+
+    const HOBJECT trigger = holdTrigger(device);
+    ASSERT_TRUE(pumpUntil([&] { return value(trigger) == 1; })) << "paper already waiting";
+    ObjSetValueInt(trigger, 0, 0);  // the prompt takes the notice
+    settle();
+    EXPECT_EQ(value(trigger), 0) << "paper that stays is told once";
+    backend_.paper = 0;
+    ASSERT_TRUE(pumpUntil([&] { return value(trigger) == 2; })) << "the feeder emptied";
+    backend_.paper = 1;
+    ASSERT_TRUE(pumpUntil([&] { return value(trigger) == 1; })) << "paper put in again";
+
+    ObjUnregisterObject(trigger);
+    held_.clear();
+    settle();
+    const int reads = backend_.reads;
+    settle();
+    EXPECT_EQ(backend_.reads, reads) << "polling stopped with the last holder";
+}
+
+TEST_F(PaperSensor, AScannerWithoutASensorIsNotReadAgain) {
+    backend_.hasSensor = false;
+    const HVDICLIENT c = client();
+    const HOBJECT trigger = holdTrigger(static_cast<DWORD>(vdiDevGetInfo(c, VDI_INFO_DEVICE_ID)));
+    backend_.paper = 1;
+    ASSERT_TRUE(pumpUntil([&] { return backend_.opens > 0; }));
+    settle();
+    EXPECT_EQ(backend_.opens, 1) << "looked once, found no sensor";
+    EXPECT_EQ(value(trigger), 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "device.h"
 #include "devicewindows.h"
@@ -63,5 +65,29 @@ TEST_F(Windows, TheStatusWindowFollowsTheFeeder) {
     EXPECT_TRUE(showsText(*window, "next: letter.png"));
     shoot(*window, "statuswindow");
 }
+
+struct PrinterCase {
+    const char* name;
+    std::string wanted;
+    std::vector<std::string> available;
+    std::string fallback;
+    std::string chosen;
+};
+
+class CopyPrinter : public ::testing::TestWithParam<PrinterCase> {};
+
+TEST_P(CopyPrinter, TheDevicesPrinterElseTheDesktopsDefault) {
+    const PrinterCase& c = GetParam();
+    EXPECT_EQ(copyPrinter(c.wanted, c.available, c.fallback), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CopyPrinter,
+    ::testing::Values(PrinterCase{"DevicesOwn", "Office", {"Hall", "Office"}, "Hall", "Office"},
+                      PrinterCase{"NotSetUp", "Office", {"Hall"}, "Hall", "Hall"},
+                      PrinterCase{"NoneNamed", "", {"Hall"}, "Hall", "Hall"},
+                      PrinterCase{"Neither", "Office", {}, "", ""},
+                      PrinterCase{"CaseMatters", "office", {"Office"}, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -185,11 +185,9 @@ TEST_F(SheetCoreTest, DeviceObjectAccessEndsWhenTheDeviceSaysSoOrFails) {
     EXPECT_NE(first.value(1).number, 3);
 }
 
-// Both ends of a change read: a change that does not fit the caller's
-// buffer must stay queued (with the length it needs) for a larger one. The
-// device library takes it off its queue before it checks the size, so the
-// change is lost; enable this test once it checks first.
-TEST_F(SheetCoreTest, DISABLED_AChangeTooLongForTheBufferWaitsForALargerOne) {
+// A change too long for the caller's buffer stays queued, with the length it
+// needs, for a larger one.
+TEST_F(SheetCoreTest, AChangeTooLongForTheBufferWaitsForALargerOne) {
     ASSERT_TRUE(core->open());
     setObjectElsewhere(VDI_OBJ_FORWARD_NUMBER, kTypeText, "5550123");
     WORD object = 0, type = 0;

@@ -14,6 +14,7 @@
 
 #include "copyboxes.h"
 #include "copyjob.h"
+#include "pdftools.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "startfixture.h"
 #include "startmessages.h"
@@ -22,6 +23,7 @@ namespace pelx::start::testing {
 namespace {
 
 namespace fs = std::filesystem;
+namespace pdftest = pelx::imaging::pdftest;
 using namespace std::chrono_literals;
 using copy::CopyBox;
 using copy::copyBoxCode;
@@ -123,14 +125,17 @@ TEST_F(CopyJobTest, ACopyPrintsEveryPageAsManyTimesAsAskedAtTheChosenSize) {
     EXPECT_EQ(replies().size(), 1u);
 
     const auto pages = stored();
-    const auto sheets = printed();
+    const auto pdfs = printed();
     ASSERT_EQ(pages.size(), 2u);
-    ASSERT_EQ(sheets.size(), 4u) << "two copies of two pages";
+    ASSERT_EQ(pdfs.size(), 1u) << "one PDF for the job";
+    EXPECT_EQ(pdfs[0].extension(), ".pdf");
+    ASSERT_EQ(pdftest::pdfPageCount(pdfs[0]), 4) << "two copies of two pages";
     const QImage page(QString::fromStdString(pages[0].string()));
-    const QImage sheet(QString::fromStdString(sheets[0].string()));
     ASSERT_FALSE(page.isNull());
-    EXPECT_NEAR(sheet.width(), page.width() / 2, 1);
-    EXPECT_NEAR(sheet.height(), page.height() / 2, 1);
+    const auto sheet = pdftest::pdfPageSizes(pdfs[0]).at(0);
+    const double pointsPerPixel = 72.0 / 300;  // copies are scanned at 300 dpi
+    EXPECT_NEAR(sheet.width, page.width() * pointsPerPixel / 2, 1);
+    EXPECT_NEAR(sheet.height, page.height() * pointsPerPixel / 2, 1);
     EXPECT_NE(device_.report().find("pages printed: 4"), std::string::npos) << device_.report();
 }
 
@@ -278,10 +283,12 @@ TEST_F(CopyJobTest, AnUploadStoppedEarlyGoesOnToPrintAndEndsWithThePrinting) {
     EXPECT_EQ(copyJob().download, 0u);
     EXPECT_EQ(copyTaskObject(), 0) << "the printing's end let the device go";
     EXPECT_EQ(replies().size(), 1u);
-    // The stop itself is no failure; the device keeps no part of a page, so
-    // its printing may report that it had nothing to print.
-    for (const std::string& box : boxes())
-        EXPECT_EQ(box.find("line=1181"), std::string::npos) << box;
+    // The stop is no failure: the device keeps the part of the page it read
+    // and prints it.
+    EXPECT_TRUE(boxCodes().empty());
+    const auto pdfs = printed();
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(pdftest::pdfPageCount(pdfs[0]), 1);
 }
 
 TEST_F(CopyJobTest, TheProgramEndingDuringACopyAnswersZeroWithoutABox) {

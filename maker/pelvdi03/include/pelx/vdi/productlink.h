@@ -27,6 +27,9 @@ struct ProductLink {
     std::function<std::string(DWORD id, const std::string& name)> deviceValue;
     std::function<bool(DWORD id, const std::string& name, const std::string& value)> setDeviceValue;
     std::function<LONG(DWORD id)> devicePort;
+    // The CUPS printer a device's copies are printed on (a scanner has no
+    // printer of its own); empty when its record names none.
+    std::function<std::string(DWORD id)> devicePrinter;
     // Every installed device as (device ID, port).
     std::function<std::vector<std::pair<DWORD, LONG>>()> devices;
     // The product ini file's path, empty when not installed.
