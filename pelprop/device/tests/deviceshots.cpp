@@ -18,55 +18,30 @@
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/testing/peerprocess.h"
 #include "pelx/utils/modulelaunch.h"
-
-namespace {
-
-void grabPages(CDoxPropertySheet& sheet, const std::string& dir,
-               std::initializer_list<const char*> names, const std::string& suffix) {
-    pelx::afx::SetModalHook([&, names](QDialog& d) {
-        d.show();
-        int i = 0;
-        for (const char* name : names) {
-            sheet.SetActivePage(i++);
-            for (int k = 0; k < 10; ++k)
-                QApplication::processEvents();
-            d.grab().save(QString::fromStdString(dir + "/devsheets-" + name + suffix + ".png"));
-        }
-        return 2;
-    });
-    sheet.DoModal();
-}
-
-}  // namespace
+#include "shotsupport.h"
 
 int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     const std::string dir = argv[1];
     const std::string suffix = argc >= 3 ? argv[2] : "";
-    const auto temp = pelx::testing::makeTempDir("devsheets-shots");
-    setenv("PELX_ROOT", (temp / "root").c_str(), 1);
-    setenv("PELX_SESSION_DIR", (temp / "session").c_str(), 1);
-    setenv("PELX_MSGBOX_SCRIPT", (temp / "boxes.txt").c_str(), 1);
+    pelx::sheets::testing::ShotRoot root("devsheets-shots");
     QApplication qt(argc, argv);
-    const auto bin = pelx::testing::testBinaryDir();
-    if (!pelx::config::installProduct({temp / "root", bin, ""}).ok)
+    if (!root.install())
         return 1;
-    const HINSTANCE module = LoadResModuleFile((bin / "pelprp03.ENU").c_str());
-    pelx::sheets::setResourceModule(module);
     // Show the e-mail software page too.
     WritePrivateProfileString("EmailScan", "AolEnable", "1", pelx::utils::productIniPath().c_str());
     const HVDICLIENT client = vdiRegisterClient("shots", 0);
     {
         pelx::device::CPLSettingsProp device(client, nullptr);
-        grabPages(device, dir, {"sounds", "software", "maintenance"}, suffix);
+        pelx::sheets::testing::grabSheetPages(device, dir, "devsheets",
+                                              {"sounds", "software", "maintenance"}, suffix);
     }
     {
         pelx::device::CScanEmailProp email(client, nullptr);
-        grabPages(email, dir, {"scanemail", "emailsoftware"}, suffix);
+        pelx::sheets::testing::grabSheetPages(email, dir, "devsheets",
+                                              {"scanemail", "emailsoftware"}, suffix);
     }
     vdiUnregisterClient(client);
-    FreeResModule(module);
-    std::filesystem::remove_all(temp);
     return 0;
 }
