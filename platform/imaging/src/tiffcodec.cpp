@@ -162,14 +162,17 @@ int walkChain(const Source& source, TiffChain& chain) {
         const uint64_t next = at + uint64_t(countSize) + count * entrySize;
         if (next > size || size - next < uint64_t(offsetSize))
             return kSuccess;
-        const uint8_t* field = block + (next - at);
+        // The next-offset field, from the block read when it lies inside it;
+        // a pointer past the block is never formed.
         uint8_t far[8];
+        const uint8_t* field = far;
         if (next - at + uint64_t(offsetSize) > got) {
             if ((rc = source.readAt(next, far, size_t(offsetSize), &got)) != kSuccess)
                 return rc;
             if (got < size_t(offsetSize))
                 return kSuccess;
-            field = far;
+        } else {
+            field = block + (next - at);
         }
         chain.directories.push_back(at);
         chain.lastNextAt = next;
