@@ -45,7 +45,8 @@ void grabSheetPages(CDoxPropertySheet& sheet, const std::string& dir, const std:
             sheet.SetActivePage(i++);
             for (int k = 0; k < 10; ++k)
                 QApplication::processEvents();
-            d.grab().save(QString::fromStdString(dir + "/" + prefix + "-" + name + suffix + ".png"));
+            d.grab().save(
+                QString::fromStdString(dir + "/" + prefix + "-" + name + suffix + ".png"));
         }
         return 2;
     });
