@@ -288,6 +288,17 @@ int DeviceControl::feederCount() const {
     return static_cast<int>(s.feeder.size());
 }
 
+std::optional<std::map<DWORD, LONG>> DeviceControl::counters(std::string* error) const {
+    auto d = openOrSay(deviceId_, error);
+    DeviceState s;
+    if (!d || failed(d->store().read(&s), error))
+        return std::nullopt;
+    std::map<DWORD, LONG> out;
+    for (const auto& [k, v] : s.counters)
+        out[DWORD(k)] = LONG(v);
+    return out;
+}
+
 std::string DeviceControl::report(std::string* error) const {
     auto d = openOrSay(deviceId_, error);
     DeviceState s;

@@ -5,6 +5,8 @@
 // file, so every program of the session sees it.
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,9 @@ public:
     std::string report(std::string* error = nullptr) const;
     // Sheets waiting in the feeder (negative when the state cannot be read).
     int feederCount() const;
+    // The use counters the programs keep on the device (counter -> count);
+    // none when the state cannot be read.
+    std::optional<std::map<DWORD, LONG>> counters(std::string* error = nullptr) const;
 
 private:
     DWORD deviceId_;
