@@ -41,6 +41,13 @@ CScanEmailProp::CScanEmailProp(DWORD client, QWidget* parent, std::unique_ptr<De
         AddGraphicsPage(&software);
 }
 
+int CScanEmailProp::DoModal() {
+    const int result = CDoxPropertySheet::DoModal();
+    if (result == IDOK && software.IsInitialised())
+        software.CommitMailProgram();
+    return result;
+}
+
 bool emailSoftwarePageWanted() {
     return IsAolEnabled() != 0;
 }

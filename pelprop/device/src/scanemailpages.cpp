@@ -3,11 +3,16 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
 
 #include "pagelayout.h"
 #include "pelx/device/devicepages.h"
+#include "pelmsg03.h"
+#include "pelx/sheets/sheetboxes.h"
+#include "pelx/utils/desktopmail.h"
 #include "pelx/utils/emailclient.h"
 
 using namespace pelx::sheets;
@@ -168,6 +173,19 @@ void CScanEmailSWPage::OnCreateControls(QWidget* w) {
     group->addButton(mapi, kClientMapi);
     group->addButton(aol, kClientAol);
     inner->addWidget(mapi);
+    // Which of the desktop's mail programs receives the document.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(24, 0, 0, 0);
+    auto* label = new QLabel("&Mail program:", box);
+    auto* programs = Add(new QComboBox(box), IDC_MAIL_PROGRAM);
+    label->setBuddy(programs);
+    row->addWidget(label);
+    row->addWidget(programs, 1);
+    inner->addLayout(row);
+    auto* note = Add(new QLabel(box), IDC_MAIL_PROGRAM_NOTE);
+    note->setWordWrap(true);
+    note->setContentsMargins(24, 0, 0, 0);
+    inner->addWidget(note);
     inner->addWidget(aol);
     column->addWidget(box);
     column->addStretch(1);
@@ -199,7 +217,45 @@ bool CScanEmailSWPage::OnInitDialog() {
         Model().edit(0, DoxValue::ofNumber(shown));
     CheckDlgButton(IDC_CLIENT_MAPI, shown == kClientMapi);
     CheckDlgButton(IDC_CLIENT_AOL, shown == kClientAol);
+
+    auto* programs = qobject_cast<QComboBox*>(GetDlgItem(IDC_MAIL_PROGRAM));
+    auto* note = qobject_cast<QLabel*>(GetDlgItem(IDC_MAIL_PROGRAM_NOTE));
+    if (programs && note) {
+        programs->clear();
+        const auto clients = pelx::utils::desktopMailClients();
+        for (const auto& c : clients)
+            programs->addItem(QString::fromStdString(c.name + (c.isDefault ? " (default)" : "")),
+                              QString::fromStdString(c.desktopId));
+        shownMailProgram_ = clients.empty() ? std::string() : clients.front().desktopId;
+        shownIsDefault_ = !clients.empty() && clients.front().isDefault;
+        chosenMailProgram_ = shownMailProgram_;
+        QObject::connect(programs, &QComboBox::currentIndexChanged, programs, [this, programs] {
+            chosenMailProgram_ = programs->currentData().toString().toStdString();
+        });
+        programs->setEnabled(clients.size() > 1);
+        if (clients.empty())
+            note->setText("No mail program is set up on this desktop.");
+        else if (!clients.front().isDefault)
+            note->setText("The one chosen becomes the desktop's default.");
+        note->setVisible(!note->text().isEmpty());
+        programs->setToolTip("The program that e-mail links of this desktop open; install one, or "
+                             "choose one in the desktop's default applications.");
+    }
     return ok;
+}
+
+bool CScanEmailSWPage::CommitMailProgram() {
+    if (chosenMailProgram_.empty() || (chosenMailProgram_ == shownMailProgram_ && shownIsDefault_))
+        return true;
+    std::string error;
+    if (!pelx::utils::setDefaultDesktopMailClient(chosenMailProgram_, &error)) {
+        sheets::showSheetBoxText(GetSafeHwnd(), 0, 3, 0, "The mail program could not be chosen: " + error,
+                                 3004, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    shownMailProgram_ = chosenMailProgram_;
+    shownIsDefault_ = true;
+    return true;
 }
 
 }  // namespace pelx::device

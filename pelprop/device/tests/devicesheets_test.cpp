@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -226,6 +229,39 @@ TEST_F(DeviceSheetTest, TheEmailSoftwarePageFollowsTheProductsSwitch) {
         pelx::profile::writeString(product, "EmailScan", "AolEnable", value);
         CScanEmailProp sheet(device_, nullptr);
         EXPECT_EQ(sheet.GetPageCount(), value[0] == '1' ? 2 : 1) << "AolEnable " << value;
+    }
+}
+
+TEST_F(DeviceSheetTest, TheEmailSoftwarePageChoosesTheDesktopsMailProgram) {
+    // A private desktop with two mail programs, the first one the default.
+    setEnv("XDG_CONFIG_HOME", (tempDir() / "config").string());
+    setEnv("XDG_DATA_HOME", (tempDir() / "data").string());
+    setEnv("XDG_DATA_DIRS", (tempDir() / "share").string());
+    setEnv("XDG_CONFIG_DIRS", (tempDir() / "etcxdg").string());
+    std::filesystem::create_directories(tempDir() / "share/applications");
+    for (const char* name : {"Amail", "Zmail"})
+        std::ofstream(tempDir() / "share/applications" / (std::string(name) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name
+            << "\nExec=/bin/sh %u\nMimeType=x-scheme-handler/mailto;\n";
+    const auto mimeapps = tempDir() / "config/mimeapps.list";
+    std::filesystem::create_directories(mimeapps.parent_path());
+    std::ofstream(mimeapps) << "[Default Applications]\nx-scheme-handler/mailto=Amail.desktop;\n";
+    auto text = [&] {
+        std::ifstream in(mimeapps);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    pelx::profile::writeString(pelx::utils::productIniPath(), "EmailScan", "AolEnable", "1");
+
+    for (const int answer : {kCancel, kOk}) {
+        CScanEmailProp sheet(device_, nullptr);
+        run<CScanEmailProp>(sheet, [&](CScanEmailProp& s) {
+            auto* programs = control<QComboBox>(s, 1, IDC_MAIL_PROGRAM);
+            EXPECT_EQ(programs->count(), 2);
+            EXPECT_EQ(programs->itemText(0), "Amail (default)");
+            programs->setCurrentIndex(1);
+            return answer;
+        });
+        EXPECT_EQ(text().find("mailto=Zmail.desktop;") != std::string::npos, answer == kOk);
     }
 }
 

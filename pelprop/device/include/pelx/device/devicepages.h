@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // The device settings sheet (sounds, software, maintenance) and the
 // scan-to-e-mail sheet (scan-to-e-mail, e-mail software) on the settings
 // sheet framework.
@@ -36,6 +38,8 @@ enum : int {
     IDC_CROP = 3318,
     IDC_CLIENT_MAPI = 3321,
     IDC_CLIENT_AOL = 3322,
+    IDC_MAIL_PROGRAM = 3324,  // the desktop's mail programs (ours)
+    IDC_MAIL_PROGRAM_NOTE = 3325,
 };
 
 // Device objects of the sounds page.
@@ -108,6 +112,15 @@ public:
     CScanEmailSWPage();
     void OnCreateControls(QWidget* page) override;
     bool OnInitDialog() override;
+    // After OK: makes the mail program chosen in the list the desktop's
+    // default when the user chose another one. False (and a box) when it
+    // could not be stored.
+    bool CommitMailProgram();
+
+private:
+    std::string shownMailProgram_;   // the desktop ID the list showed first
+    std::string chosenMailProgram_;  // the one chosen
+    bool shownIsDefault_ = false;
 };
 
 // The pages of each sheet, a base of the sheet so that they outlive its
@@ -135,6 +148,7 @@ class CScanEmailProp : public ScanEmailPages, public CDoxPropertySheet {
 public:
     CScanEmailProp(DWORD client, QWidget* parent,
                    std::unique_ptr<pelx::sheets::DeviceObjects> dox = nullptr);
+    int DoModal() override;
 };
 
 // False when the product turned the e-mail software choice off.
