@@ -29,20 +29,20 @@ Page pageFromArguments(const std::vector<std::string>& args) {
 
 std::string counterName(DWORD counter) {
     switch (counter) {
-    case 21:
-        return "Scans with custom settings";
-    case 35:
-        return "Scans sent by e-mail";
-    case 36:
-        return "Documents sent by e-mail";
-    case 37:
-        return "Black-and-white attachments";
-    case 38:
-        return "Colour and grey attachments";
-    case 39:
-        return "E-mail hand-offs";
-    default:
-        return {};
+        case 21:
+            return "Scans with custom settings";
+        case 35:
+            return "Scans sent by e-mail";
+        case 36:
+            return "Documents sent by e-mail";
+        case 37:
+            return "Black-and-white attachments";
+        case 38:
+            return "Colour and grey attachments";
+        case 39:
+            return "E-mail hand-offs";
+        default:
+            return {};
     }
 }
 
@@ -126,8 +126,7 @@ bool ToolboxWindow::refresh() {
         auto* none = new QTableWidgetItem("No program has counted anything yet.");
         counters_->setItem(0, 1, none);
     }
-    status_->setText(
-        QString("Read at %1").arg(QDateTime::currentDateTime().toString("HH:mm:ss")));
+    status_->setText(QString("Read at %1").arg(QDateTime::currentDateTime().toString("HH:mm:ss")));
     return true;
 }
 

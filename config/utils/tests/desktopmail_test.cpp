@@ -67,7 +67,8 @@ TEST_F(DesktopMail, EntriesThatHandleMailtoWithTheDefaultFirst) {
           "[Added Associations]\nx-scheme-handler/mailto=editor.desktop;\n");
     EXPECT_EQ(ids(), "zmail.desktop* editor.desktop ");
 
-    write("etcxdg/mimeapps.list", "[Removed Associations]\nx-scheme-handler/mailto=editor.desktop;\n");
+    write("etcxdg/mimeapps.list",
+          "[Removed Associations]\nx-scheme-handler/mailto=editor.desktop;\n");
     EXPECT_EQ(ids(), "zmail.desktop* ");
 }
 
@@ -75,16 +76,19 @@ TEST_F(DesktopMail, ChoosingADefaultKeepsTheUsersOtherAssociations) {
     entry("share", "amail.desktop", kMail);
     entry("share", "zmail.desktop", kMail);
     write("config/mimeapps.list",
-          "[Default Applications]\ntext/html=browser.desktop;\nx-scheme-handler/mailto=amail.desktop;\n\n"
+          "[Default "
+          "Applications]\ntext/html=browser.desktop;\nx-scheme-handler/mailto=amail.desktop;\n\n"
           "[Added Associations]\nimage/png=viewer.desktop;\n");
     ASSERT_TRUE(setDefaultDesktopMailClient("zmail.desktop"));
     EXPECT_EQ(ids(), "zmail.desktop* amail.desktop ");
     std::ifstream in(tempDir() / "config/mimeapps.list");
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              "[Default Applications]\ntext/html=browser.desktop;\nx-scheme-handler/mailto=zmail.desktop;\n\n"
-              "[Added Associations]\nimage/png=viewer.desktop;\n");
+    EXPECT_EQ(
+        text.str(),
+        "[Default "
+        "Applications]\ntext/html=browser.desktop;\nx-scheme-handler/mailto=zmail.desktop;\n\n"
+        "[Added Associations]\nimage/png=viewer.desktop;\n");
 
     std::string error;
     EXPECT_FALSE(setDefaultDesktopMailClient("editor.desktop", &error));

@@ -9,8 +9,8 @@
 #include <QSlider>
 
 #include "pagelayout.h"
-#include "pelx/device/devicepages.h"
 #include "pelmsg03.h"
+#include "pelx/device/devicepages.h"
 #include "pelx/sheets/sheetboxes.h"
 #include "pelx/utils/desktopmail.h"
 #include "pelx/utils/emailclient.h"
@@ -238,8 +238,9 @@ bool CScanEmailSWPage::OnInitDialog() {
         else if (!clients.front().isDefault)
             note->setText("The one chosen becomes the desktop's default.");
         note->setVisible(!note->text().isEmpty());
-        programs->setToolTip("The program that e-mail links of this desktop open; install one, or "
-                             "choose one in the desktop's default applications.");
+        programs->setToolTip(
+            "The program that e-mail links of this desktop open; install one, or "
+            "choose one in the desktop's default applications.");
     }
     return ok;
 }
@@ -249,8 +250,9 @@ bool CScanEmailSWPage::CommitMailProgram() {
         return true;
     std::string error;
     if (!pelx::utils::setDefaultDesktopMailClient(chosenMailProgram_, &error)) {
-        sheets::showSheetBoxText(GetSafeHwnd(), 0, 3, 0, "The mail program could not be chosen: " + error,
-                                 3004, MB_OK | MB_ICONEXCLAMATION);
+        sheets::showSheetBoxText(GetSafeHwnd(), 0, 3, 0,
+                                 "The mail program could not be chosen: " + error, 3004,
+                                 MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     shownMailProgram_ = chosenMailProgram_;

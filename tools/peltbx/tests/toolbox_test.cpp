@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QWidget>
 #include <cstdlib>
@@ -28,14 +28,13 @@ TEST(ToolboxArguments, ChooseThePage) {
         std::vector<std::string> args;
         Page page;
     } cases[] = {
-        {{}, Page::State},
-        {{"-s51"}, Page::State},
-        {{"-s50"}, Page::Counters},
-        {{"--device", "3", "-s50"}, Page::Counters},
+        {{}, Page::State},          {{"-s51"}, Page::State},
+        {{"-s50"}, Page::Counters}, {{"--device", "3", "-s50"}, Page::Counters},
         {{"-s49"}, Page::State},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pelx::toolbox::pageFromArguments(c.args), c.page) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(pelx::toolbox::pageFromArguments(c.args), c.page)
+            << ::testing::PrintToString(c.args);
 }
 
 TEST_F(Toolbox, ShowsCountersAndStateOfTheDevice) {
@@ -65,10 +64,13 @@ TEST_F(Toolbox, ShowsCountersAndStateOfTheDevice) {
     if (const char* dir = std::getenv("PELX_SHOT_DIR")) {
         window.resize(560, 420);
         window.show();
-        const std::string suffix = std::getenv("PELX_SHOT_SUFFIX") ? std::getenv("PELX_SHOT_SUFFIX") : "";
-        window.grab().save(QString::fromStdString(std::string(dir) + "/toolbox-counters" + suffix + ".png"));
+        const std::string suffix =
+            std::getenv("PELX_SHOT_SUFFIX") ? std::getenv("PELX_SHOT_SUFFIX") : "";
+        window.grab().save(
+            QString::fromStdString(std::string(dir) + "/toolbox-counters" + suffix + ".png"));
         window.showPage(Page::State);
-        window.grab().save(QString::fromStdString(std::string(dir) + "/toolbox-state" + suffix + ".png"));
+        window.grab().save(
+            QString::fromStdString(std::string(dir) + "/toolbox-state" + suffix + ".png"));
     }
 }
 

@@ -236,8 +236,9 @@ bool setDefaultDesktopMailClient(const std::string& desktopId, std::string* erro
         lines.emplace_back("[Default Applications]");
         lines.push_back(entry);
     } else {
-        auto groupEnd = std::find_if(header + 1, lines.end(),
-                                     [](const std::string& l) { return !l.empty() && l[0] == '['; });
+        auto groupEnd = std::find_if(header + 1, lines.end(), [](const std::string& l) {
+            return !l.empty() && l[0] == '[';
+        });
         auto key = std::find_if(header + 1, groupEnd,
                                 [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
         if (key != groupEnd) {
