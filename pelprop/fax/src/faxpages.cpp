@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "pelmfc03/edits.h"
@@ -441,7 +443,16 @@ void CAnsweringPage::OnCreateControls(QWidget* w) {
     const char* names[] = {"All rings", "Single", "Double", "Triple", "Double and triple"};
     for (int k = 0; k < 5; ++k)
         pattern->addItem(qs(tx(3055 + k, names[k])));
-    form->addRow(Add(new QLabel(qs(tx(3444, "Ring pattern:")), box), 3240), pattern);
+    // The hint on ring patterns (distinctive ringing of the telephone line).
+    auto* hint = Add(new QToolButton(box), 3323);
+    hint->setIcon(w->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    hint->setAutoRaise(true);
+    hint->setToolTip(qs(tx(3447, "About ring patterns")));
+    auto* patternRow = new QHBoxLayout;
+    patternRow->addWidget(pattern, 1);
+    patternRow->addWidget(hint);
+    form->addRow(Add(new QLabel(qs(tx(3444, "Ring pattern:")), box), 3240), patternRow);
+    QObject::connect(hint, &QToolButton::clicked, hint, [this] { ShowRingPatternHint(); });
     col->addWidget(box);
     col->addWidget(off);
     QObject::connect(autoB, &QRadioButton::toggled, [this](bool on) {
@@ -455,6 +466,11 @@ void CAnsweringPage::OnCreateControls(QWidget* w) {
             model().setPatternIndex(i);
     });
     col->addStretch(1);
+}
+
+int CAnsweringPage::ShowRingPatternHint() {
+    return DidYouKnowDialog(pelx::sheets::resourceModule(), kRingPatternHint, GetSafeHwnd(), 1,
+                            "FaxAnswerRingPattern", nullptr);
 }
 
 bool CAnsweringPage::OnInitDialog() {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include "fakedevice.h"
 #include "pelmsg03.h"
@@ -104,6 +105,22 @@ TEST_F(FaxSheetTest, RingsAboveTheMaximumAreRefusedAndReset) {
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(objectValue(VDI_OBJ_RING_COUNT, sheets::kTypeInteger).number, 5);
+}
+
+TEST_F(FaxSheetTest, TheRingPatternHintOpensFromItsButton) {
+    CReceiveFaxProp sheet(client(), nullptr);
+    run<CReceiveFaxProp>(sheet, [&](CReceiveFaxProp& s) {
+        s.SetActivePage(1);
+        auto* hint = control<QToolButton>(s, 1, 3323);
+        EXPECT_NE(hint, nullptr);
+        if (hint)
+            hint->click();
+        return IDCANCEL;
+    });
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("hint"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("ring pattern"), std::string::npos) << shown[0];
 }
 
 }  // namespace

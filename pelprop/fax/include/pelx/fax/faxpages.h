@@ -81,6 +81,9 @@ public:
     void ShowValue(size_t i) override;
     bool OnInitDialog() override;
     bool OnKillActive() override;
+    // The hint on ring patterns (button 3323); the hint box's answer.
+    int ShowRingPatternHint();
+    static constexpr UINT kRingPatternHint = 5700;
 };
 
 class CForwardPage : public FaxPage<ForwardModel> {
