@@ -67,6 +67,19 @@ void CFilteredEdit::SetText(const std::string& text) {
     GetEdit()->setText(QString::fromStdString(Filter(text)));
 }
 
+void CFilteredEdit::SetPasswordChar(char32_t mask) {
+    QLineEdit* e = GetEdit();
+    if (!e)
+        return;
+    if (mask == 0) {
+        e->setEchoMode(QLineEdit::Normal);
+        e->setStyleSheet({});
+        return;
+    }
+    e->setEchoMode(QLineEdit::Password);
+    e->setStyleSheet(QString("QLineEdit { lineedit-password-character: %1; }").arg(uint(mask)));
+}
+
 std::string CFilteredEdit::GetText() const {
     return GetEdit()->text().toStdString();
 }

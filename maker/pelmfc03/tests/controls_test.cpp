@@ -94,6 +94,19 @@ TEST_F(Controls, NumberEditClampsAndTheWidgetFilters) {
     EXPECT_EQ(CWnd::GetDlgCtrlID(edit.GetEdit()), 7083);
 }
 
+TEST_F(Controls, PhoneNumberEditHidesItsTextBehindAMask) {
+    QWidget parent;
+    CPhoneNumberEdit edit(35);
+    edit.Create({0, 0, 80, 24}, &parent, 3270);
+    edit.SetPasswordChar(U'#');
+    edit.GetEdit()->setText("9,x1");
+    EXPECT_EQ(edit.GetText(), "9,1");  // the mask hides, it does not change the text
+    EXPECT_EQ(edit.GetEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_NE(edit.GetEdit()->styleSheet().indexOf("password-character: 35"), -1);
+    edit.SetPasswordChar(0);
+    EXPECT_EQ(edit.GetEdit()->echoMode(), QLineEdit::Normal);
+}
+
 TEST_F(Controls, PaletteButtonShowsTheImageOfItsState) {
     QImage strip(40, 10, QImage::Format_RGB32);
     QPainter(&strip).fillRect(0, 0, 10, 10, Qt::red);

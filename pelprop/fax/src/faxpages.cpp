@@ -196,11 +196,14 @@ void CDialingPage::OnCreateControls(QWidget* w) {
     auto* prefixRow = new QHBoxLayout;
     prefixRow->addWidget(Add(new QLabel(qs(tx(3422, "Dialing prefix:")), w), 3271));
     auto* prefix = Add(new QLineEdit(w), 3270);
-    filterEdit(attach(std::make_unique<CPhoneNumberEdit>(DialingModel::kPrefixLength), prefix));
+    auto prefixFilter = std::make_unique<CPhoneNumberEdit>(DialingModel::kPrefixLength);
+    // The access code is hidden as a password is, each character shown as
+    // the first character of string 3108.
+    CPhoneNumberEdit* prefixEdit = prefixFilter.get();
+    filterEdit(attach(std::move(prefixFilter), prefix));
     prefix->setMaxLength(DialingModel::kPrefixLength);
-    // The access code is hidden as a password is.
-    if (!tx(3108, "").empty())
-        prefix->setEchoMode(QLineEdit::Password);
+    if (const QString mask = qs(tx(3108, "")); !mask.isEmpty())
+        prefixEdit->SetPasswordChar(mask.toUcs4().front());
     prefixRow->addWidget(prefix, 1);
     col->addLayout(prefixRow);
     col->addStretch(1);

@@ -21,6 +21,9 @@ public:
     QLineEdit* GetEdit() const { return static_cast<QLineEdit*>(GetWidget()); }
     void SetText(const std::string& text);
     std::string GetText() const;
+    // Shows every character as `mask` (as a password field does); 0 shows
+    // the text again.
+    void SetPasswordChar(char32_t mask);
 
 protected:
     virtual std::string Filter(const std::string& text) const = 0;
