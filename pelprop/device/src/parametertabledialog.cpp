@@ -6,12 +6,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "pelx/utils/helplink.h"
 #include "serviceconnection.h"
 
 namespace pelx::device {
 namespace {
 
 constexpr int IDC_LEVEL_FIRST = 3281;  // one button per level
+constexpr UINT kParameterTableHelp = 9995;
+constexpr int IDC_TABLE_HELP = 9;  // the dialog's Help button
 
 }  // namespace
 
@@ -45,6 +48,12 @@ void CParameterTableDialog::OnCreateControls(QWidget* w) {
     }
     column->addLayout(grid);
     auto* buttons = new QHBoxLayout;
+    // The levels are explained in help topic 9995; it opens when asked for
+    // rather than with every showing of the dialog.
+    auto* help = Add(new QPushButton("&Help", w), IDC_TABLE_HELP);
+    QObject::connect(help, &QPushButton::clicked, help,
+                     [this] { QuirlHelpTopic(GetSafeHwnd(), 0, kParameterTableHelp); });
+    buttons->addWidget(help);
     buttons->addStretch(1);
     buttons->addWidget(Add(new QPushButton("OK", w), 1));
     buttons->addWidget(Add(new QPushButton("Cancel", w), 2));
