@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "pelx/imaging.h"
+#include "pelx/imaging/pdfwriter.h"
 
 namespace pelx::pelimg {
 
@@ -18,9 +19,11 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: pelimg info FILE\n"
     "       pelimg convert IN OUT --format CODE [--bpp N] [--page N] [--quality Q] [--append]\n"
+    "       pelimg convert IN OUT --format pdf [--page N]\n"
     "       pelimg formats\n"
     "convert writes page N of IN (every page when --page is not given and the format\n"
-    "holds several); --append adds the pages after those already in OUT.\n";
+    "holds several); --append adds the pages after those already in OUT. A PDF holds\n"
+    "every page at its own size and depth; JPEG and G4 pages go in without recoding.\n";
 
 std::optional<int> number(const std::string& text) {
     int value = 0;
@@ -80,10 +83,37 @@ int formats(std::ostream& out) {
     return 0;
 }
 
+// Pages first..last of an open file into a PDF, each page's coded data taken
+// as it is where a PDF can carry it.
+int convertToPdf(const std::string& in, const ImageFile& input, int32_t first, int32_t last,
+                 const std::string& outFile, std::ostream& out, std::ostream& err) {
+    PdfWriter pdf;
+    for (int32_t p = first; p <= last; ++p) {
+        CodedImage coded;
+        int rc = readCodedPage(in, p, coded);
+        if (rc == kSuccess) {
+            rc = pdf.addCodedPage(std::move(coded));
+        } else {
+            ImageRecord image;
+            rc = input.load(image, {.page = p});
+            if (rc != kSuccess)
+                return kitFailure(err, in + " page " + std::to_string(p), rc);
+            rc = pdf.addPage(image);
+        }
+        if (rc != kSuccess)
+            return kitFailure(err, outFile, rc);
+    }
+    const int rc = pdf.save(outFile);
+    if (rc != kSuccess)
+        return kitFailure(err, outFile, rc);
+    out << "wrote " << pdf.pageCount() << " page(s) to " << outFile << "\n";
+    return 0;
+}
+
 int convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::vector<std::string> files;
     std::optional<int> format, bpp, page, quality;
-    bool append = false;
+    bool append = false, pdf = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::optional<int>& into) {
@@ -93,7 +123,10 @@ int convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return true;
         };
         bool ok = true;
-        if (a == "--format")
+        if (a == "--format" && i + 1 < args.size() && args[i + 1] == "pdf") {
+            pdf = true;
+            ++i;
+        } else if (a == "--format")
             ok = value(format);
         else if (a == "--bpp")
             ok = value(bpp);
@@ -112,13 +145,13 @@ int convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return kExitUsage;
         }
     }
-    if (files.size() != 2 || !format) {
+    if (files.size() != 2 || (!format && !pdf) || (pdf && (append || bpp || quality))) {
         err << kUsage;
         return kExitUsage;
     }
     const std::string& in = files[0];
     const std::string& outFile = files[1];
-    const FileFormatInfo* target = fileFormatInfo(*format);
+    const FileFormatInfo* target = pdf ? nullptr : fileFormatInfo(*format);
 
     ImageFile input;
     int rc = input.open(in);
@@ -128,6 +161,8 @@ int convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     int32_t first = page.value_or(1), last = page.value_or(inPages);
     if (first < 1 || first > inPages)
         return kitFailure(err, in, kErrPageNotFound);
+    if (pdf)
+        return convertToPdf(in, input, first, last, outFile, out, err);
     if (!target || !target->multiPage)
         last = first;
     if (!page && last < inPages)

@@ -77,6 +77,41 @@ TEST_F(PelImg, ConvertAppendAndPageSelection) {
     EXPECT_EQ(jpeg.width, 20);
 }
 
+// The output of a command run by argument vector.
+std::string commandOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST_F(PelImg, ConvertToPdfKeepsEveryPagesSizeAndCarriesG4AsItIs) {
+    makePage("in.tif", 30, 20, 24, kFormatTiff);
+    ImageRecord fax;
+    ASSERT_EQ(allocateImage(fax, 1728, 10, 1), kSuccess);
+    fax.xResolution = 204, fax.yResolution = 98;
+    ASSERT_EQ(saveFile(path("in.tif"), fax, {.format = kFormatTiffG4, .page = 2}), kSuccess);
+    ASSERT_EQ(run({"convert", path("in.tif"), path("out.pdf"), "--format", "pdf"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "wrote 2 page(s) to " + path("out.pdf") + "\n");
+
+    const std::string info =
+        commandOutput("pdfinfo", {"-f", "1", "-l", "2", QString::fromStdString(path("out.pdf"))});
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    // 30 x 20 pixels at 200 dpi, 1728 x 10 at 204 x 98 dpi, in points.
+    EXPECT_NE(info.find("Page    1 size:  10.8 x 7.2 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 size:  609.882 x 7.347 pts"), std::string::npos) << info;
+    const std::string images =
+        commandOutput("pdfimages", {"-list", QString::fromStdString(path("out.pdf"))});
+    EXPECT_NE(images.find("ccitt"), std::string::npos) << images;
+
+    // One page asked for; options that mean nothing for a PDF are refused.
+    ASSERT_EQ(run({"convert", path("in.tif"), path("one.pdf"), "--format", "pdf", "--page", "2"}),
+              0);
+    EXPECT_EQ(out.str(), "wrote 1 page(s) to " + path("one.pdf") + "\n");
+    EXPECT_EQ(run({"convert", path("in.tif"), path("x.pdf"), "--format", "pdf", "--append"}), 2);
+    EXPECT_FALSE(std::filesystem::exists(path("x.pdf")));
+}
+
 TEST_F(PelImg, AFailingPageLeavesTheOutputAsItWas) {
     // Page 2 of the input cannot be read (an unknown encoding in its header).
     makePage("a.bmp", 10, 10, 8, kFormatBmp);
