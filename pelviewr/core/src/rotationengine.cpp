@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +11,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELX_ROTATION_AVX2 1
 #endif
 
 namespace pelx::viewer {
@@ -96,6 +101,83 @@ void clampLinear(double k, double k0, double lo, double hi, double& first, doubl
     last = std::min(last, b);
 }
 
+#if defined(PELX_ROTATION_AVX2)
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// Two neighbouring colour pixels of an output row at once, one in each
+// 128-bit half: each half holds the pixel's two source rows (the pixel and
+// its right neighbour in 8 bytes each), spread to 16-bit lanes as
+// [top 3 channels, 0, bottom 3 channels, 0] for the left and the right
+// neighbours, blended across (x weight) and then down (y weight). Walks while
+// both pixels of a pair lie inside the source, away from the right edge; the
+// number of pixels done.
+__attribute__((target("avx2"))) int32_t bilinearPairsAvx2(
+    const uint8_t* src, const std::size_t* rows, std::size_t stride, uint8_t* out, int32_t count,
+    int64_t& X, int64_t& Y, int64_t dx, int64_t dy, uint64_t loadW, uint64_t innerH) {
+    constexpr int64_t kMask = (int64_t{1} << 30) - 1;
+    const char z = char(0x80);
+    const __m256i left = _mm256_setr_epi8(0, z, 1, z, 2, z, z, z, 8, z, 9, z, 10, z, z, z,  //
+                                          0, z, 1, z, 2, z, z, z, 8, z, 9, z, 10, z, z, z);
+    const __m256i right = _mm256_setr_epi8(3, z, 4, z, 5, z, z, z, 11, z, 12, z, 13, z, z, z,  //
+                                           3, z, 4, z, 5, z, z, z, 11, z, 12, z, 13, z, z, z);
+    // Weights packed as [wx0, wx1, wy0, wy1] in one 64-bit lane.
+    const __m256i spreadX = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,  //
+                                             2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3);
+    const __m256i spreadY = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                             6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7);
+    const __m256i full = _mm256_set1_epi16(256);
+    // Top rows weigh 256 - wy, bottom rows wy.
+    const __m256i topBase = _mm256_setr_epi16(256, 256, 256, 256, 0, 0, 0, 0,  //
+                                              256, 256, 256, 256, 0, 0, 0, 0);
+    const __m256i topSign = _mm256_setr_epi16(-1, -1, -1, -1, 1, 1, 1, 1,  //
+                                              -1, -1, -1, -1, 1, 1, 1, 1);
+    int32_t n = 0;
+    for (; n + 1 < count; n += 2, out += 6) {
+        const int64_t X1 = X + dx, Y1 = Y + dy;
+        const int64_t x0 = X >> 30, y0 = Y >> 30, x1 = X1 >> 30, y1 = Y1 >> 30;
+        if (!(uint64_t(x0) < loadW && uint64_t(y0) < innerH && uint64_t(x1) < loadW &&
+              uint64_t(y1) < innerH))
+            break;
+        const uint8_t* p0 = src + rows[y0] + std::size_t(x0) * 3;
+        const uint8_t* p1 = src + rows[y1] + std::size_t(x1) * 3;
+        const __m128i c0 =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + stride)));
+        const __m128i c1 =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + stride)));
+        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(c0), c1, 1);
+        const __m256i a = _mm256_shuffle_epi8(v, left);
+        const __m256i b = _mm256_shuffle_epi8(v, right);
+
+        const uint64_t packed = uint64_t((X & kMask) >> 22) | (uint64_t((X1 & kMask) >> 22) << 16) |
+                                (uint64_t((Y & kMask) >> 22) << 32) |
+                                (uint64_t((Y1 & kMask) >> 22) << 48);
+        const __m256i w = _mm256_set1_epi64x(int64_t(packed));
+        const __m256i wx = _mm256_shuffle_epi8(w, spreadX);
+        const __m256i wy =
+            _mm256_add_epi16(topBase, _mm256_sign_epi16(_mm256_shuffle_epi8(w, spreadY), topSign));
+        const __m256i across =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(full, wx)),
+                                               _mm256_mullo_epi16(b, wx)),
+                              8);
+        const __m256i weighted = _mm256_mullo_epi16(across, wy);
+        const __m256i down =
+            _mm256_srli_epi16(_mm256_add_epi16(weighted, _mm256_bsrli_epi128(weighted, 8)), 8);
+        const __m256i bytes = _mm256_packus_epi16(down, down);
+        const uint32_t q0 = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+        const uint32_t q1 = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        out[0] = uint8_t(q0), out[1] = uint8_t(q0 >> 8), out[2] = uint8_t(q0 >> 16);
+        out[3] = uint8_t(q1), out[4] = uint8_t(q1 >> 8), out[5] = uint8_t(q1 >> 16);
+        X = X1 + dx, Y = Y1 + dy;
+    }
+    return n;
+}
+#endif
+
 class Rotation {
 public:
     Rotation(const RotationBuffer& b, const Angle& a, bool interpolate, const uint8_t bg[3],
@@ -108,6 +190,9 @@ public:
           m_a(a),
           m_interpolate(interpolate && a.quadrantCase < 4),
           m_out(out) {
+#if defined(PELX_ROTATION_AVX2)
+        m_avx2 = haveAvx2() && !std::getenv("PELX_ROTATION_NO_AVX2");
+#endif
         std::memcpy(m_bg, bg, 3);
         // The picture is rotated about the origin, then moved so that its
         // smallest x and y are 0.
@@ -187,7 +272,9 @@ public:
         }
     }
 
-    std::size_t sourceStride() const { return m_stride; }
+    std::size_t sourceStride() const {
+        return m_stride;
+    }
 
 private:
     void fillBackground(uint8_t* row, int32_t from, int32_t to) const {
@@ -217,7 +304,9 @@ private:
     }
 
     // (d * i) >> 8 with an arithmetic shift, i the 8-bit weight.
-    static int blend(int d, int i) { return (d * i) >> 8; }
+    static int blend(int d, int i) {
+        return (d * i) >> 8;
+    }
 
     // The source position as one 64-bit fixed-point number per axis (pixel
     // index above bit 30, fraction below), so a step is one addition.
@@ -232,6 +321,15 @@ private:
         int64_t X = ix * kOne + fx, Y = iy * kOne + fy;
         const int64_t dx = m_dx, dy = m_dy;
         for (int32_t n = 0; n < count; ++n, out += P, X += dx, Y += dy) {
+#if defined(PELX_ROTATION_AVX2)
+            if (P == 3 && m_avx2) {
+                const int32_t done = bilinearPairsAvx2(m_src, rows, stride, out, count - n, X, Y,
+                                                       dx, dy, loadW, innerH);
+                n += done, out += std::ptrdiff_t(done) * 3;
+                if (n >= count)
+                    break;
+            }
+#endif
             const int64_t x = X >> 30, y = Y >> 30;
             const int wx = int((X & (kOne - 1)) >> 22), wy = int((Y & (kOne - 1)) >> 22);
 #if defined(__SSE2__)
@@ -302,6 +400,7 @@ private:
     double m_x0 = 0, m_y0 = 0;
     int64_t m_dx = 0, m_dy = 0;
     std::vector<std::size_t> m_rowOffset;
+    bool m_avx2 = false;
 };
 
 }  // namespace

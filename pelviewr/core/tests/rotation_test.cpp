@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -249,6 +250,30 @@ INSTANTIATE_TEST_SUITE_P(Pictures, RotationAgainstReference,
                              return std::string(std::get<0>(info.param) ? "Text" : "Photo") +
                                     (std::get<1>(info.param) == 3 ? "Colour" : "Grey");
                          });
+
+// The two-pixel vector path (where the processor has it) and the one-pixel
+// path give the same bytes.
+TEST(RotationEngine, VectorPathMatchesThePixelPathByteForByte) {
+    const int w = 151, h = 97, p = 3;
+    const std::vector<uint8_t> source = testPicture(false, w, h, p);
+    for (const double angle : {0.5, 7.0, 44.0, 93.0, 181.0, 271.5, 359.0}) {
+        std::vector<uint8_t> results[2];
+        for (int plain = 0; plain < 2; ++plain) {
+            if (plain)
+                setenv("PELX_ROTATION_NO_AVX2", "1", 1);
+            std::vector<uint8_t> buffer(rotationCapacity(w, h, p, angle, true));
+            std::memcpy(buffer.data(), source.data(), source.size());
+            RotatedSize out;
+            const bool ok =
+                rotateInPlace({buffer.data(), buffer.size(), w, h, p}, angle, true, kWhite, &out);
+            unsetenv("PELX_ROTATION_NO_AVX2");
+            ASSERT_TRUE(ok);
+            buffer.resize(out.stride * size_t(out.height));
+            results[plain] = std::move(buffer);
+        }
+        EXPECT_EQ(results[0], results[1]) << "angle " << angle;
+    }
+}
 
 TEST(RotationEngine, RightAnglesAreExact) {
     const int w = 7, h = 5;
