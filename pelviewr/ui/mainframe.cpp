@@ -27,6 +27,7 @@
 #include "pelx/resimage.h"
 #include "pelx/utils/emailclient.h"
 #include "pelx/viewer/closeviewers.h"
+#include "pelx/viewer/docrules.h"
 #include "pelx/viewer/emailestimate.h"
 #include "pelx/viewer/framesize.h"
 #include "pelx/viewer/runmode.h"
@@ -178,6 +179,8 @@ bool CMainFrame::createEmailBar() {
                     break;
                 start = bar_ + 1;
             }
+            // Our own entry after the list's: PDF.
+            combo->addItem(QString::fromStdString(app->LoadString(kEmailPdfItem)));
             combo->setCurrentIndex(static_cast<int>(jpeg));
             QObject::connect(combo, &QComboBox::currentIndexChanged, bar,
                              [this](int) { OnCommand(IDC_EMAIL_FORMAT); });
@@ -420,6 +423,8 @@ void CMainFrame::OnEmailFormat() {
     options.bitsPerPixel = f.bitsPerPixel == 24 ? 0 : f.bitsPerPixel;
     options.quality = f.quality;
     const auto size = estimateSavedSize(folder, "tmp", [&](const std::filesystem::path& file) {
+        if (f.type == kTypePdf)
+            return doc->SavePdf(file.string(), true);
         return CViewrApp::KitCall(
             [&] { return pelx::imaging::saveFile(file, *doc->CurrentImage(), options); });
     });

@@ -32,7 +32,8 @@ pelx::imaging::ImageRecord* CViewrDoc::s_pCopySource = nullptr;
 const CMessageMap* CViewrDoc::ThisMap() {
     static const CMessageMap map = MessageMapOf<CViewrDoc>(CDocument::ThisMap())
                                        .Command(ID_FILE_SAVE, &CViewrDoc::OnFileSave)
-                                       .UpdateUI(ID_FILE_SAVE, &CViewrDoc::OnUpdateFileSave);
+                                       .UpdateUI(ID_FILE_SAVE, &CViewrDoc::OnUpdateFileSave)
+                                       .Command(ID_FILE_SAVE_AS, &CViewrDoc::OnFileSaveAsPage);
     return &map;
 }
 
@@ -155,7 +156,12 @@ void CViewrDoc::CloseImageFile() {
 
 int CViewrDoc::LoadPage(int page, ImageRecord& image) {
     int r;
-    if (m_bPageFolder) {
+    const CPageEntry* entry = PageEntry(page);
+    if (entry && !entry->m_strFile.empty()) {
+        LoadOptions options;
+        options.page = entry->m_nFilePage;
+        r = kitCall([&] { return loadFile(entry->m_strFile, image, options); });
+    } else if (m_bPageFolder) {
         const PageFolderPath where = parsePageFolderPath(m_strOpenedPath);
         const auto file = pageFolderFile(where, page);
         if (!file)
@@ -636,7 +642,9 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     if (!path || !*path)
         return;
     CPageEntry* first = AppendPage();
-    int r = kitCall([&] { return loadFile(path, first->m_image); });
+    first->m_strFile = path;
+    first->m_nFilePage = 1;
+    int r = LoadPage(first->m_nPage, first->m_image);
     if (r != kSuccess) {
         TruncatePages(m_nPageCount - 1);
         report(r, kContextAddFile);
@@ -647,9 +655,9 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     pageCount(path, more);
     for (int i = 2; i <= more; ++i) {
         CPageEntry* entry = AppendPage();
-        LoadOptions options;
-        options.page = i;
-        r = kitCall([&] { return loadFile(path, entry->m_image, options); });
+        entry->m_strFile = path;
+        entry->m_nFilePage = i;
+        r = LoadPage(entry->m_nPage, entry->m_image);
         if (r != kSuccess) {
             TruncatePages(m_nPageCount - 1);
             report(r, kContextAddFilePage);

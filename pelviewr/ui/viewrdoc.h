@@ -38,6 +38,10 @@ struct CPageEntry : public CDrawObjList {
     int32_t m_nPage = 0;  // 1-based
     int32_t m_bModified = 0;
     pelx::imaging::ImageRecord m_image;
+    // Where the page is read from when it is not the document's own file
+    // (pages added with -a): the file and its page.
+    std::string m_strFile;
+    int32_t m_nFilePage = 0;
     bool IsLoaded() const { return m_image.allocated(); }
 };
 
@@ -150,6 +154,8 @@ public:
     // Commands.
     void OnFileSave();
     void OnUpdateFileSave(CCmdUI* ui);
+    // Save As when the page view leaves it to the document: ViewSaveAs.
+    void OnFileSaveAsPage() { ViewSaveAs(); }
 
     // A new document of kind 3 (copy) copies this image.
     static pelx::imaging::ImageRecord* s_pCopySource;

@@ -16,6 +16,7 @@ inline constexpr unsigned kMsgCoverFolderCaption = 7459;
 inline constexpr unsigned kMsgFpxImages = 7594;
 inline constexpr unsigned kMsgFpxImagesCaption = 7597;
 inline constexpr unsigned kMsgOnlyCurrentPage = 7640;
+inline constexpr unsigned kEmailPdfItem = 7641;  // the e-mail bar's PDF entry
 
 // Where an imaging failure of a document happened (the error reporter's
 // context numbers).
