@@ -154,8 +154,8 @@ TEST_F(DocumentTest, OpensEachKindWithOnlyPageOneRead) {
         {dcx, 2, kTypeMultiPcx, 1728},
         {jpg, 1, kTypeJpeg, 300},
         {gif, 1, kTypeGif, 64},
-        {folder, 2, kTypeTiff, 100},                // class 1 counts as one page
-        {folder.string() + ".2", 2, kTypeTiff, 120}, // ".2": class-1 page 2 first
+        {folder, 2, kTypeTiff, 100},                  // class 1 counts as one page
+        {folder.string() + ".2", 2, kTypeTiff, 120},  // ".2": class-1 page 2 first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -452,8 +452,7 @@ TEST_F(DocumentTest, NewDocumentsOfEachKind) {
     CViewrDoc again;
     ASSERT_TRUE(again.OnNewDocument());  // now read from the template
     EXPECT_EQ(again.CurrentImage()->width, 1728);
-    EXPECT_EQ(again.m_strImagePath,
-              (fs::path(app_->m_strCoverDir) / "template.tif").string());
+    EXPECT_EQ(again.m_strImagePath, (fs::path(app_->m_strCoverDir) / "template.tif").string());
     // A copy of an image the view hands over.
     ImageRecord source = page(50, 40, 8);
     CViewrDoc::s_pCopySource = &source;
