@@ -87,7 +87,11 @@ void BM_Open(benchmark::State& state) {
         state.counters["held_KiB"] = double(g_held[which]) / 1024;
     }
 }
-BENCHMARK(BM_Open)->Arg(0)->Arg(1)->ArgNames({"thousand"})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Open)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"thousand"})
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 
 // The kit alone: the file opened and page 1 decoded, without a document.
@@ -103,7 +107,11 @@ void BM_KitOpen(benchmark::State& state) {
         benchmark::DoNotOptimize(page.pixels.data());
     }
 }
-BENCHMARK(BM_KitOpen)->Arg(0)->Arg(1)->ArgNames({"thousand"})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_KitOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"thousand"})
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 
 double median(std::vector<double> v) {
@@ -123,10 +131,11 @@ int main(int argc, char** argv) {
     const size_t page = size_t(2480 + 31) / 32 * 4 * 3508;
     std::printf("open to page 1: one page %.2f ms, %d pages %.2f ms, ratio %.2f (goal 1.2)\n", one,
                 kPages, many, one > 0 ? many / one : 0);
-    std::printf("held after opening: one page %.0f KiB, %d pages %.0f KiB (decoded page %.0f KiB, "
-                "page table %.0f KiB)\n",
-                double(g_held[0]) / 1024, kPages, double(g_held[1]) / 1024, double(page) / 1024,
-                (double(g_held[1]) - double(g_held[0])) / 1024);
+    std::printf(
+        "held after opening: one page %.0f KiB, %d pages %.0f KiB (decoded page %.0f KiB, "
+        "page table %.0f KiB)\n",
+        double(g_held[0]) / 1024, kPages, double(g_held[1]) / 1024, double(page) / 1024,
+        (double(g_held[1]) - double(g_held[0])) / 1024);
     std::error_code ec;
     fs::remove_all(g_dir, ec);
     return 0;

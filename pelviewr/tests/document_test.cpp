@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -461,6 +463,15 @@ TEST_F(DocumentTest, NewDocumentsOfEachKind) {
     ASSERT_TRUE(copy.OnNewDocument());
     CViewrDoc::s_pCopySource = nullptr;
     EXPECT_EQ(copy.CurrentImage()->width, 50);
+    // The screen, with the main window out of the way.
+    app_->m_nNewDocKind = kNewCapture;
+    const bool shown = app_->m_pMainFrame->GetWidget()->isVisible();
+    CViewrDoc shot;
+    ASSERT_TRUE(shot.OnNewDocument());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size() *
+                         QGuiApplication::primaryScreen()->devicePixelRatio();
+    EXPECT_EQ(QSize(shot.CurrentImage()->width, shot.CurrentImage()->height), screen);
+    EXPECT_EQ(app_->m_pMainFrame->GetWidget()->isVisible(), shown);  // shown again
     app_->m_nNewDocKind = 0;
 }
 

@@ -696,9 +696,9 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
 // ---- closing -------------------------------------------------------------
 
 bool CViewrDoc::SaveModified() {
-    // A temporary document (-r, fax preview) and mode 5 close without asking.
+    // A temporary document (-r) and the e-mail scan close without asking.
     auto* app = ViewrApp();
-    if (m_bTemporary || (app && app->m_nRunMode == kModeFaxPreview))
+    if (m_bTemporary || (app && app->m_nRunMode == kModeEmail))
         return true;
     if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
         first->ClearRegionNoPaint();
