@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -17,6 +18,7 @@
 #include "mainframe.h"
 #include "pelann03.h"
 #include "pelvwr/draw/drawobj.h"
+#include "pelx/afx/prompts.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
@@ -544,6 +546,78 @@ TEST_F(DocumentTest, ObjectsBelongToTheCurrentPage) {
     EXPECT_NE(pixelRgb(back, 300, 20), 0xFFFFFFu);
     EXPECT_EQ(pixelRgb(back, 330, 20), 0xFFFFFFu);
     EXPECT_EQ(doc->PageObjects(2)->GetCount(), 0);  // burnt in: the list is empty
+}
+
+// The Save As dialog as the user sees it: the filter offered first, our PDF
+// entry after the list's own, and the index chosen giving the type.
+TEST_F(DocumentTest, SaveAsDialogOffersPdfAfterTheListsEntries) {
+    auto doc = open(threePages());
+    ASSERT_TRUE(opened_);
+    struct Seen {
+        QStringList filters;
+        QString proposed, directory;
+    } seen;
+    std::string pick;  // the filter chosen: its text starts so
+    fs::path chosen;
+    pelx::afx::SetModalHook([&](QDialog& dialog) {
+        auto* d = qobject_cast<QFileDialog*>(&dialog);
+        if (!d)
+            return int(QDialog::Rejected);
+        seen.filters = d->nameFilters();
+        seen.proposed = d->selectedNameFilter();
+        seen.directory = d->directory().absolutePath();
+        if (const char* shots = std::getenv("PELX_SHOTS_DIR")) {
+            d->resize(720, 440);
+            for (int ratio : {1, 2}) {
+                QImage image(d->size() * ratio, QImage::Format_ARGB32);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                d->render(&image);
+                image.save(QString::fromStdString(std::string(shots) + "/doc-saveas-" +
+                                                  std::to_string(seen.filters.size()) + "-" +
+                                                  (ratio == 1 ? "100" : "200") + ".png"));
+            }
+        }
+        for (const QString& f : seen.filters)
+            if (f.startsWith(QString::fromStdString(pick)))
+                d->selectNameFilter(f);
+        d->selectFile(QString::fromStdString(chosen.string()));
+        return int(QDialog::Accepted);
+    });
+    // Three pages: TIFF (proposed), DCX, then PDF.
+    pick = "PDF";
+    chosen = dir_ / "letter";
+    ASSERT_EQ(doc->ViewSaveAs(), 1);
+    ASSERT_EQ(seen.filters.size(), 3);
+    EXPECT_TRUE(seen.filters[0].startsWith("TIFF")) << seen.filters[0].toStdString();
+    EXPECT_TRUE(seen.filters[2].startsWith("PDF")) << seen.filters[2].toStdString();
+    EXPECT_EQ(seen.proposed, seen.filters[0]);
+    EXPECT_EQ(fs::path(seen.directory.toStdString()), dir_);
+    EXPECT_NE(squeezed(run("pdfinfo", {(dir_ / "letter.pdf").string()})).find("Pages: 3"),
+              std::string::npos);
+    // DCX by its index.
+    pick = "Multi-page PCX";
+    chosen = dir_ / "letter.dcx";
+    ASSERT_EQ(doc->ViewSaveAs(), 1);
+    EXPECT_EQ(doc->m_nType, kTypeMultiPcx);
+    EXPECT_EQ(doc->GetPathName(), chosen.string());
+    // The framework's Save As of a one-page document: the list, its "all"
+    // entries, then PDF; a scanned document is proposed as a bitmap.
+    auto one = std::make_unique<CViewrDoc>();
+    const fs::path single = dir_ / "single.tif";
+    ASSERT_EQ(writePage(single, page(200, 100, 24), kFormatTiffLzw), kSuccess);
+    ASSERT_TRUE(one->OnOpenDocument(single.c_str()));
+    one->m_bScanned = true;
+    one->m_nType = kTypeJpeg;
+    pick = "PDF";
+    chosen = dir_ / "single.pdf";
+    ASSERT_TRUE(one->DoSave(nullptr));
+    ASSERT_EQ(seen.filters.size(), 11);
+    EXPECT_TRUE(seen.filters[2].startsWith("Bitmap")) << seen.filters[2].toStdString();
+    EXPECT_EQ(seen.proposed, seen.filters[2]);
+    EXPECT_TRUE(seen.filters[10].startsWith("PDF")) << seen.filters[10].toStdString();
+    EXPECT_TRUE(fs::exists(chosen));
+    pelx::afx::SetModalHook({});
 }
 
 }  // namespace
