@@ -200,6 +200,8 @@ TEST_F(DocumentTest, PagesAreReadWhenShownAndCopiedWithoutChangingThePage) {
     doc->SetModifiedFlag(true);
     EXPECT_TRUE(doc->PageEntry(3)->m_bModified);
     EXPECT_FALSE(doc->PageEntry(1)->m_bModified);
+    doc->FreePageImage(3);  // changed: kept
+    EXPECT_NE(doc->LoadedPageImage(3), nullptr);
     doc->SetModifiedFlag(false);
     EXPECT_FALSE(doc->PageEntry(3)->m_bModified);
     doc->FreePageImage(2);
@@ -265,7 +267,10 @@ TEST_F(DocumentTest, SavedFilesAreReadByOtherReaders) {
     EXPECT_EQ(doc->m_nType, kTypeMultiPcx);
     // PDF: three pages at their sizes, the 1-bit page as G4.
     const fs::path pdf = dir_ / "out.pdf";
+    doc->SetModifiedFlag(true);
     ASSERT_EQ(doc->SaveAsFormat(pdf.string(), extensionOffset(pdf.string()), kTypePdf), 1);
+    EXPECT_TRUE(doc->IsModified());  // an export saves nothing of the document's own
+    EXPECT_EQ(doc->m_nType, kTypeMultiPcx);
     const std::string pdfInfo = squeezed(run("pdfinfo", {"-f", "1", "-l", "3", pdf.string()}));
     EXPECT_NE(pdfInfo.find("Pages: 3"), std::string::npos) << pdfInfo;
     EXPECT_NE(pdfInfo.find("Page 1 size: 288 x 360 pts"), std::string::npos) << pdfInfo;

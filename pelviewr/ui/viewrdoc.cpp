@@ -286,8 +286,14 @@ int CViewrDoc::PageImageCopy(int page, ImageRecord& out) {
 }
 
 void CViewrDoc::FreePageImage(int page) {
-    if (CPageEntry* entry = PageEntry(page))
-        emptyPageImage(entry->m_image);
+    // Only a page that can be read again unchanged: a scanned page or one
+    // with changes not yet saved stays.
+    CPageEntry* entry = PageEntry(page);
+    if (!entry || entry->m_bModified)
+        return;
+    if (entry->m_strFile.empty() && !m_bPageFolder && m_strImagePath.empty())
+        return;
+    emptyPageImage(entry->m_image);
 }
 
 void CViewrDoc::FreeAllPageImages() {
@@ -631,10 +637,13 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
         return false;
     }
     int pages = m_bPageFolder ? folderPages : ImageFilePageCount();
-    if (m_bPageFolder)
+    if (m_bPageFolder) {
         m_fileInfo = FileInfo{};
-    else
+        if (const auto first = pageFolderFile(where, 1))
+            fileInfo(*first, m_fileInfo);
+    } else {
         imageFile_.info(1, m_fileInfo);
+    }
     const int format = m_fileInfo.format;
     if (format == kFormatJpeg || m_nType == kTypeJpeg)
         pages = 1;
@@ -646,8 +655,8 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
             m_nType = kTypeMultiPcx;
         if (m_nType == kTypeGif && m_pCurImage)
             m_pCurImage->xResolution = m_pCurImage->yResolution = 100;
-    } else if (m_bPageFolder && format == kFormatUnknown) {
-        m_nType = kTypeTiff;
+    } else if (m_bPageFolder) {
+        m_nType = format != kFormatUnknown ? format : kTypeTiff;
     }
     for (int i = 2; i <= pages; ++i)
         AppendPage();

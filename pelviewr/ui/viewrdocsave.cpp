@@ -418,7 +418,8 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
                              13) == 12)
             return false;
         if (m_nType == kTypePdf) {
-            r = SavePdf(s, true);
+            // An export: the document's own file is not saved by it.
+            return SavePdf(s, true) == kSuccess;
         } else if (m_nType == kTypePcx || (!holdsSeveralPages(m_nType) && m_nPageCount > 1)) {
             // One page kept: the user agrees first when there are more.
             if (m_nPageCount > 1 && !AskSinglePageSave())
@@ -502,6 +503,11 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
         if (type == kTypeCoverPage)
             CheckCoverFolder(name);
     }
+    if (type == kTypePdf) {
+        // An export: the document keeps its file, type and modified state.
+        WaitCursor wait;
+        return SavePdf(name, true) == kSuccess;
+    }
     const int oldType = m_nType, oldOffset = m_nExtOffset;
     const std::string oldImage = m_strImagePath;
     m_nType = type;
@@ -521,7 +527,7 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
         m_strImagePath = oldImage;
         return false;
     }
-    if (replace && m_nType != kTypePdf) {
+    if (replace) {
         SetPathName(name.c_str());
         m_strOpenedPath = name;
     }
@@ -544,6 +550,13 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
         type = typeFromExtension(path);
     if (type == kTypeUnknown)
         type = kTypeTiff;
+    if (type == kTypePdf) {
+        // An export: the document keeps its file, type and modified state.
+        WaitCursor wait;
+        if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
+            first->MergeFloatingPicture();
+        return SavePdf(path, true) == kSuccess ? 1 : 0;
+    }
     const int oldType = m_nType;
     const std::string oldImage = m_strImagePath;
     const bool oldTemporary = m_bTemporary;
@@ -556,13 +569,6 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
         m_strImagePath = oldImage;
         m_bTemporary = oldTemporary;
         return 0;
-    }
-    if (type == kTypePdf) {
-        // An export: the document keeps its own file and type.
-        m_nType = oldType;
-        m_bTemporary = oldTemporary;
-        SetModifiedFlag(false);
-        return 1;
     }
     SetPathName(path.c_str());
     m_strOpenedPath = path;
