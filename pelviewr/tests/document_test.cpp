@@ -306,6 +306,19 @@ TEST_F(DocumentTest, SavedFilesAreReadByOtherReaders) {
     }
 }
 
+TEST_F(DocumentTest, AFaxPageGoesIntoThePdfAsItIsCoded) {
+    const fs::path fax = dir_ / "fax.tif";
+    ASSERT_EQ(writePage(fax, page(1728, 2200, 1), kFormatTiffG4), kSuccess);
+    auto doc = open(fax);
+    ASSERT_TRUE(opened_);
+    const fs::path pdf = dir_ / "fax.pdf";
+    ASSERT_EQ(doc->SaveAsFormat(pdf.string(), extensionOffset(pdf.string()), kTypePdf), 1);
+    // The G4 strip is copied: the PDF is the TIFF's size and some structure.
+    EXPECT_LT(fs::file_size(pdf), fs::file_size(fax) + 2048);
+    const std::string images = squeezed(run("pdfimages", {"-list", pdf.string()}));
+    EXPECT_NE(images.find("1728 2200 gray 1 1 ccitt"), std::string::npos) << images;
+}
+
 TEST_F(DocumentTest, SeveralPagesInAOnePageFormatAskFirst) {
     auto doc = open(threePages());
     ASSERT_TRUE(opened_);
