@@ -48,20 +48,6 @@ void emptyPageImage(ImageRecord& image) {
     image.bytesPerLine = 4;
 }
 
-int kitCall(const std::function<int()>& call) {
-    return ViewrApp() ? CViewrApp::KitCall(call) : call();
-}
-
-void report(int code, int context) {
-    if (auto* app = ViewrApp())
-        app->ReportError(code, context);
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string withSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
@@ -69,6 +55,15 @@ std::string withSlash(std::string dir) {
 }
 
 }  // namespace
+
+int CViewrDoc::KitRun(const std::function<int()>& call) {
+    return ViewrApp() ? CViewrApp::KitCall(call) : call();
+}
+
+void CViewrDoc::Report(int code, int context) {
+    if (auto* app = ViewrApp())
+        app->ReportError(code, context);
+}
 
 CPageEntry::CPageEntry() {
     emptyPageImage(m_image);
@@ -161,21 +156,21 @@ int CViewrDoc::LoadPage(int page, ImageRecord& image) {
     if (entry && !entry->m_strFile.empty()) {
         LoadOptions options;
         options.page = entry->m_nFilePage;
-        r = kitCall([&] { return loadFile(entry->m_strFile, image, options); });
+        r = KitRun([&] { return loadFile(entry->m_strFile, image, options); });
     } else if (firstPageDirect_ && page == 1) {
-        r = kitCall([&] { return loadFile(m_strImagePath, image); });
+        r = KitRun([&] { return loadFile(m_strImagePath, image); });
     } else if (m_bPageFolder) {
         const PageFolderPath where = parsePageFolderPath(m_strOpenedPath);
         const auto file = pageFolderFile(where, page);
         if (!file)
             return kErrFileNotFound;
-        r = kitCall([&] { return loadFile(*file, image); });
+        r = KitRun([&] { return loadFile(*file, image); });
     } else {
         r = openImageFile();
         if (r == kSuccess) {
             LoadOptions options;
             options.page = page;
-            r = kitCall([&] { return imageFile_.load(image, options); });
+            r = KitRun([&] { return imageFile_.load(image, options); });
         }
     }
     if (r != kSuccess)
@@ -493,7 +488,7 @@ bool CViewrDoc::OnNewDocument() {
     }
     if (r != kSuccess) {
         if (context)
-            report(r, context);
+            Report(r, context);
         return false;
     }
     CDocument::SetModifiedFlag(true);
@@ -579,10 +574,10 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     // 2.
     m_strOpenedPath = p;
     if (m_bFaxPreview || (app && app->m_bFaxPreview)) {
-        m_strFolder = app ? withSlash(app->m_strImageDir) : folderOf(p);
+        m_strFolder = app ? withSlash(app->m_strImageDir) : folderOfPath(p);
         m_strFaxSourcePath = p;
     } else {
-        m_strFolder = m_bPageFolder ? withSlash(where.folder.string()) : folderOf(p);
+        m_strFolder = m_bPageFolder ? withSlash(where.folder.string()) : folderOfPath(p);
     }
     m_strImagePath.clear();
     m_nType = m_bPageFolder ? kTypeUnknown : typeFromExtension(p);
@@ -678,7 +673,7 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     int r = LoadPage(first->m_nPage, first->m_image);
     if (r != kSuccess) {
         TruncatePages(m_nPageCount - 1);
-        report(r, kContextAddFile);
+        Report(r, kContextAddFile);
         GoToPage(1, 0);
         return;
     }
@@ -691,7 +686,7 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
         r = LoadPage(entry->m_nPage, entry->m_image);
         if (r != kSuccess) {
             TruncatePages(m_nPageCount - 1);
-            report(r, kContextAddFilePage);
+            Report(r, kContextAddFilePage);
         }
     }
     SetModifiedFlag(true);

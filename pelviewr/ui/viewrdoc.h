@@ -5,6 +5,7 @@
 // drawing objects placed on it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,11 @@ public:
     LONG (*m_pRowCallBack)(DWORD, PEEKROWREC*, void*) = nullptr;
     bool m_bDeleteOnClose = false;  // -x: the opened file goes with the document
     uint64_t m_nEstimatedSize = 0;
+
+    // A kit call in the main frame's operation bracket (plain without an
+    // application), and the error reporter's box for a failure.
+    static int KitRun(const std::function<int()>& call);
+    static void Report(int code, int context);
 
 private:
     bool AskSinglePageSave();
