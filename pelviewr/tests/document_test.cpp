@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "pelx/imaging/kitresult.h"
 #include "pelx/module.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelx/viewer/docrules.h"
 #include "pelx/win/pump.h"
 #include "viewrapp.h"
@@ -62,14 +62,9 @@ int writePage(const fs::path& file, const ImageRecord& image, int format, int pa
     return saveFile(file, image, o);
 }
 
-std::string run(const std::string& program, const std::vector<std::string>& args) {
-    QProcess p;
-    QStringList a;
-    for (const auto& s : args)
-        a << QString::fromStdString(s);
-    p.start(QString::fromStdString(program), a);
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+// A tool of the system (poppler, libtiff) run to its end: its output.
+std::string run(const std::string& tool, const std::vector<std::string>& args) {
+    return pelx::testing::runPeer("/usr/bin/" + tool, args);
 }
 
 // Runs of spaces as one (the tools align their columns).
