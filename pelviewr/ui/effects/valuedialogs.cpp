@@ -195,9 +195,14 @@ void CValueDialog::OnOK() {
 
 CFloatValueDialog::CFloatValueDialog(QWidget* parent) : CVantleDialog(IDD_FLOAT_VALUE, parent) {}
 
+int TruncHundredths(double value) {
+    const double p = value * 100.0;
+    return int(std::trunc(p + std::copysign(1e-3, p)));
+}
+
 int CFloatValueDialog::position(float value) const {
     // Truncated, but a decimal such as 0.01 (0.00999... as a float) still
-    // lands on its own hundredth.
+    // lands on its own position.
     const double p = double(value) * double(m_fScale);
     return int(std::trunc(p + std::copysign(1e-3, p)));
 }
@@ -450,6 +455,47 @@ void CColorDepthDialog::OnOK() {
             m_nBitsPerPixel = kDepths[i];
     m_nFlags = ColorDepthFlags(m_nBitsPerPixel, IsDlgButtonChecked(IDC_DITHER_NONE) != 0,
                                IsDlgButtonChecked(IDC_DITHER_DIFFUSION) != 0);
+    EndDialog(1);
+}
+
+// --- CImageChoiceDialog ------------------------------------------------------
+
+CImageChoiceDialog::CImageChoiceDialog(QWidget* parent) : CVantleDialog(IDD_IMAGE_CHOICE, parent) {}
+
+void CImageChoiceDialog::OnCreateControls(QWidget* dialog) {
+    const auto texts = SplitItems(
+        text(*this, IDS_IMAGE_CHOICE, "Combine|&Picture:|&Mix with the page (else put it over)|"));
+    auto at = [&](std::size_t i) {
+        return QString::fromStdString(i < texts.size() ? texts[i] : "");
+    };
+    dialog->setWindowTitle(at(0));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* combo = Add(new QComboBox(dialog), IDC_CHOICE_COMBO);
+    combo->setMinimumWidth(DuX(140));
+    auto* l = new QLabel(at(1), dialog);
+    l->setBuddy(combo);
+    layout->addWidget(l);
+    layout->addWidget(combo);
+    layout->addWidget(Add(new QCheckBox(at(2), dialog), IDC_IMAGE_CHECK));
+    layout->addStretch(1);
+    addButtons(*this, dialog, layout);
+}
+
+bool CImageChoiceDialog::OnInitDialog() {
+    ResetContent(IDC_CHOICE_COMBO);
+    for (const std::string& t : m_titles)
+        AddString(IDC_CHOICE_COMBO, t);
+    SetCurSel(IDC_CHOICE_COMBO, 0);
+    CheckDlgButton(IDC_IMAGE_CHECK, m_bCheck ? 1 : 0);
+    return true;
+}
+
+void CImageChoiceDialog::OnOK() {
+    const int chosen = GetCurSel(IDC_CHOICE_COMBO);
+    if (chosen < 0)
+        return;
+    m_nChoice = chosen;
+    m_bCheck = IsDlgButtonChecked(IDC_IMAGE_CHECK) != 0;
     EndDialog(1);
 }
 

@@ -25,6 +25,7 @@ constexpr UINT IDD_LIST_CHOICE = 3403;
 constexpr UINT IDD_RANGE = 3404;
 constexpr UINT IDD_FLOAT_VALUE = 3406;
 constexpr UINT IDD_COLOR_DEPTH = 3407;
+constexpr UINT IDD_IMAGE_CHOICE = 3408;
 constexpr int IDC_VALUE_EDIT = 7000;
 constexpr int IDC_VALUE_SLIDER = 7001;
 constexpr int IDC_VALUE_LABEL = 7002;
@@ -35,6 +36,7 @@ constexpr int IDC_HIGH_SLIDER = 7016;
 constexpr int IDC_CHOICE_COMBO = 7018;
 constexpr int IDC_SECOND_LABEL = 7021;  // the list's label; the high value's label
 constexpr int IDC_DEPTH_1 = 7027;
+constexpr int IDC_IMAGE_CHECK = 7027;  // the image choice's check box
 constexpr int IDC_DEPTH_4 = 7029;
 constexpr int IDC_DEPTH_8 = 7030;
 constexpr int IDC_DEPTH_16 = 7031;
@@ -52,6 +54,11 @@ constexpr UINT IDS_DEPTH_TITLE = 7622;
 constexpr UINT IDS_DEPTH_CHOICES = 7623;  // six items in the "|" form
 constexpr UINT IDS_DITHER_TEXTS = 7624;   // group, none, diffusion, ordered
 constexpr UINT IDS_DEPTH_GROUP = 7625;
+constexpr UINT IDS_IMAGE_CHOICE = 7626;  // title, list label, check box
+
+// A decimal value in hundredths, truncated (a value such as 0.29, which a
+// float holds as 0.28999..., still gives 29).
+int TruncHundredths(double value);
 
 // Splits "a|b|c|" into its items (each item is followed by "|"; a last item
 // without one is taken too).
@@ -170,6 +177,21 @@ public:
 
 private:
     void updateDither();
+};
+
+// One of the open documents (combo 7018, the first chosen) and a check box
+// (7027, initially checked).
+class CImageChoiceDialog : public CVantleDialog {
+public:
+    explicit CImageChoiceDialog(QWidget* parent = nullptr);
+
+    std::vector<std::string> m_titles;  // in: the documents' titles
+    int m_nChoice = 0;                  // out: the index chosen
+    bool m_bCheck = true;
+
+    void OnCreateControls(QWidget* dialog) override;
+    bool OnInitDialog() override;
+    void OnOK() override;
 };
 
 }  // namespace pelx::viewer::effects
