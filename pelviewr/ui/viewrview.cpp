@@ -21,6 +21,7 @@
 #include "pelx/viewer/runmode.h"
 #include "pelx/viewer/viewzoom.h"
 #include "pelx/win/messages.h"
+#include "valuedialogs.h"
 #include "viewrapp.h"
 #include "viewrcommands.h"
 #include "viewrdoc.h"
@@ -317,8 +318,24 @@ void CViewrView::OnZoom100() {
 }
 
 namespace {
-CViewrView::ZoomAsk g_zoomAsk = nullptr;
+// The zoom dialog: the effects' value dialog.
+bool askZoom(QWidget* parent, int& value) {
+    pelx::viewer::effects::CValueDialog d(parent);
+    if (auto* app = ViewrApp()) {
+        d.m_strTitle = app->LoadExpanded(IDS_ZOOM_TITLE);
+        d.m_strLabel = app->LoadExpanded(IDS_ZOOM_LABEL);
+    }
+    d.m_nValue = value;
+    d.m_nMin = 6;
+    d.m_nMax = kMaxApplyZoom;
+    d.m_nPageStep = 100;
+    if (d.DoModal() != IDOK)
+        return false;
+    value = d.m_nValue;
+    return true;
 }
+CViewrView::ZoomAsk g_zoomAsk = askZoom;
+}  // namespace
 
 void CViewrView::SetZoomAsk(ZoomAsk ask) {
     g_zoomAsk = ask;
