@@ -8,9 +8,13 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSlider>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
 
@@ -30,6 +34,7 @@
 #include "viewrdoc.h"
 #include "viewrids.h"
 #include "viewrthumbvw.h"
+#include "viewrtransitions.h"
 #include "viewrview.h"
 
 namespace fs = std::filesystem;
@@ -40,11 +45,16 @@ namespace {
 
 uint32_t colourOf(char c) {
     switch (c) {
-        case '#': return 0x000000;
-        case 'r': return 0xFF0000;
-        case 'g': return 0x00FF00;
-        case 'b': return 0x0000FF;
-        default: return 0xFFFFFF;
+        case '#':
+            return 0x000000;
+        case 'r':
+            return 0xFF0000;
+        case 'g':
+            return 0x00FF00;
+        case 'b':
+            return 0x0000FF;
+        default:
+            return 0xFFFFFF;
     }
 }
 
@@ -68,8 +78,12 @@ std::vector<std::string> letters(const ImageRecord& image, int scale = 1) {
         std::string row;
         for (int x = 0; x < image.width; x += scale) {
             const uint32_t c = pixelRgb(image, x, y);
-            row += c == 0xFFFFFF ? '.' : c == 0 ? '#' : c == 0xFF0000 ? 'r' : c == 0xFF00 ? 'g'
-                                                   : c == 0xFF ? 'b' : '?';
+            row += c == 0xFFFFFF   ? '.'
+                   : c == 0        ? '#'
+                   : c == 0xFF0000 ? 'r'
+                   : c == 0xFF00   ? 'g'
+                   : c == 0xFF     ? 'b'
+                                   : '?';
         }
         rows.push_back(row);
     }
@@ -259,6 +273,8 @@ TEST_F(PageViewTest, RegionDragReleaseSelectAllAndClear) {
     EXPECT_FALSE(view->HasRegion());
 }
 
+const std::vector<std::string> kPicture{"#...", "##..", "###.", "...."};
+
 struct ImageCase {
     const char* name;
     UINT command;
@@ -267,8 +283,6 @@ struct ImageCase {
 };
 
 class ImageCommandTest : public PageViewTest, public ::testing::WithParamInterface<ImageCase> {};
-
-const std::vector<std::string> kPicture{"#...", "##..", "###.", "...."};
 
 TEST_P(ImageCommandTest, GivesThePageAndUndoesIt) {
     const ImageCase& c = GetParam();
@@ -449,6 +463,69 @@ TEST_F(PageViewTest, OnePageDocumentCannotShowThumbnails) {
     CViewrView* view = open(file("one.tif", drawn({"#."}, 50)));
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(enabled(view, ID_THUMBNAILS));
+}
+
+TEST(Transitions, EveryEffectIsItsOwnAndEndsWithTheWholePage) {
+    const QRectF page(0, 0, 64, 48);
+    auto mask = [&](int effect, double t) {
+        QImage m(64, 48, QImage::Format_Grayscale8);
+        m.fill(0);
+        QPainter p(&m);
+        p.fillPath(TransitionShape(effect, t, page), Qt::white);
+        return m;
+    };
+    auto coverage = [](const QImage& m) {
+        int on = 0;
+        for (int y = 0; y < m.height(); ++y)
+            for (int x = 0; x < m.width(); ++x)
+                on += qGray(m.pixel(x, y)) > 127;
+        return double(on) / (m.width() * m.height());
+    };
+    std::vector<QImage> halfway;
+    for (int e = 1; e <= kTransitionCount; ++e) {
+        SCOPED_TRACE(e);
+        halfway.push_back(mask(e, 0.5));
+        EXPECT_GT(coverage(mask(e, 1.0)), 0.97);
+        EXPECT_LT(coverage(mask(e, 0.0)), 0.03);
+        for (int other = 1; other < e; ++other)
+            EXPECT_NE(halfway[std::size_t(other - 1)], halfway.back()) << "same as " << other;
+    }
+}
+
+TEST_F(PageViewTest, TransitionDemonstrationEndsInNormalPainting) {
+    CViewrView* view = open(file("small.tif", drawn(kPicture, 10)));
+    ASSERT_NE(view, nullptr);
+    CViewrView::s_nTransitionPauseMs = 0;
+    command(ID_TRANSITIONS);
+    CViewrView::s_nTransitionPauseMs = 1000;
+    EXPECT_EQ(view->m_nEffect, 0);
+    EXPECT_EQ(letters(*doc_->CurrentImage(), 10), kPicture);  // painting changes no pixel
+}
+
+TEST_F(PageViewTest, OpenPanelTurnsPageInteractionOff) {
+    CViewrView* view = open(file("small.tif", drawn(kPicture, 10), 2));
+    ASSERT_NE(view, nullptr);
+    auto* panel = new QWidget;
+    panel->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel("Brightness"));
+    layout->addWidget(new QSlider(Qt::Horizontal));
+    layout->addStretch();
+    view->ShowPanel(panel);
+    EXPECT_TRUE(view->PanelOpen());
+    EXPECT_TRUE(app_->m_bPanelOpen);
+    for (UINT id : {ID_ZOOM_IN, ID_FIT_WINDOW, ID_PAGE_NEXT, ID_SELECT_ALL, ID_THUMBNAILS})
+        EXPECT_FALSE(enabled(view, id)) << id;
+    EXPECT_TRUE(enabled(view, ID_ZOOM_100));
+    // No region is dragged while the panel is open.
+    drag(view, CPoint(5, 5), CPoint(30, 30));
+    EXPECT_FALSE(view->HasRegion());
+    EXPECT_TRUE(panel->isVisible());
+    settle();
+    shot("panel");
+    view->ShowPanel(nullptr);
+    EXPECT_FALSE(app_->m_bPanelOpen);
+    EXPECT_TRUE(enabled(view, ID_PAGE_NEXT));
 }
 
 }  // namespace

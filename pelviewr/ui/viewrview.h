@@ -8,6 +8,7 @@
 // own (viewrcommands.h).
 
 #include <QImage>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -259,7 +260,9 @@ private:
 
     std::vector<std::unique_ptr<CCmdTarget>> areas_;
     bool areasMade_ = false;
-    QWidget* panel_ = nullptr;
+    QPointer<QWidget> panel_;
+    class PanelFollower;
+    std::unique_ptr<PanelFollower> panelResizer_;
     QImage displayCache_;
     const void* displayCacheOf_ = nullptr;
     void dropRemovedObjects();
