@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -434,7 +435,7 @@ TEST_P(ThumbnailFrameTest, StripOfTenPagesGoesToTheClickedPage) {
     ASSERT_NE(view, nullptr);
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(strip->m_thumbs[3].get(), &click);
+    QApplication::sendEvent(strip->m_thumbs[3].data(), &click);
     settle();
     EXPECT_EQ(doc_->GetCurrentPage(), 3);
     // Cropping the page shown: its thumbnail is made from the page as it is

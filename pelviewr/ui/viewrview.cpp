@@ -1,6 +1,7 @@
 #include "viewrview.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QPainter>
@@ -424,8 +425,8 @@ void CViewrView::OnInitialUpdate() {
     CSize area = viewClientSize();
     if (!PanelOpen()) {
         if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) {
+            FillMdiClient(child);
             child->MDIActivate();
-            child->MDIMaximize();
         }
         if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()); main && main->GetMdiArea()) {
             const QSize s = main->GetMdiArea()->size();
