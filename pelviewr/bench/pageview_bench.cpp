@@ -170,7 +170,11 @@ BENCHMARK(BM_RepaintFaxAtFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintFaxAt100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintColourAtFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintColourAt100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThumbnailFrameOf100Pages)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
+BENCHMARK(BM_ThumbnailFrameOf100Pages)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_ThumbnailScrolledIntoView)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -192,6 +192,12 @@ TEST_F(PageViewTest, ZoomStepsFitsAndLimits) {
     ASSERT_NE(view, nullptr);
     EXPECT_LT(view->ZoomPercent(), 100);  // the first display fits the page
     shot("fit");
+    // The address block as the region, with its ants and measurement.
+    view->SetRegion(CRect(280, 280, 1300, 620));
+    settle();
+    shot("region");
+    EXPECT_EQ(view->MeasurementText(), "3.40 x 1.13 in");
+    view->ClearRegion(true);
     view->ApplyZoom(100);
     // 1135 % would make the page 39 816 pixels high: the zoom stops below.
     for (int expected : {150, 225, 337, 505, 757, 933, 933}) {
@@ -250,7 +256,6 @@ TEST_F(PageViewTest, RegionDragReleaseSelectAllAndClear) {
     const int phase = view->m_nAntsPhase;
     pelx::win::pumpUntil([&] { return view->m_nAntsPhase != phase; }, std::chrono::seconds(2));
     EXPECT_NE(view->m_nAntsPhase, phase);  // the ants march
-    shot("region");
     CViewrView::SetMeasurementOverride(0);
     view->SetRegion(view->RegionRect());
     EXPECT_EQ(view->MeasurementText(), "10.16 x 5.08 cm");

@@ -688,10 +688,6 @@ void CViewrView::OnUpdatePane(CCmdUI* ui) {
         ui->SetText(m_strStatus);
 }
 
-void CViewrView::OnUpdateScanStopCmd(CCmdUI* ui) {
-    ui->Enable(PageImage() != nullptr);
-}
-
 void CViewrView::OnThumbnails() {
     auto* app = ViewrApp();
     if (!app || PanelOpen())

@@ -182,7 +182,6 @@ public:
     void OnUpdateCopy(CCmdUI* ui);
     void OnUpdatePaste(CCmdUI* ui);
     void OnUpdateUndo(CCmdUI* ui);
-    void OnUpdateScanStopCmd(CCmdUI* ui);
     void OnUpdatePane(CCmdUI* ui);
     LRESULT OnTimer(WPARAM id, LPARAM);
     LRESULT OnPaletteMessage(WPARAM window, LPARAM background);
