@@ -12,6 +12,7 @@
 #include "aboutdialog.h"
 #include "childframes.h"
 #include "mainframe.h"
+#include "pagecommands.h"
 #include "pelmfc03.h"
 #include "pelsci03.h"
 #include "pelx/afx/commondialogs.h"
@@ -115,6 +116,8 @@ bool CViewrApp::InitInstance() {
     if (!m_strProductIni.empty())
         m_settings = readViewerSettings(m_strProductIni);
     LoadStdProfileSettings(4, m_strProductIni);
+    // Command tables of the page view's areas.
+    pelx::viewer::RegisterPageCommands();
     m_strImageDir = regString(REGSEC_ENV, m_nModelID, "ImageDir");
     m_strCoverDir = regString(REGSEC_ENV, m_nModelID, "CoverPgsDir");
     if (m_strCoverDir.empty())
