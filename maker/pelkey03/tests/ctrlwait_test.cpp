@@ -29,8 +29,9 @@ TEST(CtrlReleaseWait, EndsWhenReleasedOrAtTheLimit) {
             [&] { return c.downForMs < 0 || fake.t.count() < c.downForMs; }, fake.clock());
         EXPECT_EQ(released, c.released) << c.downForMs;
         EXPECT_LE(fake.t, c.elapsedAtMost) << c.downForMs;
-        if (c.downForMs < 0)
+        if (c.downForMs < 0) {
             EXPECT_GE(fake.t, pelkey::kCtrlReleaseLimit);
+        }
     }
 }
 
