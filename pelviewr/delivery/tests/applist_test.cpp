@@ -153,7 +153,7 @@ TEST(LaunchSettle, ThirtySecondsAtLeastWithoutAddTime) {
 }
 
 TEST_F(AppListTest, LaunchStartsByArgumentVectorAndWaits) {
-    const std::string odd = program("my app; touch pwned");
+    const std::string odd = program("my app && touch pwned");
     put(kWaitSection, "my_app; touch pwned", "40");
     desk_.onStart = [&](pid_t pid) { desk_.add(77, {"Started", pid}); };
     CopyToSettings s(ini_);
