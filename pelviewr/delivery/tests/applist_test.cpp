@@ -154,7 +154,7 @@ TEST(LaunchSettle, ThirtySecondsAtLeastWithoutAddTime) {
 
 TEST_F(AppListTest, LaunchStartsByArgumentVectorAndWaits) {
     const std::string odd = program("my app && touch pwned");
-    put(kWaitSection, "my_app; touch pwned", "40");
+    put(kWaitSection, "my_app_&&_touch_pwned", "40");
     desk_.onStart = [&](pid_t pid) { desk_.add(77, {"Started", pid}); };
     CopyToSettings s(ini_);
     EXPECT_EQ(launchProgram(odd, s, desk_, clock_), 77u);
