@@ -35,8 +35,8 @@ bool sendKeys(pelx::x11::Desktop& d, HWND window, const std::vector<const char*>
         return false;
     // The user may still hold Ctrl from the shortcut that started this; the
     // target would see Ctrl+Escape or keep Ctrl held. Wait for it, not forever.
-    pelkey::WaitForCtrlRelease(
-        [&] { return d.isKeyDown("Control_L") || d.isKeyDown("Control_R"); }, realClock());
+    pelkey::WaitForCtrlRelease([&] { return d.isKeyDown("Control_L") || d.isKeyDown("Control_R"); },
+                               realClock());
     return d.pressKeys(keys);
 }
 

@@ -87,14 +87,14 @@ bool CAppDelivery::Deliver(Window target, const std::string& file) {
     data_ = source;
     method_ = ChooseMethod(target);
     switch (method_) {
-    case kMethodPaste:
-        return Paste(target);
-    case kMethodDrop:
-        return DropFiles(target, file);
-    case kMethodCommandLine:
-        return CommandLine(target, file);
-    default:
-        return false;
+        case kMethodPaste:
+            return Paste(target);
+        case kMethodDrop:
+            return DropFiles(target, file);
+        case kMethodCommandLine:
+            return CommandLine(target, file);
+        default:
+            return false;
     }
 }
 
@@ -123,7 +123,14 @@ bool CAppDelivery::DropFiles(Window target, const std::string& file) {
     if (!dropTarget_ && !(flags_ & kCapObjectDrop))
         dropTarget_ = desktop_.dropTarget(target);
     const Window receiver = (flags_ & kCapObjectDrop) || !dropTarget_ ? target : dropTarget_;
-    if (!desktop_.dropFile(receiver, file)) {
+    const DesktopSide::Drop drop = desktop_.dropFile(receiver, file);
+    if (drop == DesktopSide::Drop::Refused && !(flags_ & kCapFromSettings)) {
+        // Every top-level window of some toolkits says it takes drops; one
+        // that turns this file down is asked to paste instead.
+        method_ = kMethodPaste;
+        return Paste(target);
+    }
+    if (drop != DesktopSide::Drop::Taken) {
         failure_ = "drop";
         return false;
     }

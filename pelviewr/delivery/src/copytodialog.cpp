@@ -48,9 +48,10 @@ std::string formatWith(UINT id, const std::string& arg) {
 // --- the list ---
 
 const CMessageMap* CAppListCtrl::ThisMap() {
-    static const CMessageMap map = MessageMapOf<CAppListCtrl>(CWnd::ThisMap())
-                                       .Message(SYSMON_WINDOW_CREATED, &CAppListCtrl::OnNewWindow)
-                                       .Message(SYSMON_WINDOW_DESTROYED, &CAppListCtrl::OnWindowGone);
+    static const CMessageMap map =
+        MessageMapOf<CAppListCtrl>(CWnd::ThisMap())
+            .Message(SYSMON_WINDOW_CREATED, &CAppListCtrl::OnNewWindow)
+            .Message(SYSMON_WINDOW_DESTROYED, &CAppListCtrl::OnWindowGone);
     return &map;
 }
 
@@ -164,8 +165,8 @@ CCopyToDialog::~CCopyToDialog() = default;
 
 void CCopyToDialog::OnCreateControls(QWidget* d) {
     auto* outer = new QVBoxLayout(d);
-    outer->addWidget(new QLabel(QString::fromStdString(
-        "Choose the program that is to receive the picture:"), d));
+    outer->addWidget(new QLabel(
+        QString::fromStdString("Choose the program that is to receive the picture:"), d));
     auto* middle = new QHBoxLayout;
     auto* placeholder = Add(new QWidget(d), IDC_COPYTO_LIST);
     placeholder->setMinimumSize(DuX(170), DuY(110));

@@ -85,7 +85,8 @@ std::string resolveProgram(std::string_view nameOrPath) {
         id.erase(id.size() - 8);
     if (auto entry = desktopEntryById(id); entry && !entry->program.empty())
         return entry->program;
-    const QString found = QStandardPaths::findExecutable(QString::fromStdString(std::string(nameOrPath)));
+    const QString found =
+        QStandardPaths::findExecutable(QString::fromStdString(std::string(nameOrPath)));
     if (!found.isEmpty())
         return fs::weakly_canonical(found.toStdString(), ec).string();
     return {};
@@ -101,8 +102,8 @@ bool CopyToSettings::isExcluded(std::string_view programPath) const {
 
 std::vector<std::string> CopyToSettings::includedPrograms() const {
     char keys[256] = {};
-    const DWORD n = GetPrivateProfileString(kIncludeSection, nullptr, "", keys, sizeof keys,
-                                            ini_.c_str());
+    const DWORD n =
+        GetPrivateProfileString(kIncludeSection, nullptr, "", keys, sizeof keys, ini_.c_str());
     std::vector<std::string> out;
     for (DWORD at = 0; at < n && keys[at];) {
         const std::string key(keys + at);
@@ -162,8 +163,8 @@ WaitTimes CopyToSettings::waitTimes() const {
 }
 
 int CopyToSettings::programWaitMs(std::string_view programPath) const {
-    return int(GetPrivateProfileInt(kWaitSection, programNameKey(programPath).c_str(), 0,
-                                    ini_.c_str()));
+    return int(
+        GetPrivateProfileInt(kWaitSection, programNameKey(programPath).c_str(), 0, ini_.c_str()));
 }
 
 std::string CopyToSettings::readyScript(std::string_view programPath) const {

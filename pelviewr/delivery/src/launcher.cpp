@@ -36,15 +36,15 @@ namespace {
 bool scriptWindowExists(const ReadyScript& s, Window program, DesktopSide& desktop) {
     std::vector<Window> pool;
     switch (s.searchMode) {
-    case 0:
-        pool = desktop.topLevelWindows();
-        break;
-    case 1:
-        pool = desktop.childWindows(program);
-        break;
-    default:
-        pool = desktop.descendantWindows(program);
-        break;
+        case 0:
+            pool = desktop.topLevelWindows();
+            break;
+        case 1:
+            pool = desktop.childWindows(program);
+            break;
+        default:
+            pool = desktop.descendantWindows(program);
+            break;
     }
     for (Window w : pool) {
         const std::string cls = desktop.windowClass(w);
@@ -83,8 +83,8 @@ int launchSettleMs(int appLaunchAddTimeMs, int programWaitMs) {
     return base + std::max(0, programWaitMs);
 }
 
-Window launchProgram(const std::string& path, const CopyToSettings& settings,
-                     DesktopSide& desktop, Clock& clock) {
+Window launchProgram(const std::string& path, const CopyToSettings& settings, DesktopSide& desktop,
+                     Clock& clock) {
     const pid_t pid = desktop.startProgram({path});
     if (pid <= 0)
         return 0;

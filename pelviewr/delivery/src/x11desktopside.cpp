@@ -34,7 +34,8 @@ std::string programOfProcess(pid_t pid) {
     std::string s = exe.string();
     // A program replaced since it started shows " (deleted)".
     const std::string deleted = " (deleted)";
-    if (s.size() > deleted.size() && s.compare(s.size() - deleted.size(), deleted.size(), deleted) == 0)
+    if (s.size() > deleted.size() &&
+        s.compare(s.size() - deleted.size(), deleted.size(), deleted) == 0)
         s.erase(s.size() - deleted.size());
     return s;
 }
@@ -172,15 +173,18 @@ bool X11DesktopSide::pressEscape(Window w) {
     return ok;
 }
 
-bool X11DesktopSide::dropFile(Window receiver, const std::string& path) {
+DesktopSide::Drop X11DesktopSide::dropFile(Window receiver, const std::string& path) {
     if (desktop_->isMinimised(receiver))
         desktop_->activate(receiver, 2000ms);
     const QRect r = desktop_->frameRect(receiver);
     if (r.isEmpty())
-        return false;
+        return Drop::Failed;
     const auto result = desktop_->dropUri(receiver, fileUri(path), r.center(), 5000ms,
                                           [] { pelx::win::pumpPending(); });
-    return result == pelx::x11::Desktop::DropResult::Finished;
+    using R = pelx::x11::Desktop::DropResult;
+    return result == R::Finished  ? Drop::Taken
+           : result == R::Refused ? Drop::Refused
+                                  : Drop::Failed;
 }
 
 bool X11DesktopSide::bringToFront(Window w) {

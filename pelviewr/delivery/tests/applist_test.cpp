@@ -55,12 +55,11 @@ TEST_F(AppListTest, RunningWindowsThatQualifyBecomeItems) {
         FakeWindow w;
         bool listed;
     } const cases[] = {
-        {{"Editor - a.png", 10}, true},
-        {{"", 10}, false},                       // no title
-        {{"Hidden", 10, false}, false},          // not visible
-        {{"Dialog", 10, true, true}, false},     // has a parent
-        {{"Unknown program", 99}, false},        // program not found
-        {{std::string(200, 't'), 20}, true},     // long title cut to 127
+        {{"Editor - a.png", 10}, true},      {{"", 10}, false},  // no title
+        {{"Hidden", 10, false}, false},                          // not visible
+        {{"Dialog", 10, true, true}, false},                     // has a parent
+        {{"Unknown program", 99}, false},                        // program not found
+        {{std::string(200, 't'), 20}, true},                     // long title cut to 127
     };
     Window next = 100;
     for (const auto& c : cases)
@@ -208,7 +207,8 @@ TEST_F(AppListTest, ReadyScriptWaitsForItsWindow) {
     };
     runReadyScript(r, 1, desk_, clock_);
     EXPECT_EQ(clock_.slept, 500);
-    // Nothing to wait for when it is not there; waiting for one that never comes stops at the limit.
+    // Nothing to wait for when it is not there; waiting for one that never comes stops at the
+    // limit.
     clock_.slept = 0;
     runReadyScript(r, 1, desk_, clock_);
     EXPECT_EQ(clock_.slept, 0);

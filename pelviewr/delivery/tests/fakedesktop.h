@@ -103,9 +103,9 @@ public:
         calls.push_back("escape " + std::to_string(w));
         return true;
     }
-    bool dropFile(Window receiver, const std::string& path) override {
+    Drop dropFile(Window receiver, const std::string& path) override {
         calls.push_back("drop " + std::to_string(receiver) + " " + path);
-        return dropReaches;
+        return dropReaches ? Drop::Taken : Drop::Failed;
     }
     bool bringToFront(Window w) override {
         calls.push_back("front " + std::to_string(w));

@@ -14,10 +14,8 @@ namespace {
 
 TEST(ProgramNameKey, FileNameWithoutExtensionBlanksAsUnderscores) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/opt/tools/My App.exe", "My_App"},
-        {"/usr/bin/gimp-2.10", "gimp-2"},
-        {"/usr/bin/editor", "editor"},
-        {"My App", "My_App"},
+        {"/opt/tools/My App.exe", "My_App"}, {"/usr/bin/gimp-2.10", "gimp-2"},
+        {"/usr/bin/editor", "editor"},       {"My App", "My_App"},
         {"/a b/c d e.tar.gz", "c_d_e.tar"},
     };
     for (const auto& [path, key] : cases)
@@ -26,9 +24,8 @@ TEST(ProgramNameKey, FileNameWithoutExtensionBlanksAsUnderscores) {
 
 TEST(MruList, KeepsDistinctLettersAToEAtMostFive) {
     const std::pair<const char*, const char*> cases[] = {
-        {"CBAED", "CBAED"}, {"AAB", "AB"},       {"AXBZ", "AB"},
-        {"ABCDEA", "ABCDE"}, {"cb", "CB"},       {"", ""},
-        {"FGH", ""},         {"EDCBAEDCBA", "EDCBA"},
+        {"CBAED", "CBAED"}, {"AAB", "AB"}, {"AXBZ", "AB"}, {"ABCDEA", "ABCDE"},
+        {"cb", "CB"},       {"", ""},      {"FGH", ""},    {"EDCBAEDCBA", "EDCBA"},
     };
     for (const auto& [raw, clean] : cases)
         EXPECT_EQ(sanitizeMruList(raw), clean) << raw;
@@ -42,7 +39,7 @@ TEST(MruList, LetterChoiceAndNewOrder) {
         const char* newList;
         bool write;
     } const cases[] = {
-        {"CBAED", 0, 'D', "DCBAE", true},    // a sixth program takes the oldest letter
+        {"CBAED", 0, 'D', "DCBAE", true},     // a sixth program takes the oldest letter
         {"ABCDE", 'B', 'B', "BACDE", false},  // a known program moves to the front
         {"", 0, 'A', "A", true},
         {"BD", 0, 'A', "ABD", true},

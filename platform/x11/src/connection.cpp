@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 
-
 namespace pelx::x11 {
 namespace {
 
@@ -52,8 +51,8 @@ std::vector<unsigned long> Desktop::Impl::cardinals(XWin w, const char* property
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, w, atom(property), offset, 65536, False, type, &actual,
-                               &format, &count, &after, &data) != Success) {
+        if (XGetWindowProperty(dpy, w, atom(property), offset, 65536, False, type, &actual, &format,
+                               &count, &after, &data) != Success) {
             break;
         }
         if (actual == None || format != 32) {

@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-
 namespace pelx::x11 {
 
 bool Desktop::hasXTest() {

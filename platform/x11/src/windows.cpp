@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <thread>
 
-
 namespace pelx::x11 {
 
 std::vector<XWin> Desktop::clientList() {
@@ -140,8 +139,9 @@ QImage Desktop::icon(XWin w, int size) {
         const unsigned long iw = data[at], ih = data[at + 1];
         if (iw == 0 || ih == 0 || iw > 4096 || ih > 4096 || at + 2 + iw * ih > data.size())
             break;
-        const bool better = best == data.size() ||
-                            (bestW < unsigned(size) ? iw > bestW : (iw >= unsigned(size) && iw < bestW));
+        const bool better =
+            best == data.size() ||
+            (bestW < unsigned(size) ? iw > bestW : (iw >= unsigned(size) && iw < bestW));
         if (better) {
             best = at;
             bestW = iw;
@@ -178,8 +178,8 @@ bool Desktop::activate(XWin w, std::chrono::milliseconds timeout) {
     ev.xclient.data.l[0] = 2;  // from a pager: honoured at once
     ev.xclient.data.l[1] = CurrentTime;
     ErrorTrap trap(d_->dpy);
-    const Status sent = XSendEvent(d_->dpy, root(), False,
-                                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    const Status sent =
+        XSendEvent(d_->dpy, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     if (trap.failed() || !sent)
         return false;
     const auto end = std::chrono::steady_clock::now() + timeout;

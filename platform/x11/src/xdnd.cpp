@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
-
 namespace pelx::x11 {
 namespace {
 
@@ -48,7 +47,10 @@ Desktop::DropResult Desktop::dropUri(XWin target, const std::string& uri, QPoint
     struct Destroy {
         Display* dpy;
         Window w;
-        ~Destroy() { XDestroyWindow(dpy, w); XFlush(dpy); }
+        ~Destroy() {
+            XDestroyWindow(dpy, w);
+            XFlush(dpy);
+        }
     } destroy{dpy, source};
     const Atom selection = d_->atom("XdndSelection");
     const Atom uriList = d_->atom("text/uri-list");

@@ -14,7 +14,12 @@ namespace pelx::delivery {
 
 class CFileDataSource;
 
-enum DeliveryMethod : int { kMethodNone = -1, kMethodPaste = 1, kMethodDrop = 2, kMethodCommandLine = 3 };
+enum DeliveryMethod : int {
+    kMethodNone = -1,
+    kMethodPaste = 1,
+    kMethodDrop = 2,
+    kMethodCommandLine = 3
+};
 
 enum CapabilityFlag : unsigned {
     kCapPasteItem = 0x01,    // the menu has a usable paste item

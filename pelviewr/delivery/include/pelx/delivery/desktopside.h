@@ -58,7 +58,8 @@ public:
     virtual bool requestPaste(Window w) = 0;  // hook installed, messages sent
     virtual void endPaste() = 0;              // hook removed
     virtual bool pressEscape(Window w) = 0;
-    virtual bool dropFile(Window receiver, const std::string& path) = 0;
+    enum class Drop { Taken, Refused, Failed };  // Refused: the target answered no
+    virtual Drop dropFile(Window receiver, const std::string& path) = 0;
     virtual bool bringToFront(Window w) = 0;
 };
 

@@ -12,10 +12,10 @@ namespace pelx::delivery {
 // The fields of a "COPYTO.Browse" ready script.
 struct ReadyScript {
     std::string windowClass;
-    int searchMode = 0;       // 0 top-level, 1 direct child, 2 any descendant (case-blind)
+    int searchMode = 0;  // 0 top-level, 1 direct child, 2 any descendant (case-blind)
     bool visibleOnly = false;
     bool waitUntilExists = false;  // else wait until gone
-    int steps = 0;            // 100 ms steps at most
+    int steps = 0;                 // 100 ms steps at most
 };
 ReadyScript parseReadyScript(const std::string& text);
 // Runs the script against the program's window.
@@ -30,7 +30,7 @@ int launchSettleMs(int appLaunchAddTimeMs, int programWaitMs);
 
 // Starts the program (by argument vector: the path is one argument) and
 // gives its main window when it is ready, 0 when there is none.
-Window launchProgram(const std::string& path, const CopyToSettings& settings,
-                     DesktopSide& desktop, Clock& clock);
+Window launchProgram(const std::string& path, const CopyToSettings& settings, DesktopSide& desktop,
+                     Clock& clock);
 
 }  // namespace pelx::delivery

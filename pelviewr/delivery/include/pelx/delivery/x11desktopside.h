@@ -40,7 +40,7 @@ public:
     bool requestPaste(Window w) override;
     void endPaste() override;
     bool pressEscape(Window w) override;
-    bool dropFile(Window receiver, const std::string& path) override;
+    Drop dropFile(Window receiver, const std::string& path) override;
     bool bringToFront(Window w) override;
 
     pelx::x11::Desktop& desktop() { return *desktop_; }

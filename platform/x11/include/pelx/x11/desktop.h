@@ -35,20 +35,20 @@ public:
     // Top-level windows in the window manager's order (_NET_CLIENT_LIST).
     std::vector<XWin> clientList();
     bool exists(XWin w);
-    std::string title(XWin w);     // _NET_WM_NAME, else WM_NAME
-    pid_t processId(XWin w);       // _NET_WM_PID, 0 when unknown
-    XWin transientFor(XWin w);     // WM_TRANSIENT_FOR, 0 when none
+    std::string title(XWin w);        // _NET_WM_NAME, else WM_NAME
+    pid_t processId(XWin w);          // _NET_WM_PID, 0 when unknown
+    XWin transientFor(XWin w);        // WM_TRANSIENT_FOR, 0 when none
     std::string windowClass(XWin w);  // WM_CLASS class part
-    bool isVisible(XWin w);        // mapped or iconic (a minimised window counts)
+    bool isVisible(XWin w);           // mapped or iconic (a minimised window counts)
     bool isMinimised(XWin w);
     // A window counts as disabled while a modal window is transient for it
     // (the program shows a modal dialog over it).
     bool isDisabled(XWin w);
     XWin modalChild(XWin w);
-    QRect frameRect(XWin w);       // root coordinates
+    QRect frameRect(XWin w);  // root coordinates
     std::vector<XWin> children(XWin w);
     std::vector<XWin> descendants(XWin w);  // depth first, in stacking order
-    bool acceptsDrops(XWin w);     // carries XdndAware
+    bool acceptsDrops(XWin w);              // carries XdndAware
     // The best _NET_WM_ICON image for `size` pixels; null when it has none.
     QImage icon(XWin w, int size);
 
