@@ -22,11 +22,16 @@ namespace {
 // green, 'b' blue.
 uint32_t colourOf(char c) {
     switch (c) {
-        case '#': return 0x000000;
-        case 'r': return 0xFF0000;
-        case 'g': return 0x00FF00;
-        case 'b': return 0x0000FF;
-        default: return 0xFFFFFF;
+        case '#':
+            return 0x000000;
+        case 'r':
+            return 0xFF0000;
+        case 'g':
+            return 0x00FF00;
+        case 'b':
+            return 0x0000FF;
+        default:
+            return 0xFFFFFF;
     }
 }
 
@@ -59,8 +64,12 @@ std::vector<std::string> picture(const ImageRecord& image) {
         std::string row;
         for (int x = 0; x < image.width; ++x) {
             const uint32_t c = pixelRgb(image, x, y);
-            row += c == 0xFFFFFF ? '.' : c == 0 ? '#' : c == 0xFF0000 ? 'r' : c == 0xFF00 ? 'g'
-                                                   : c == 0xFF ? 'b' : '?';
+            row += c == 0xFFFFFF   ? '.'
+                   : c == 0        ? '#'
+                   : c == 0xFF0000 ? 'r'
+                   : c == 0xFF00   ? 'g'
+                   : c == 0xFF     ? 'b'
+                                   : '?';
         }
         rows.push_back(row);
     }
@@ -82,9 +91,14 @@ TEST_P(WholePageTest, GivesTheExpectedPage) {
     ImageRecord image = page(kPage, bpp, order);
     int r = kSuccess;
     switch (c.type) {
-        case kRegionFlip: r = flipImage(image); break;
-        case kRegionMirror: r = mirrorImage(image); break;
-        default: r = rotateImageRight(image, 90 * (c.type - kRegionRotate90 + 1));
+        case kRegionFlip:
+            r = flipImage(image);
+            break;
+        case kRegionMirror:
+            r = mirrorImage(image);
+            break;
+        default:
+            r = rotateImageRight(image, 90 * (c.type - kRegionRotate90 + 1));
     }
     ASSERT_EQ(r, kSuccess);
     EXPECT_EQ(picture(image), c.expected);
@@ -150,7 +164,7 @@ TEST(RegionOperation, GreyOperationMatchesThePageDepthBack) {
     ASSERT_EQ(r.result, kSuccess);
     EXPECT_EQ(image.bitsPerPixel, 24);
     const uint32_t red = pixelRgb(image, 0, 0);
-    EXPECT_EQ(red & 0xFF, (red >> 8) & 0xFF);  // grey now
+    EXPECT_EQ(red & 0xFF, (red >> 8) & 0xFF);     // grey now
     EXPECT_EQ(pixelRgb(image, 2, 0), 0x0000FFu);  // outside the region: still blue
     // On a 1-bit page the grey operation does nothing and reports nothing.
     ImageRecord fax = page({"#.", ".#"}, 1);

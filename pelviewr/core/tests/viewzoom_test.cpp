@@ -45,16 +45,16 @@ TEST_P(FitZoomTest, LargestZoomThatFits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, FitZoomTest,
-    ::testing::Values(FitCase{1600, 2200, 800, 600, 27},   // portrait: by height
-                      FitCase{2200, 1600, 800, 600, 36},   // landscape: 36 % gives 576 high
-                      FitCase{2200, 1600, 800, 500, 31},   // landscape lowered until it fits
-                      FitCase{1700, 2200, 100, 5000, 5},   // portrait lowered for the width
+    ::testing::Values(FitCase{1600, 2200, 800, 600, 27},      // portrait: by height
+                      FitCase{2200, 1600, 800, 600, 36},      // landscape: 36 % gives 576 high
+                      FitCase{2200, 1600, 800, 500, 31},      // landscape lowered until it fits
+                      FitCase{1700, 2200, 100, 5000, 5},      // portrait lowered for the width
                       FitCase{10, 10, 100000, 100000, 1600},  // small page: the top
-                      FitCase{2550, 3300, 0, 0, 1},        // no area: never 0
-                      FitCase{0, 3300, 800, 600, 1}));     // a page of width 0
+                      FitCase{2550, 3300, 0, 0, 1},           // no area: never 0
+                      FitCase{0, 3300, 800, 600, 1}));        // a page of width 0
 
 TEST(ViewZoom, OtherFits) {
-    EXPECT_EQ(fitWidthZoom(100, 2000), 2000);  // not clamped here...
+    EXPECT_EQ(fitWidthZoom(100, 2000), 2000);                  // not clamped here...
     EXPECT_EQ(clampApplyZoom(fitWidthZoom(100, 2000)), 1600);  // ...but before use
     EXPECT_EQ(fitWidthZoom(0, 2000), 100);
     EXPECT_EQ(fitInWindowZoom(100000, 100000, 800, 600), 1);

@@ -204,7 +204,8 @@ TEST_F(X11DeliveryTest, TheDialogListsTheDesktopsWindowsAndFollowsThem) {
 
     const std::string shots = qEnvironmentVariable("PELX_SHOTS_DIR").toStdString();
     if (!shots.empty()) {
-        const std::string scale = QString::number(dialog.GetWidget()->devicePixelRatioF()).toStdString();
+        const std::string scale =
+            QString::number(dialog.GetWidget()->devicePixelRatioF()).toStdString();
         dialog.GetWidget()->grab().save(
             QString::fromStdString(shots + "/delivery-copyto-" + scale + "x.png"));
     }
