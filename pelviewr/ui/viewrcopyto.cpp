@@ -4,6 +4,7 @@
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/delivery/copytocommand.h"
+#include "pelx/utils/helplink.h"
 #include "viewrapp.h"
 #include "viewrcommands.h"
 #include "viewrdoc.h"
@@ -25,8 +26,10 @@ public:
         char dataDir[260] = {};
         GetRegStringExpanded(REGSEC_ENV, app->m_nModelID, "DataDir", dataDir, sizeof dataDir,
                              INI_FLAGS_EXPANDED);
-        pelx::delivery::RunCopyTo(*page, dataDir, app->m_strProductIni, view_.GetWidget(),
-                                  [app](int code, int context) { app->ReportError(code, context); });
+        pelx::delivery::RunCopyTo(
+            *page, dataDir, app->m_strProductIni, view_.GetWidget(),
+            [app](int code, int context) { app->ReportError(code, context); },
+            [](unsigned context) { QuirlHelpTopic(0, GetDefaultDeviceID(), context); });
     }
     void OnUpdateCopyTo(CCmdUI* ui) {
         CViewrDoc* doc = view_.GetDocument();

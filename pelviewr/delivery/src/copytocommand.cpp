@@ -31,7 +31,8 @@ int WriteCopyToFile(const pelx::imaging::ImageRecord& page, const std::string& d
 
 void RunCopyTo(const pelx::imaging::ImageRecord& page, const std::string& dataDir,
                const std::string& iniPath, QWidget* parent,
-               const std::function<void(int, int)>& report) {
+               const std::function<void(int, int)>& report,
+               const std::function<void(unsigned)>& help) {
     std::string path;
     if (const int r = WriteCopyToFile(page, dataDir, path); r != 1) {
         if (report)
@@ -42,6 +43,8 @@ void RunCopyTo(const pelx::imaging::ImageRecord& page, const std::string& dataDi
     if (!desktop)
         return;  // no desktop to query: the command does nothing
     CCopyToDialog dialog(path, iniPath, *desktop, systemClock(), parent);
+    if (help)
+        dialog.showHelp = [help](UINT context) { help(context); };
     dialog.DoModal();
 }
 

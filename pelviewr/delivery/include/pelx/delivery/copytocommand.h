@@ -23,6 +23,7 @@ int WriteCopyToFile(const pelx::imaging::ImageRecord& page, const std::string& d
 // reporter. Nothing happens without a desktop to copy to.
 void RunCopyTo(const pelx::imaging::ImageRecord& page, const std::string& dataDir,
                const std::string& iniPath, QWidget* parent,
-               const std::function<void(int code, int context)>& report);
+               const std::function<void(int code, int context)>& report,
+               const std::function<void(unsigned helpContext)>& help = {});
 
 }  // namespace pelx::delivery
