@@ -68,7 +68,8 @@ TEST_F(CopyToDialogTest, ABusyProgramIsRefusedWithItsName) {
     auto d = open();
     d->List()->Select(1);
     d->OnOK();
-    EXPECT_EQ(d->StatusText(), "\"Paint busy\" is busy with a dialog box. Close it, then try again.");
+    EXPECT_EQ(d->StatusText(),
+              "\"Paint busy\" is busy with a dialog box. Close it, then try again.");
     EXPECT_TRUE(desk_.calls.empty());
     d->List()->Select(0);  // a new selection clears the text
     EXPECT_EQ(d->StatusText(), "");

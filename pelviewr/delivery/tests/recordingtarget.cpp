@@ -6,7 +6,7 @@
 //
 // PELX_TARGET_TITLE sets the window title; PELX_TARGET_MODE holds any of
 // "nopaste" (ignores Ctrl+V), "nodrop" (takes no drops), "modal" (shows a
-// modal dialog over its window).
+// modal dialog over its window; its closing is recorded as "dialog closed").
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
         auto* dialog = new QDialog(&w);
         dialog->setWindowTitle("Busy");
         dialog->setModal(true);
+        QObject::connect(dialog, &QDialog::rejected, [] { record({}, "dialog closed"); });
         QTimer::singleShot(200, dialog, [dialog] { dialog->show(); });
     }
     return app.exec();

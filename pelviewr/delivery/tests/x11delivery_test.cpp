@@ -18,6 +18,7 @@
 
 #include "pelx/delivery/appdelivery.h"
 #include "pelx/delivery/copytodialog.h"
+#include "pelx/delivery/launcher.h"
 #include "pelx/delivery/x11desktopside.h"
 #include "pelx/profile.h"
 #include "pelx/testing/isolatedtest.h"
@@ -38,7 +39,10 @@ protected:
         desktop_ = X11DesktopSide::open();
         ASSERT_TRUE(desktop_);
         ini_ = (tempDir() / "viewer.ini").string();
-        file_ = (tempDir() / "copyto.bmp").string();
+        // A data folder with a blank and shell characters: one argument all the same.
+        const auto folder = tempDir() / "my data; $(x) 'q'";
+        std::filesystem::create_directories(folder);
+        file_ = (folder / "copyto.bmp").string();
         QImage page(120, 90, QImage::Format_RGB888);
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -168,6 +172,24 @@ TEST_F(X11DeliveryTest, ADropOnAWindowThatIsGoneFailsWithTheStatusText) {
     CAppDelivery d(*desktop_, s);
     EXPECT_FALSE(d.Deliver(w, file_));
     EXPECT_FALSE(d.failure().empty());
+}
+
+TEST_F(X11DeliveryTest, LaunchingAProgramThatOpensWithADialogPressesEscapeForIt) {
+    // The started program shows a modal dialog over its window; the escape
+    // hook closes it and the window becomes usable.
+    setEnv("PELX_TARGET_TITLE", "Target Launched");
+    setEnv("PELX_TARGET_MODE", "modal");
+    ASSERT_TRUE(pelx::profile::writeString(ini_, kWaitSection, "AppLaunchAddTime", "1"));
+    ASSERT_TRUE(pelx::profile::writeString(ini_, kWaitSection, "delivery_target", "600"));
+    CopyToSettings s(ini_);
+    const Window w = launchProgram(RECORDING_TARGET, s, *desktop_, systemClock());
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(desktop_->title(w), "Target Launched");
+    EXPECT_FALSE(desktop_->isDisabled(w));
+    recorded("dialog closed", 2000);
+    QFile how(QString::fromStdString(record_ + ".how"));
+    ASSERT_TRUE(how.open(QIODevice::ReadOnly));
+    EXPECT_EQ(how.readAll(), "dialog closed");
 }
 
 TEST_F(X11DeliveryTest, TheDialogListsTheDesktopsWindowsAndFollowsThem) {
