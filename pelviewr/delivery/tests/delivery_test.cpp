@@ -1,4 +1,4 @@
-// Choosing the method and carrying it out on a fake desktop; the page on the
+// The copy-to file; choosing the method and carrying it out on a fake desktop; the page on the
 // clipboard, rendered when asked; the clipboard left alone once the user
 // copied something else.
 
@@ -11,7 +11,9 @@
 
 #include "fakedesktop.h"
 #include "pelx/delivery/appdelivery.h"
+#include "pelx/delivery/copytocommand.h"
 #include "pelx/delivery/filedatasource.h"
+#include "pelx/imaging/fileio.h"
 #include "pelx/profile.h"
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/win/namedevent.h"
@@ -214,6 +216,43 @@ TEST_F(DeliveryTest, ThePageIsReadOnlyWhenAskedAndSignalsTheSessionEvent) {
     setEnv("PELX_SESSION_DIR", other.string());
     auto foreign = pelx::win::NamedEvent::open(kPasteEventName);
     EXPECT_FALSE(foreign.has_value());
+}
+
+}  // namespace
+}  // namespace pelx::delivery
+
+namespace pelx::delivery {
+namespace {
+
+class CopyToFileTest : public pelx::testing::IsolatedTest {};
+
+TEST_F(CopyToFileTest, ThePageAsABitmapBelowSixteenMebibytes) {
+    struct Case {
+        int width, height, bits;
+        int result;
+    } const cases[] = {
+        {200, 100, 1, 1},
+        {300, 200, 24, 1},
+        {2400, 2400, 24, -1},  // 17.3 MB: too large to hand over
+        {2364, 2364, 24, 1},   // just below the limit
+    };
+    for (const auto& c : cases) {
+        pelx::imaging::ImageRecord page;
+        ASSERT_EQ(pelx::imaging::allocateImage(page, c.width, c.height, c.bits), 1);
+        std::string path;
+        EXPECT_EQ(WriteCopyToFile(page, tempDir().string(), path), c.result) << c.width;
+        EXPECT_EQ(path, (tempDir() / "copyto.bmp").string());
+        if (c.result == 1) {
+            pelx::imaging::FileInfo info;
+            ASSERT_EQ(pelx::imaging::fileInfo(path, info), 1);
+            EXPECT_EQ(info.bitsPerPixel, c.bits);
+        }
+    }
+    // A folder that cannot be written: the kit's code, no file.
+    pelx::imaging::ImageRecord page;
+    ASSERT_EQ(pelx::imaging::allocateImage(page, 10, 10, 8), 1);
+    std::string path;
+    EXPECT_LT(WriteCopyToFile(page, (tempDir() / "missing/folder").string(), path), 0);
 }
 
 }  // namespace
