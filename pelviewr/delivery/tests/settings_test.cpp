@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "pelx/delivery/copytosettings.h"
+#include "pelx/delivery/desktopentries.h"
 #include "pelx/profile.h"
 #include "pelx/testing/isolatedtest.h"
 
@@ -125,6 +126,9 @@ TEST_F(CopyToSettingsTest, IncludedProgramsByPathDesktopEntryOrPathSearch) {
     ASSERT_EQ(included.size(), 3u);
     for (const auto& p : included)
         EXPECT_TRUE(samePath(p, editor)) << p;
+    // The desktop's name for it, then its file name; a program without an entry by file name.
+    EXPECT_EQ(programDisplayName(editor), "Picture Editor (My Editor)");
+    EXPECT_EQ(programDisplayName(program("plain")), "plain");
 }
 
 TEST_F(CopyToSettingsTest, MethodWaitsAndScriptsPerProgram) {

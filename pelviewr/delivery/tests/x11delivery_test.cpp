@@ -147,6 +147,21 @@ TEST_F(X11DeliveryTest, AProgramWithoutDropsIsPastedIntoAutomatically) {
     EXPECT_EQ(recorded("paste"), page());
 }
 
+TEST_F(X11DeliveryTest, ACtrlKeyHeldDownDelaysThePasteOnlyBriefly) {
+    const Window w = startTarget("Target E", "nodrop");
+    ASSERT_NE(w, 0u);
+    auto keys = pelx::x11::Desktop::open();
+    ASSERT_TRUE(keys && keys->setKey("Control_L", true));
+    CopyToSettings s(ini_);
+    CAppDelivery d(*desktop_, s);
+    const auto start = std::chrono::steady_clock::now();
+    const bool delivered = d.Deliver(w, file_);
+    keys->setKey("Control_L", false);
+    EXPECT_TRUE(delivered) << d.failure();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_EQ(recorded("paste"), page());
+}
+
 TEST_F(X11DeliveryTest, APasteNeverTakenIsNotConfirmedAfterTheWait) {
     const Window w = startTarget("Target C", "nopaste nodrop");
     ASSERT_NE(w, 0u);
