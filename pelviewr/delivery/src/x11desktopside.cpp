@@ -138,19 +138,26 @@ pid_t X11DesktopSide::startProgram(const std::vector<std::string>& argv) {
 }
 
 QImage X11DesktopSide::programIcon(Window w, const std::string& programPath) {
+    // A small icon, with as many pixels as the screen shows it with.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     const int size = 16;
+    auto sharp = [ratio](QImage image) {
+        image.setDevicePixelRatio(ratio);
+        return image;
+    };
     if (w) {
-        const QImage icon = desktop_->icon(w, size);
+        const QImage icon = desktop_->icon(w, qRound(size * ratio));
         if (!icon.isNull())
-            return icon;
+            return sharp(icon);
     }
+    QIcon icon;
     if (auto entry = desktopEntryForProgram(programPath); entry && !entry->icon.empty()) {
         const QString name = QString::fromStdString(entry->icon);
-        const QIcon icon = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
-        if (!icon.isNull())
-            return icon.pixmap(size, size).toImage();
+        icon = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
     }
-    return QApplication::style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(size, size).toImage();
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+    return icon.pixmap(QSize(size, size), ratio).toImage();
 }
 
 bool X11DesktopSide::requestPaste(Window w) {

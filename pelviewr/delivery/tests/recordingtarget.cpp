@@ -14,9 +14,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
@@ -91,6 +94,15 @@ int main(int argc, char** argv) {
         record(readFile(QString::fromLocal8Bit(argv[1])), "argument");
     Target w(mode);
     w.setWindowTitle(qEnvironmentVariable("PELX_TARGET_TITLE", "Recording target"));
+    // An icon of its own (the window manager's _NET_WM_ICON): an orange
+    // frame with a white page inside.
+    QPixmap icon(32, 32);
+    icon.fill(QColor(0xE0, 0x70, 0x10));
+    {
+        QPainter p(&icon);
+        p.fillRect(9, 6, 14, 20, Qt::white);
+    }
+    w.setWindowIcon(QIcon(icon));
     w.show();
     if (mode.contains("modal")) {
         auto* dialog = new QDialog(&w);

@@ -229,6 +229,12 @@ TEST_F(X11DeliveryTest, TheDialogListsTheDesktopsWindowsAndFollowsThem) {
     EXPECT_TRUE(has("Target Busy"));
     EXPECT_FALSE(has("Busy"));  // a dialog has a parent window
     EXPECT_EQ(dialog.List()->GetSelected(), 0);
+    // Each item shows its window's own icon.
+    for (const AppItem& item : dialog.List()->Model().items()) {
+        const QImage& icon = dialog.List()->Model().images()[size_t(item.image)];
+        ASSERT_EQ(icon.deviceIndependentSize().toSize(), QSize(16, 16)) << item.text;
+        EXPECT_EQ(QColor(icon.pixel(1, icon.height() / 2)).red(), 0xE0) << item.text;
+    }
 
     // A program with a modal dialog open is refused with the status text.
     const auto items = dialog.List()->Model().items();
