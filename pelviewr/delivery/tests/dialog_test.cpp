@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -118,6 +122,35 @@ TEST_F(CopyToDialogTest, BrowseNeverUsesAnExcludedProgram) {
     d->OnBrowse();
     EXPECT_TRUE(desk_.started.empty());
     EXPECT_FALSE(d->UseProgram(tool));
+}
+
+TEST_F(CopyToDialogTest, TheFileDialogOfBrowseRefusesAnExcludedProgramWithItsReason) {
+    const std::string tool = program("tool");
+    pelx::profile::writeString(ini_, kExcludeSection, "tool", "1");
+    CopyToSettings s(ini_);
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(tempDir().string()));
+        dialog->selectFile(QString::fromStdString(tool));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);  // refused: it stays
+        auto* status = dialog->findChild<QLabel*>("status");
+        ASSERT_NE(status, nullptr);
+        shown = status->text().toStdString();
+        if (const char* dir = std::getenv("PELX_SHOTS_DIR")) {
+            dialog->resize(620, 380);
+            for (int ratio : {1, 2}) {
+                QImage image(dialog->size() * ratio, QImage::Format_ARGB32);
+                image.setDevicePixelRatio(ratio);
+                dialog->render(&image);
+                image.save(QString("%1/delivery-browse-%2x.png").arg(dir).arg(ratio));
+            }
+        }
+        dialog->reject();
+    });
+    EXPECT_EQ(BrowseForProgram(nullptr, s), "");
+    EXPECT_EQ(shown, "This program cannot be used to receive pictures.");
 }
 
 }  // namespace
