@@ -48,6 +48,8 @@ void CViewrView::Select(CDrawObj* obj, bool add) {
     }
     if (!obj || IsSelected(obj))
         return;
+    if (m_selection.empty())
+        dropRemovedObjects();
     m_selection.push_back(obj);
     InvalObj(obj);
 }
@@ -140,6 +142,7 @@ void CViewrView::OnDeleteObjects() {
     if (!objects || m_selection.empty())
         return;
     OnUpdate(nullptr, HINT_OBJECT_LIST, nullptr);
+    dropRemovedObjects();
     for (CDrawObj* obj : std::vector<CDrawObj*>(m_selection)) {
         if (!objects->Remove(obj))
             continue;
@@ -150,7 +153,7 @@ void CViewrView::OnDeleteObjects() {
             removed_.push_back(obj);
         }
     }
-    m_nRemovedPage = GetDocument() ? GetDocument()->m_nCurPage : 0;
+    m_nRemovedPage = GetDocument() ? GetDocument()->GetCurrentPage() : 0;
     m_selection.clear();
     if (CViewrDoc* doc = GetDocument())
         doc->SetModifiedFlag(true);
@@ -296,26 +299,31 @@ void CViewrView::MergeFloatingPicture() {
 
 void CViewrView::OnUpdatePagePrev(CCmdUI* ui) {
     CViewrDoc* doc = GetDocument();
-    ui->Enable(doc && doc->m_nCurPage >= 2 && !PanelOpen());
+    ui->Enable(doc && doc->GetCurrentPage() >= 2 && !PanelOpen());
 }
 
 void CViewrView::OnUpdatePageNext(CCmdUI* ui) {
     CViewrDoc* doc = GetDocument();
-    ui->Enable(doc && doc->m_nCurPage < doc->m_nPageCount && !PanelOpen());
+    ui->Enable(doc && doc->GetCurrentPage() < doc->GetPageCount() && !PanelOpen());
 }
 
 void CViewrView::OnPagePrev() {
-    goToPage(-1);
+    ShowPage(-1, 1);
 }
 
 void CViewrView::OnPageNext() {
-    goToPage(+1);
+    ShowPage(+1, 1);
 }
 
-void CViewrView::goToPage(int delta) {
+void CViewrView::ShowPage(int amount, int how) {
     CViewrDoc* doc = GetDocument();
     if (!doc)
         return;
+    const int target = how == 0 ? amount : doc->GetCurrentPage() + amount;
+    if (target == doc->GetCurrentPage() || target < 1 || target > doc->GetPageCount()) {
+        doc->UpdateAllViews(nullptr, HINT_REPAINT);
+        return;
+    }
     MergeFloatingPicture();
     ClearRegion(false);
     const ImageRecord* img = PageImage();
@@ -323,9 +331,7 @@ void CViewrView::goToPage(int delta) {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (frame)
         frame->BeginProgress();
-    const int target = doc->m_nCurPage + delta;
-    if (target >= 1 && target <= doc->m_nPageCount)
-        doc->SelectPage(target);
+    doc->GoToPage(amount, how);
     if (frame)
         frame->EndProgress();
     refitIfSizeChanged(oldW, oldH);
@@ -391,4 +397,34 @@ void CViewrView::OnRButtonDown(UINT, CPoint point) {
     addItems(&popup, items, this);
     popup.popup(GetPaintWidget()->mapToGlobal(QPoint(point.x, point.y)));
     popup.exec();
+}
+
+// --- what the document asks of its page views ---------------------------------
+
+void CViewrView::DeselectObject(CDrawObj* obj) {
+    auto it = std::find(m_selection.begin(), m_selection.end(), obj);
+    if (it != m_selection.end())
+        m_selection.erase(it);
+    if (obj == m_pFloating)
+        m_pFloating = nullptr;
+}
+
+bool CViewrView::ShowsHandlesOf(const CDrawObj* obj, CDC* dc) const {
+    return m_bActive && dc && !dc->IsPrinting() && IsSelected(obj);
+}
+
+void CViewrView::ZoomToPageWidth() {
+    if (const ImageRecord* img = PageImage())
+        ApplyZoom(fitWidthZoom(img->width, viewClientSize().cx));
+}
+
+void CViewrView::RefreshThumbnails() {
+    if (m_pDocument)
+        m_pDocument->UpdateAllViews(this, HINT_REPAINT);
+}
+
+void CViewrView::dropRemovedObjects() {
+    for (CDrawObj* obj : removed_)
+        obj->Destroy();
+    removed_.clear();
 }

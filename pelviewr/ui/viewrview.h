@@ -18,13 +18,14 @@
 #include "pelx/imaging/imagerecord.h"
 #include "pelx/viewer/regionoperation.h"
 
-class CViewrDoc;
+#include "viewrdoc.h"
+
 class CDrawObj;
 class CDrawObjList;
 class QWidget;
 struct PEEKROWREC;
 
-class CViewrView : public CScrollView, public IDrawView {
+class CViewrView : public CScrollView, public IDrawView, public IDocumentView {
     PELX_DECLARE_MESSAGE_MAP()
 public:
     CViewrView();
@@ -92,9 +93,10 @@ public:
     void SelectWithinRect(const CRect& clientRect, bool add);
     void Deselect(CDrawObj* obj);
     bool IsSelected(const CDrawObj* obj) const;
-    void ClearSelection();
+    void ClearSelection() override;
     void InvalObj(CDrawObj* obj) override;
-    CPoint ScrollPosition() const override { return GetScrollPosition(); }
+    // View units to client: the scroll position less where the page sits.
+    CPoint ScrollPosition() const override;
     int ConvertToPageFormat(pelx::imaging::ImageRecord& picture) override;
     bool MergeFloatingPicture(CDrawObj* obj, const CRect& where) override;
     int ScreenLogPixelsY() const override;
@@ -106,9 +108,19 @@ public:
     bool PanelOpen() const;
 
     // The floating (pasted) picture, merged on save and before page changes.
-    void MergeFloatingPicture();
+    void MergeFloatingPicture() override;
+    // What the document asks of its page views.
+    void ClearRegionNoPaint() override { ClearRegion(false); }
+    void DeselectObject(CDrawObj* obj) override;
+    bool ShowsHandlesOf(const CDrawObj* obj, CDC* dc) const override;
+    void ZoomToPageWidth() override;
+    void RefreshThumbnails() override;
     bool HasFloatingPicture() const { return m_pFloating != nullptr; }
 
+    // Goes to a page (how: 0 absolute, 1 relative) as the page commands and
+    // the thumbnails do: the floating picture is merged, the region cleared,
+    // the view refitted when the page's size differs, every view repainted.
+    void ShowPage(int amount, int how);
     // The page shown and its objects (null without a page).
     pelx::imaging::ImageRecord* PageImage() const;
     CDrawObjList* PageObjects() const;
@@ -153,6 +165,8 @@ public:
     void OnCrop();
     void OnFaxPreviewClose();
     void OnViewFit();
+    void OnThumbnails();
+    void OnUpdateThumbnails(CCmdUI* ui);
     void OnUpdateNoPanel(CCmdUI* ui);
     void OnUpdatePagePrev(CCmdUI* ui);
     void OnUpdatePageNext(CCmdUI* ui);
@@ -231,7 +245,6 @@ private:
     void drawAnts(class QPainter& p);
     void updateMeasurement();
     void setCursorShape(Qt::CursorShape shape);
-    void goToPage(int delta);
     void refitIfSizeChanged(int oldW, int oldH);
     void rotateOrFlip(UINT id);
     int runPageOperation(const std::function<int(pelx::imaging::ImageRecord&)>& op);
@@ -249,6 +262,5 @@ private:
     QWidget* panel_ = nullptr;
     QImage displayCache_;
     const void* displayCacheOf_ = nullptr;
-    pelx::imaging::ImageRecord backup_;  // undo copy of the page
-    bool hasBackup_ = false;
+    void dropRemovedObjects();
 };
