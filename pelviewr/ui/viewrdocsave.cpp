@@ -399,6 +399,7 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
     if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
         first->MergeFloatingPicture();
     int r = kSuccess;
+    onePageWritten_ = false;
     if (m_nType == kTypeAnnotation || m_nType == kTypeCoverPage) {
         // 3.
         r = SaveAnnotated(s);
@@ -423,17 +424,19 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
             if (m_nPageCount > 1 && !AskSinglePageSave())
                 return false;
             r = SavePageImage(s, m_nType, true);
+            // The other pages are still read from where they were.
+            onePageWritten_ = m_nPageCount > 1;
         } else {
             r = SaveAllPages(s, m_nType, true);
             if (r == kSuccess)
                 for (int i = 1; i <= m_nPageCount; ++i)
                     PageEntry(i)->m_strFile.clear();  // every page is in s now
         }
-        if (r == kSuccess && m_nType != kTypePdf && s != m_strImagePath) {
+        if (r == kSuccess && m_nType != kTypePdf && !onePageWritten_ && s != m_strImagePath) {
             m_strImagePath = s;
             m_bPageFolder = false;
         }
-        if (r == kSuccess)
+        if (r == kSuccess && !onePageWritten_)
             CloseImageFile();  // read again from what was written
     }
     if (r != kSuccess)
@@ -566,6 +569,13 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
     m_strFolder = folderOf(path);
     for (IDocumentView* v : documentViews())
         v->RefreshThumbnails();
+    if (onePageWritten_) {
+        // The file holds the page shown only: the pages stay as they are.
+        UpdateAllViews(nullptr, 19);
+        SetModifiedFlag(false);
+        m_bTitleSet = false;
+        return 1;
+    }
     const int current = std::max<int>(1, m_nCurPage);
     FreeAllPageImages();
     CloseImageFile();
