@@ -261,6 +261,17 @@ TEST_F(X11DeliveryTest, TheDialogListsTheDesktopsWindowsAndFollowsThem) {
     targets_.back()->waitForFinished(3000);
     EXPECT_EQ(pelx::win::pumpUntil([&] { return !has("Target Late"); }, 5000ms),
               pelx::win::PumpResult::Done);
+
+    // OK on a running program: the page arrives and the program is remembered.
+    const auto now = dialog.List()->Model().items();
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i].text == "Target Editor")
+            dialog.List()->Select(int(i));
+    std::filesystem::remove(record_ + ".how");
+    dialog.OnOK();
+    EXPECT_EQ(recorded("drop"), page());
+    EXPECT_EQ(pelx::profile::readString(ini_, kMruSection, "MRULIST"), "A");
+    EXPECT_TRUE(samePath(pelx::profile::readString(ini_, kMruSection, "APPA"), RECORDING_TARGET));
     dialog.GetWidget()->hide();
 }
 
