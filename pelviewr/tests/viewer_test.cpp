@@ -21,6 +21,7 @@
 #include "pelx/afx/prompts.h"
 #include "pelx/afx/view.h"
 #include "pelx/config/firstrun.h"
+#include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
@@ -30,6 +31,7 @@
 #include "pelx/win/pump.h"
 #include "viewrapp.h"
 #include "viewrdoc.h"
+#include "viewrview.h"
 
 namespace fs = std::filesystem;
 using namespace pelx::imaging;
@@ -412,6 +414,36 @@ TEST_F(ViewerTest, ZClosesRunningViewersAndEndsWithinItsBound) {
     std::unique_ptr<QProcess> z3(viewer({"-z"}));
     ASSERT_TRUE(z3->waitForFinished(20000));
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(4));
+}
+
+}  // namespace
+
+// Copy To: offered while a page is shown; the page goes to the copy-to file
+// in the data folder (without a desktop to copy to, nothing more happens).
+namespace {
+
+TEST_F(ViewerTest, CopyToWritesThePageForTheOtherProgram) {
+    setEnv("DISPLAY", "");
+    auto app = start({sample("letter.bmp").string()});
+    ASSERT_TRUE(started_);
+    settle();
+    auto* doc = dynamic_cast<CViewrDoc*>(app->m_pMainFrame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    CViewrView* view = doc->FirstPageView();
+    ASSERT_NE(view, nullptr);
+    CCmdUI ui(36314);
+    ui.DoUpdate(view);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_TRUE(view->OnCmdMsg(36314, nullptr));
+    char dataDir[260] = {};
+    GetRegStringExpanded(REGSEC_ENV, app->m_nModelID, "DataDir", dataDir, sizeof dataDir,
+                         INI_FLAGS_EXPANDED);
+    ImageRecord written;
+    ASSERT_EQ(loadFile(fs::path(dataDir) / "copyto.bmp", written), kSuccess) << dataDir;
+    EXPECT_EQ(written.width, doc->CurrentImage()->width);
+    EXPECT_EQ(written.height, doc->CurrentImage()->height);
+    EXPECT_EQ(written.bitsPerPixel, doc->CurrentImage()->bitsPerPixel);
+    app->ExitInstance();
 }
 
 }  // namespace

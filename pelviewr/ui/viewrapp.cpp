@@ -29,6 +29,7 @@
 #include "pelx/viewer/framesize.h"
 #include "pelx/viewer/runmode.h"
 #include "pelx/win/winapi.h"
+#include "viewrcopyto.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
 #include "viewrview.h"
@@ -96,6 +97,7 @@ bool CViewrApp::InitInstance() {
     m_nRunMode = m_cmdInfo.m_nMode;
     m_bTemporary = m_cmdInfo.m_bTemporary;
     initialised_ = true;
+    RegisterCopyToCommands();
     savedResource_ = GetResourceHandle();
     // 4: the language resource module, the dialog library, global strings.
     const HINSTANCE self = GetConfigModule();
