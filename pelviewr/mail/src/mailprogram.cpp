@@ -20,8 +20,8 @@ void reapEnded() {
     auto& pids = stillRunning();
     pids.erase(std::remove_if(pids.begin(), pids.end(),
                               [](pid_t pid) {
-                                  return waitForProcess(pid, std::chrono::milliseconds(0))
-                                             .status != ProcessExit::Status::TimedOut;
+                                  return waitForProcess(pid, std::chrono::milliseconds(0)).status !=
+                                         ProcessExit::Status::TimedOut;
                               }),
                pids.end());
 }

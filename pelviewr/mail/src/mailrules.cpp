@@ -18,16 +18,16 @@ std::string trimmed(const std::string& s) {
 // Picture formats a scanned page can be sent in.
 bool isPictureType(int type) {
     switch (type) {
-    case kTypePcx:
-    case kTypeGif:
-    case kTypeTiff:
-    case kTypeBmp:
-    case kTypeJpeg:
-    case kTypeFpx:
-    case kTypeMultiPcx:
-        return true;
-    default:
-        return false;
+        case kTypePcx:
+        case kTypeGif:
+        case kTypeTiff:
+        case kTypeBmp:
+        case kTypeJpeg:
+        case kTypeFpx:
+        case kTypeMultiPcx:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -35,20 +35,20 @@ bool isPictureType(int type) {
 
 const char* extensionForFormat(int formatCode) {
     switch (formatCode) {
-    case kTypePcx:
-        return ".pcx";
-    case kTypeGif:
-        return ".gif";
-    case kTypeTiff:
-        return ".tif";
-    case kTypeBmp:
-        return ".bmp";
-    case kTypeFpx:
-        return ".fpx";
-    case kTypeMultiPcx:
-        return ".dcx";
-    default:
-        return ".jpg";
+        case kTypePcx:
+            return ".pcx";
+        case kTypeGif:
+            return ".gif";
+        case kTypeTiff:
+            return ".tif";
+        case kTypeBmp:
+            return ".bmp";
+        case kTypeFpx:
+            return ".fpx";
+        case kTypeMultiPcx:
+            return ".dcx";
+        default:
+            return ".jpg";
     }
 }
 

@@ -12,14 +12,12 @@ void show(const SendMailContext& c, UINT text, DWORD style) {
 
 bool handOverToAol(const SendMailContext& c, const std::filesystem::path& file) {
     const auto program = aolProgram(c.clients.aolDirectory);
-    const AolLauncher launch =
-        c.launchAol ? c.launchAol : [&c](const std::filesystem::path& p) {
-            return launchAolAndWait(p, c.aolOptions.delayTime);
-        };
+    const AolLauncher launch = c.launchAol ? c.launchAol : [&c](const std::filesystem::path& p) {
+        return launchAolAndWait(p, c.aolOptions.delayTime);
+    };
     const HWND main = bringUpAol(program, launch);
-    return main &&
-           runAolAutomation(main, c.clients.clientKind, file.string(), c.aolOptions) ==
-               AolStep::Done;
+    return main && runAolAutomation(main, c.clients.clientKind, file.string(), c.aolOptions) ==
+                       AolStep::Done;
 }
 
 }  // namespace
@@ -49,22 +47,22 @@ SendOutcome sendMail(const SendMailContext& c) {
 
     bool handedOver = false;
     switch (chooseRoute(c.clients, true, typeFromExtension(file.string()))) {
-    case MailRoute::MailProgram: {
-        const HandOffResult r = c.mailProgram ? c.mailProgram(file) : handToMailProgram(file);
-        handedOver = r == HandOffResult::HandedOver;
-        if (!handedOver)
+        case MailRoute::MailProgram: {
+            const HandOffResult r = c.mailProgram ? c.mailProgram(file) : handToMailProgram(file);
+            handedOver = r == HandOffResult::HandedOver;
+            if (!handedOver)
+                show(c, IDS_MAIL_NO_CLIENT, kStyleNoClient);
+            break;
+        }
+        case MailRoute::AolFormat:
+            show(c, IDS_MAIL_AOL_FORMAT, 0);
+            return SendOutcome::AolFormat;
+        case MailRoute::Aol:
+            handedOver = handOverToAol(c, file);
+            break;
+        case MailRoute::Nothing:
             show(c, IDS_MAIL_NO_CLIENT, kStyleNoClient);
-        break;
-    }
-    case MailRoute::AolFormat:
-        show(c, IDS_MAIL_AOL_FORMAT, 0);
-        return SendOutcome::AolFormat;
-    case MailRoute::Aol:
-        handedOver = handOverToAol(c, file);
-        break;
-    case MailRoute::Nothing:
-        show(c, IDS_MAIL_NO_CLIENT, kStyleNoClient);
-        break;
+            break;
     }
     if (!handedOver)
         return SendOutcome::NotHandedOver;

@@ -11,6 +11,7 @@
 // Ends on "quit" on standard input, when its main window is closed, or
 // after a minute.
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "pelx/win/winapi.h"
 

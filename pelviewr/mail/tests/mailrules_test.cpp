@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kTypeJpeg},
         FileCase{"a path keeps its last part", true, "/s", "../../etc/profile", kTypeGif,
                  "/s/profile.gif", kTypeGif},
-        FileCase{"no name at all", true, "/s", " . ", kTypeBmp, "/s/Scanned page.bmp",
-                 kTypeBmp}),
+        FileCase{"no name at all", true, "/s", " . ", kTypeBmp, "/s/Scanned page.bmp", kTypeBmp}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(EmailScanFile, AnEarlierCopyIsNeverOverwritten) {
@@ -111,8 +110,7 @@ TEST(MailRoute, ByDetectedClients) {
         clients.aolInstalled = c.aolInstalled;
         clients.clientKind = c.kind;
         EXPECT_EQ(chooseRoute(clients, c.file, c.type), c.route)
-            << c.mapi << c.aolEnabled << c.aolInstalled << " kind " << c.kind << " type "
-            << c.type;
+            << c.mapi << c.aolEnabled << c.aolInstalled << " kind " << c.kind << " type " << c.type;
     }
     MailClients none;
     EXPECT_FALSE(anyMailClient(none));

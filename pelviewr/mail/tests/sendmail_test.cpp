@@ -142,7 +142,7 @@ TEST_F(SendMail, InTheViewerTheDocumentIsSavedWhenItMustBe) {
         {false, "page.tif", true, 0, SendOutcome::HandedOver, "page.tif"},
         {true, "page.tif", true, 1, SendOutcome::HandedOver, "page.tif"},
         {false, "", true, 1, SendOutcome::HandedOver, "asked.tif"},  // asked for a name
-        {false, "", false, 1, SendOutcome::NotSaved, nullptr},         // the user cancelled
+        {false, "", false, 1, SendOutcome::NotSaved, nullptr},       // the user cancelled
         {true, "page.tif", false, 1, SendOutcome::NotSaved, nullptr},
     };
     for (const Case& k : cases) {

@@ -16,7 +16,7 @@ namespace pelx::viewer::mail {
 // Window classes and titles the client uses.
 inline constexpr const char* kAolFrameClass = "AOL Frame25";
 inline constexpr const char* kAolFrameTitle = "America  Online";  // two blanks
-inline constexpr UINT kAolComposeCommand = 16434;               // version 3.0's compose mail
+inline constexpr UINT kAolComposeCommand = 16434;                 // version 3.0's compose mail
 
 struct AolOptions {
     // How long to wait for the client's start window.

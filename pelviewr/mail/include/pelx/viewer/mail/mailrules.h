@@ -12,8 +12,8 @@
 namespace pelx::viewer::mail {
 
 // Texts of the mail texts module (module key "MailTexts").
-constexpr UINT IDS_MAIL_NO_CLIENT = 7612;     // no usable e-mail program, and how to set one
-constexpr UINT IDS_MAIL_AOL_FORMAT = 7613;    // the AOL client takes GIF, BMP and JPEG only
+constexpr UINT IDS_MAIL_NO_CLIENT = 7612;   // no usable e-mail program, and how to set one
+constexpr UINT IDS_MAIL_AOL_FORMAT = 7613;  // the AOL client takes GIF, BMP and JPEG only
 constexpr UINT IDS_MAIL_CAPTION = 3400;
 constexpr DWORD kStyleNoClient = 0x910F26EC;  // style word of the first, 0 for the second
 
@@ -29,12 +29,12 @@ const char* extensionForFormat(int formatCode);
 
 // What the e-mail bar says about the file of an e-mail scan.
 struct EmailScanChoice {
-    bool keepCopy = false;            // check box "keep a copy"
-    std::string keepFolder;           // its folder box
+    bool keepCopy = false;   // check box "keep a copy"
+    std::string keepFolder;  // its folder box
     std::filesystem::path documentFolder;
-    std::string fileName;             // as typed in the bar
-    int chosenFormat = 10;            // the bar's format (0: none known)
-    std::string fallbackName;         // used when fileName holds no name
+    std::string fileName;      // as typed in the bar
+    int chosenFormat = 10;     // the bar's format (0: none known)
+    std::string fallbackName;  // used when fileName holds no name
 };
 
 struct MailFile {
