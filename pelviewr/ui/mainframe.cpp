@@ -358,7 +358,8 @@ void CMainFrame::OnUpdateNoPanel(CCmdUI* ui) {
 
 void CMainFrame::OnUpdateColourPanel(CCmdUI* ui) {
     auto* doc = dynamic_cast<CViewrDoc*>(GetActiveDocument());
-    ui->Enable(m_nActivePanel == 0 && doc && doc->m_page.bitsPerPixel != 1);
+    ui->Enable(m_nActivePanel == 0 && doc && doc->CurrentImage() &&
+               doc->CurrentImage()->bitsPerPixel != 1);
 }
 
 void CMainFrame::OnUpdatePane(CCmdUI* ui) {
@@ -414,7 +415,7 @@ void CMainFrame::OnEmailFormat() {
     const EmailFormat f = emailFormatFor(combo->currentText().toStdString());
     m_nChosenFormat = f.type;
     auto* doc = dynamic_cast<CViewrDoc*>(GetActiveDocument());
-    if (!f.type || !doc || !doc->m_page.allocated())
+    if (!f.type || !doc || !doc->CurrentImage() || !doc->CurrentImage()->allocated())
         return;
     m_wndStatusBar.SetPaneText(0, AfxGetApp()->LoadString(7607));
     pelx::win::pumpPending();
@@ -427,7 +428,7 @@ void CMainFrame::OnEmailFormat() {
     options.quality = f.quality;
     const auto size = estimateSavedSize(folder, "tmp", [&](const std::filesystem::path& file) {
         return CViewrApp::KitCall(
-            [&] { return pelx::imaging::saveFile(file, doc->m_page, options); });
+            [&] { return pelx::imaging::saveFile(file, *doc->CurrentImage(), options); });
     });
     doc->m_nEstimatedSize = size.value_or(0);  // the page view shows it
     m_wndStatusBar.SetPaneText(0, AfxGetApp()->LoadString(7608));
