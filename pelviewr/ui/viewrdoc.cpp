@@ -32,7 +32,8 @@ pelx::imaging::ImageRecord* CViewrDoc::s_pCopySource = nullptr;
 const CMessageMap* CViewrDoc::ThisMap() {
     static const CMessageMap map = MessageMapOf<CViewrDoc>(CDocument::ThisMap())
                                        .Command(ID_FILE_SAVE, &CViewrDoc::OnFileSave)
-                                       .UpdateUI(ID_FILE_SAVE, &CViewrDoc::OnUpdateFileSave);
+                                       .UpdateUI(ID_FILE_SAVE, &CViewrDoc::OnUpdateFileSave)
+                                       .Command(ID_FILE_SEND_MAIL, &CViewrDoc::OnFileSendMail);
     return &map;
 }
 

@@ -150,6 +150,7 @@ public:
     // Commands.
     void OnFileSave();
     void OnUpdateFileSave(CCmdUI* ui);
+    void OnFileSendMail();  // viewrmail.cpp
 
     // A new document of kind 3 (copy) copies this image.
     static pelx::imaging::ImageRecord* s_pCopySource;

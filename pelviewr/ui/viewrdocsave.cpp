@@ -92,15 +92,16 @@ public:
 
 // A page image written in a format by the save-depth table (kit result).
 int SaveImageAs(const std::string& file, const ImageRecord& image, int format, int filePage) {
-    const bool needsGreyTest = (format == kTypeJpeg || format == kTypeFpx) && image.bitsPerPixel <= 8;
+    const bool needsGreyTest =
+        (format == kTypeJpeg || format == kTypeFpx) && image.bitsPerPixel <= 8;
     const SaveChoice choice =
         saveChoiceFor(format, image.bitsPerPixel, needsGreyTest && isGreyScale(image));
     if (!choice.supported)
         return kErrUnsupportedFormat;
     const ImageRecord* use = &image;
     ImageRecord reduced;
-    if (choice.convertTo8 || (choice.bitsPerPixel < image.bitsPerPixel && choice.bitsPerPixel == 8 &&
-                              image.bitsPerPixel > 8)) {
+    if (choice.convertTo8 || (choice.bitsPerPixel < image.bitsPerPixel &&
+                              choice.bitsPerPixel == 8 && image.bitsPerPixel > 8)) {
         int r = copyImage(reduced, image);
         if (r == kSuccess)
             r = convertColors(reduced, 8, 1);
@@ -468,8 +469,8 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
     if (dialog) {
         std::string proposal = GetPathName();
         if (proposal.empty()) {
-            std::string ext = m_pDocTemplate ? m_pDocTemplate->GetDocString(filterExt)
-                                             : std::string(".tif");
+            std::string ext =
+                m_pDocTemplate ? m_pDocTemplate->GetDocString(filterExt) : std::string(".tif");
             if (m_bScanned)
                 ext = m_nPageCount > 1 ? ".tif" : ".bmp";
             proposal = saveNameProposal(GetTitle()) + ext;
@@ -587,12 +588,12 @@ int CViewrDoc::ViewSaveAs() {
             proposal = GetTitle();
         }
     }
-    const std::string folder =
-        m_nType == kTypeCoverPage && app ? app->m_strCoverDir : m_strFolder;
+    const std::string folder = m_nType == kTypeCoverPage && app ? app->m_strCoverDir : m_strFolder;
     int pdfIndex = 0;
     const std::string filter = SaveAsFilter(&pdfIndex);
     CFileDialog dlg(false, "tif", proposal.c_str(), OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
-                    filter.c_str(), app && app->m_pMainFrame ? app->m_pMainFrame->GetWidget() : nullptr);
+                    filter.c_str(),
+                    app && app->m_pMainFrame ? app->m_pMainFrame->GetWidget() : nullptr);
     dlg.m_strInitialDir = folder;
     const int proposed = proposedSaveType(m_nType, m_bScanned, kTypePcx);
     dlg.m_nFilterIndex = m_nPageCount > 1

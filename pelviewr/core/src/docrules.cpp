@@ -55,11 +55,11 @@ std::string baseImageName(std::string_view savePath, int extOffset, bool coverPa
     const char* ext = coverPage ? (bitsPerPixel == 1 ? "tif" : "jpg") : "dcx";
     // An offset that does not stand right after a "." of the file name is
     // found again from the name.
-    if (extOffset <= 0 || extOffset > int(savePath.size()) || savePath[size_t(extOffset) - 1] != '.')
+    if (extOffset <= 0 || extOffset > int(savePath.size()) ||
+        savePath[size_t(extOffset) - 1] != '.')
         extOffset = extensionOffset(savePath);
     std::string out(savePath.substr(0, size_t(extOffset)));
-    if (extOffset == int(savePath.size()) &&
-        (savePath.empty() || savePath.back() != '.'))
+    if (extOffset == int(savePath.size()) && (savePath.empty() || savePath.back() != '.'))
         out += '.';
     return out + ext;
 }
@@ -109,9 +109,9 @@ std::string saveAsFilter(int pageCount, const std::string& onePage, const std::s
 
 int pdfFilterIndex(int pageCount, const std::string& onePage, const std::string& all,
                    const std::string& morePages) {
-    return pageCount > 1 ? filterEntries(body(morePages) + "||") + 1
-                         : filterEntries(body(onePage) + "||") + filterEntries(body(all) + "||") +
-                               1;
+    return pageCount > 1
+               ? filterEntries(body(morePages) + "||") + 1
+               : filterEntries(body(onePage) + "||") + filterEntries(body(all) + "||") + 1;
 }
 
 int typeFromSaveAs(int index, int pageCount, std::string_view chosenPath, int pdfIndex) {
