@@ -26,14 +26,14 @@ bool call(const F& f) {
 
 const char* menuClientName(UINT menu) {
     switch (menu) {
-    case kSettingsMenu:
-        return "PROPSET";
-    case kMoreFaxMenu:
-        return "PROPMOREFAX";
-    case kHelpMenu:
-        return "PROPHELPMENU";
-    default:
-        return "";
+        case kSettingsMenu:
+            return "PROPSET";
+        case kMoreFaxMenu:
+            return "PROPMOREFAX";
+        case kHelpMenu:
+            return "PROPHELPMENU";
+        default:
+            return "";
     }
 }
 
@@ -48,64 +48,64 @@ MenuOutcome runMenuCommand(UINT menu, UINT command, const MenuActions& a) {
     };
     if (settings || moreFax) {
         switch (command) {
-        case 34574:
-            if (a.phoneBook)
-                a.phoneBook();
-            return replied(true);
-        case 34575:
-            return launched("PELXFLOG", "");
-        case 34576:
-            return launched("PELVIEWR", "-C");
-        case 34577:
-            return launched("PELXWIZ", "");
-        case 34578:
-            return replied(call(a.sendFaxSettings));
-        case 34579:
-            return replied(call(a.receiveFaxSettings));
-        default:
-            break;
+            case 34574:
+                if (a.phoneBook)
+                    a.phoneBook();
+                return replied(true);
+            case 34575:
+                return launched("PELXFLOG", "");
+            case 34576:
+                return launched("PELVIEWR", "-C");
+            case 34577:
+                return launched("PELXWIZ", "");
+            case 34578:
+                return replied(call(a.sendFaxSettings));
+            case 34579:
+                return replied(call(a.receiveFaxSettings));
+            default:
+                break;
         }
     }
     if (settings) {
         switch (command) {
-        case 34568:
-            if (a.deviceStatus)
-                a.deviceStatus();
-            return replied(true);
-        case 34569:
-            return replied(call(a.deviceSettings));
-        case 34570:
-            return replied(call(a.printerSettings));
-        case 34571:
-            return replied(call(a.scanEmailSettings));
-        default:
-            break;
+            case 34568:
+                if (a.deviceStatus)
+                    a.deviceStatus();
+                return replied(true);
+            case 34569:
+                return replied(call(a.deviceSettings));
+            case 34570:
+                return replied(call(a.printerSettings));
+            case 34571:
+                return replied(call(a.scanEmailSettings));
+            default:
+                break;
         }
     }
     if (moreFax && command == 34573)
         return forwarded(a, kFaxQuickNoteRequest);
     if (help) {
         switch (command) {
-        case 34580:
-            if (a.startHelp)
-                a.startHelp();  // replies 0, 0 itself
-            return {};
-        case 34581:
-            if (a.helpTopic)
-                a.helpTopic(9936);
-            return replied(true, 1);
-        case 34582:
-            return forwarded(a, kAboutRequest);
-        case 34584:
-            if (a.openWebPage)
-                a.openWebPage("PELX_HomePage");
-            return {};
-        case 34585:
-            if (a.openWebPage)
-                a.openWebPage("MV_Supplies");
-            return {};
-        default:
-            break;
+            case 34580:
+                if (a.startHelp)
+                    a.startHelp();  // replies 0, 0 itself
+                return {};
+            case 34581:
+                if (a.helpTopic)
+                    a.helpTopic(9936);
+                return replied(true, 1);
+            case 34582:
+                return forwarded(a, kAboutRequest);
+            case 34584:
+                if (a.openWebPage)
+                    a.openWebPage("PELX_HomePage");
+                return {};
+            case 34585:
+                if (a.openWebPage)
+                    a.openWebPage("MV_Supplies");
+                return {};
+            default:
+                break;
         }
     }
     return {};

@@ -21,12 +21,30 @@ struct Recorder {
     MenuActions actions() {
         MenuActions a;
         auto note = [this](std::string s) { calls.push_back(std::move(s)); };
-        a.deviceStatus = [=] { note("status"); return LONG(0); };
-        a.deviceSettings = [=, this] { note("device sheet"); return LRESULT(sheetOk); };
-        a.printerSettings = [=, this] { note("printer"); return LRESULT(sheetOk); };
-        a.scanEmailSettings = [=, this] { note("e-mail sheet"); return LRESULT(sheetOk); };
-        a.sendFaxSettings = [=, this] { note("send sheet"); return LRESULT(sheetOk); };
-        a.receiveFaxSettings = [=, this] { note("receive sheet"); return LRESULT(sheetOk); };
+        a.deviceStatus = [=] {
+            note("status");
+            return LONG(0);
+        };
+        a.deviceSettings = [=, this] {
+            note("device sheet");
+            return LRESULT(sheetOk);
+        };
+        a.printerSettings = [=, this] {
+            note("printer");
+            return LRESULT(sheetOk);
+        };
+        a.scanEmailSettings = [=, this] {
+            note("e-mail sheet");
+            return LRESULT(sheetOk);
+        };
+        a.sendFaxSettings = [=, this] {
+            note("send sheet");
+            return LRESULT(sheetOk);
+        };
+        a.receiveFaxSettings = [=, this] {
+            note("receive sheet");
+            return LRESULT(sheetOk);
+        };
         a.phoneBook = [=] { note("phone book"); };
         a.launch = [=, this](const char* key, const char* p) {
             note(std::string("launch ") + key + (*p ? std::string(" ") + p : ""));
@@ -36,7 +54,10 @@ struct Recorder {
             note("forward " + std::to_string(r));
             return startRunning;
         };
-        a.startHelp = [=] { note("start help"); return LRESULT(1); };
+        a.startHelp = [=] {
+            note("start help");
+            return LRESULT(1);
+        };
         a.helpTopic = [=](UINT t) { note("topic " + std::to_string(t)); };
         a.openWebPage = [=](const char* k) { note(std::string("web ") + k); };
         return a;

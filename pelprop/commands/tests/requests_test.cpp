@@ -29,8 +29,8 @@ const char* textAt(const VDIFAXSCANREQUEST& r, size_t offset) {
 }
 
 TEST(FaxScanRequest, TheBytesOfTheRequest) {
-    const auto r = makeFaxScanRequest("Quarterly report", "/opt/pelx/libpelprp03.so",
-                                      "/tmp/SFFa1b2c3");
+    const auto r =
+        makeFaxScanRequest("Quarterly report", "/opt/pelx/libpelprp03.so", "/tmp/SFFa1b2c3");
     ASSERT_TRUE(r);
     static_assert(sizeof *r == 658);
     EXPECT_EQ(at<uint32_t>(*r, 0), 0u);
@@ -74,8 +74,8 @@ TEST(FinishFaxScan, EachTextIsOneArgument) {
     const std::string pattern = "\"%s\" -r -t \"%s\"";
     const auto args = finishViewerArguments(pattern, "/tmp/SFF 1.dcx", "a \"b\" $(rm -rf x); c");
     ASSERT_TRUE(args);
-    EXPECT_EQ(*args, (std::vector<std::string>{"/tmp/SFF 1.dcx", "-r", "-t",
-                                               "a \"b\" $(rm -rf x); c"}));
+    EXPECT_EQ(*args,
+              (std::vector<std::string>{"/tmp/SFF 1.dcx", "-r", "-t", "a \"b\" $(rm -rf x); c"}));
     // Too long for a command line, or a template that does not take two texts.
     EXPECT_FALSE(finishViewerArguments(pattern, "/tmp/f", std::string(600, 'x')));
     EXPECT_FALSE(finishViewerArguments("%s %s %s", "a", "b"));
@@ -88,9 +88,9 @@ TEST(WebPages, OnlyWebAddressesAreOpened) {
     for (const char* ok : {"http://example.com", "https://www.example.com/pellora/support?x=1",
                            "HTTPS://example.com"})
         EXPECT_TRUE(isWebAddress(ok)) << ok;
-    for (const char* bad : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
-                            "ftp://example.com", "https://", "https:///x", "http://a b",
-                            "mailto:x@example.com", "-e http://example.com"})
+    for (const char* bad :
+         {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "ftp://example.com",
+          "https://", "https:///x", "http://a b", "mailto:x@example.com", "-e http://example.com"})
         EXPECT_FALSE(isWebAddress(bad)) << bad;
 }
 

@@ -20,9 +20,9 @@ inline constexpr UINT kFaxQuickNoteRequest = WM_USER + 2001;  // 3025
 inline constexpr UINT kAboutRequest = WM_USER + 2006;         // 3030
 
 struct MenuActions {
-    std::function<LONG()> deviceStatus;         // the device's status window
-    std::function<LRESULT()> deviceSettings;    // 1 after OK
-    std::function<LRESULT()> printerSettings;   // nonzero on success
+    std::function<LONG()> deviceStatus;        // the device's status window
+    std::function<LRESULT()> deviceSettings;   // 1 after OK
+    std::function<LRESULT()> printerSettings;  // nonzero on success
     std::function<LRESULT()> scanEmailSettings;
     std::function<LRESULT()> sendFaxSettings;
     std::function<LRESULT()> receiveFaxSettings;
