@@ -59,10 +59,10 @@ std::string chooseFile(HVDICLIENT client, const Choice& c) {
                          imageDir, sizeof imageDir, INI_FLAGS_EXPANDED);
     std::string filter;
     for (UINT id : c.filters)
-        filter += resourceString(id) + "|";
+        filter += resourceText(id) + "|";
     filter += "|";
-    CFileDialog dialog(true, nullptr, nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-                                                   OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+    CFileDialog dialog(true, nullptr, nullptr,
+                       OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
                        filter.c_str());
     dialog.m_strInitialDir = initialFolder(ini, c.key, imageDir);
     dialog.m_strTitle = resourceString(c.title);
@@ -77,52 +77,52 @@ std::string chooseFile(HVDICLIENT client, const Choice& c) {
 
 UINT printErrorText(UINT result) {
     switch (result) {
-    case 0:
-        return 3117;
-    case 2:
-        return 3118;
-    case 3:
-        return 3119;
-    case 5:
-        return 3121;
-    case 8:
-        return 3127;
-    case 11:
-        return 3120;
-    case 26:
-        return 3128;
-    case 27:
-        return 3122;
-    case 28:
-    case 29:
-        return 3124;
-    case 30:
-        return 3123;
-    case 31:
-        return 3126;
-    case 32:
-        return 3125;
-    default:
-        return 3129;
+        case 0:
+            return 3117;
+        case 2:
+            return 3118;
+        case 3:
+            return 3119;
+        case 5:
+            return 3121;
+        case 8:
+            return 3127;
+        case 11:
+            return 3120;
+        case 26:
+            return 3128;
+        case 27:
+            return 3122;
+        case 28:
+        case 29:
+            return 3124;
+        case 30:
+            return 3123;
+        case 31:
+            return 3126;
+        case 32:
+            return 3125;
+        default:
+            return 3129;
     }
 }
 
 UINT openErrorText(UINT result) {
     switch (result) {
-    case 0:
-        return 3117;
-    case 2:
-        return 3118;
-    case 3:
-        return 3119;
-    case 5:
-        return 3121;
-    case 8:
-        return 3127;
-    case 11:
-        return 3149;
-    default:
-        return 3129;
+        case 0:
+            return 3117;
+        case 2:
+            return 3118;
+        case 3:
+            return 3119;
+        case 5:
+            return 3121;
+        case 8:
+            return 3127;
+        case 11:
+            return 3149;
+        default:
+            return 3129;
     }
 }
 
@@ -153,8 +153,8 @@ extern "C" {
 LRESULT PRINT_PrintDialogBox(HWND owner, DWORD client) {
     try {
         ModuleState state;
-        const std::string file = chooseFile(client, {"", "OpenPrintDirectory",
-                                                     {3111, 3112}, 3113, 3130});
+        const std::string file =
+            chooseFile(client, {"", "OpenPrintDirectory", {3111, 3112}, 3113, 3130});
         if (file.empty())
             return 0;
         // Printed on the device's queue by name: the default printer is
@@ -201,11 +201,12 @@ LRESULT SCAN_ScanOpenDialogBox(HWND owner, DWORD client) {
         if (parent)
             SetWindowLong(parent, 0, static_cast<LONG>(client));
         RegisterWindowMessage("commdlg_help");
-        const std::string file = chooseFile(
-            client, {"", "OpenScanDirectory",
-                     {3111, 3112, 3146, 3147, 3136, 3137, 3134, 3135, 3142, 3143, 3156, 3157, 3144,
-                      3145, 3138, 3139, 3140, 3141},
-                     3131});
+        const std::string file =
+            chooseFile(client, {"",
+                                "OpenScanDirectory",
+                                {3111, 3112, 3146, 3147, 3136, 3137, 3134, 3135, 3142, 3143, 3156,
+                                 3157, 3144, 3145, 3138, 3139, 3140, 3141},
+                                3131});
         LRESULT result = 0;
         if (!file.empty()) {
             result = 1;

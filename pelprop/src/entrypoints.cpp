@@ -181,8 +181,8 @@ LRESULT PROP_FinishFaxScan(const char* text, LONG, DWORD, const char* faxFile, D
         const auto parts = pelx::utils::moduleCommandParts("PELVIEWR", "");
         if (!parts || parts->program.empty())
             return 0;
-        const auto args = finishViewerArguments(resourceString(3158), faxFile ? faxFile : "",
-                                                text ? text : "");
+        const auto args =
+            finishViewerArguments(resourceString(3158), faxFile ? faxFile : "", text ? text : "");
         if (!args)
             return 0;
         std::vector<std::string> argv{parts->program};

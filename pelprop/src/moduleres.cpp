@@ -50,6 +50,12 @@ std::string resourceString(UINT id) {
     return buf;
 }
 
+std::string resourceText(UINT id) {
+    char buf[1024] = {};
+    LoadResString(resourceModule(), id, buf, sizeof buf);
+    return buf;
+}
+
 std::string productIni() {
     char buf[260] = {};
     GetRegStringExpanded(REGSEC_ENV, 0, "ProdIniFile", buf, sizeof buf, INI_FLAGS_EXPANDED);

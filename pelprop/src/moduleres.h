@@ -15,6 +15,8 @@ HINSTANCE resourceModule();
 void showPhoneBook(HWND window, DWORD deviceId);
 // A string of it, the product's macros expanded.
 std::string resourceString(UINT id);
+// A string as it stands (file patterns hold ";", which expansion would cut).
+std::string resourceText(UINT id);
 // The product ini named by the registry ("ProdIniFile" of the environment key).
 std::string productIni();
 

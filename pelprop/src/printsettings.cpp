@@ -32,15 +32,15 @@ bool queueExists(const std::string& queue) {
 std::map<std::string, std::string> optionsOf(const QPrinter& printer) {
     std::map<std::string, std::string> o;
     switch (printer.duplex()) {
-    case QPrinter::DuplexLongSide:
-        o["sides"] = "two-sided-long-edge";
-        break;
-    case QPrinter::DuplexShortSide:
-        o["sides"] = "two-sided-short-edge";
-        break;
-    default:
-        o["sides"] = "one-sided";
-        break;
+        case QPrinter::DuplexLongSide:
+            o["sides"] = "two-sided-long-edge";
+            break;
+        case QPrinter::DuplexShortSide:
+            o["sides"] = "two-sided-short-edge";
+            break;
+        default:
+            o["sides"] = "one-sided";
+            break;
     }
     o["print-color-mode"] = printer.colorMode() == QPrinter::Color ? "color" : "monochrome";
     o["orientation-requested"] =

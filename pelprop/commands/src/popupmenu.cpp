@@ -18,20 +18,20 @@ QString itemText(const std::string& text) {
 void addItems(QMenu* menu, const std::vector<pelx::res::MenuItem>& items) {
     for (const auto& item : items) {
         switch (item.kind) {
-        case pelx::res::MenuItem::Kind::Separator:
-            menu->addSeparator();
-            break;
-        case pelx::res::MenuItem::Kind::Popup:
-            addItems(menu->addMenu(itemText(item.text)), item.children);
-            break;
-        case pelx::res::MenuItem::Kind::Command: {
-            QAction* a = menu->addAction(itemText(item.text));
-            a->setData(static_cast<uint>(item.id));
-            a->setEnabled(!item.grayed);
-            a->setCheckable(item.checked);
-            a->setChecked(item.checked);
-            break;
-        }
+            case pelx::res::MenuItem::Kind::Separator:
+                menu->addSeparator();
+                break;
+            case pelx::res::MenuItem::Kind::Popup:
+                addItems(menu->addMenu(itemText(item.text)), item.children);
+                break;
+            case pelx::res::MenuItem::Kind::Command: {
+                QAction* a = menu->addAction(itemText(item.text));
+                a->setData(static_cast<uint>(item.id));
+                a->setEnabled(!item.grayed);
+                a->setCheckable(item.checked);
+                a->setChecked(item.checked);
+                break;
+            }
         }
     }
 }

@@ -36,9 +36,9 @@ bool isDestLine(const std::vector<std::string>& w, const std::string& queue) {
 }  // namespace
 
 bool printSystemReads(const std::filesystem::path& file) {
-    static const char* const known[] = {".pdf", ".ps",  ".txt", ".text", ".jpg", ".jpeg", ".png",
-                                        ".gif", ".tif", ".tiff", ".bmp", ".pnm", ".pbm",  ".pgm",
-                                        ".ppm"};
+    static const char* const known[] = {".pdf",  ".ps",  ".txt", ".text", ".jpg",
+                                        ".jpeg", ".png", ".gif", ".tif",  ".tiff",
+                                        ".bmp",  ".pnm", ".pbm", ".pgm",  ".ppm"};
     const std::string ext = lower(file.extension().string());
     return std::find(std::begin(known), std::end(known), ext) != std::end(known);
 }

@@ -68,9 +68,8 @@ TEST_F(PrintJob, QueueDefaultsKeepTheOtherQueuesAndOptions) {
     ASSERT_TRUE(storeQueueDefaults(lpoptions, "Pellora_910",
                                    {{"media", "letter"}, {"sides", "two-sided-long-edge"}}));
     EXPECT_EQ(queueDefaults(lpoptions, "Pellora_910"),
-              (std::map<std::string, std::string>{{"media", "letter"},
-                                                  {"print-quality", "4"},
-                                                  {"sides", "two-sided-long-edge"}}));
+              (std::map<std::string, std::string>{
+                  {"media", "letter"}, {"print-quality", "4"}, {"sides", "two-sided-long-edge"}}));
     EXPECT_EQ(queueDefaults(lpoptions, "office"),
               (std::map<std::string, std::string>{{"sides", "one-sided"}}));
     EXPECT_FALSE(storeQueueDefaults(lpoptions, "a queue", {}));
