@@ -180,8 +180,7 @@ TEST_F(ViewerMail, TheScannedPageReachesTheMailProgramAsAJpeg) {
 
     app_->m_pMainFrame->OnCommand(pelx::viewer::ID_FILE_SEND_MAIL);
     const fs::path file = sent / "Garden party.jpg";
-    EXPECT_EQ(handedOver(),
-              (std::vector<std::string>{"xdg-email", "--attach", file.string()}));
+    EXPECT_EQ(handedOver(), (std::vector<std::string>{"xdg-email", "--attach", file.string()}));
     QImageReader reader(QString::fromStdString(file.string()));
     EXPECT_EQ(reader.format(), "jpeg") << "the attached file is a JPEG picture";
     EXPECT_FALSE(reader.size().isEmpty());

@@ -3,9 +3,9 @@
 // of pelviewr/mail.
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPoint>
 #include <algorithm>
-#include <QLineEdit>
 #include <filesystem>
 
 #include "mainframe.h"
@@ -66,8 +66,8 @@ void CViewrDoc::OnFileSendMail() {
     c.deviceId = GetDefaultDeviceID();
     c.clients = mail::currentMailClients();
     if (app && !app->m_strProductIni.empty())
-        c.aolOptions.delayTime = std::chrono::milliseconds(GetPrivateProfileInt(
-            "EmailScan", "AolDelayTime", 60000, app->m_strProductIni.c_str()));
+        c.aolOptions.delayTime = std::chrono::milliseconds(
+            GetPrivateProfileInt("EmailScan", "AolDelayTime", 60000, app->m_strProductIni.c_str()));
 
     const std::filesystem::path own(GetPathName());
     if (c.emailScanMode) {
@@ -75,9 +75,10 @@ void CViewrDoc::OnFileSendMail() {
         c.choice.keepFolder = barText(frame, IDC_EMAIL_FOLDER);
         c.choice.fileName = barText(frame, IDC_EMAIL_NAME);
         c.choice.chosenFormat = frame->m_nChosenFormat;
-        c.choice.documentFolder = !own.empty()            ? own.parent_path()
-                                  : !m_strFolder.empty() ? std::filesystem::path(m_strFolder)
-                                                         : std::filesystem::path(app->m_strImageDir);
+        c.choice.documentFolder = !own.empty() ? own.parent_path()
+                                  : !m_strFolder.empty()
+                                      ? std::filesystem::path(m_strFolder)
+                                      : std::filesystem::path(app->m_strImageDir);
         c.choice.fallbackName = app->LoadString(7601);
     }
     c.fileExists = [own](const std::filesystem::path& p) {
@@ -89,8 +90,9 @@ void CViewrDoc::OnFileSendMail() {
         std::filesystem::create_directories(path.parent_path(), ec);
         const std::string s = path.string();
         const auto dot = s.rfind('.');
-        return SaveAsFormat(s, dot == std::string::npos ? static_cast<int>(s.size())
-                                                        : static_cast<int>(dot + 1),
+        return SaveAsFormat(s,
+                            dot == std::string::npos ? static_cast<int>(s.size())
+                                                     : static_cast<int>(dot + 1),
                             type) == 1;
     };
     c.needsSave = [this] { return IsModified() || GetPathName().empty(); };
