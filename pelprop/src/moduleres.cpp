@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include "pelmfc03.h"
 #include "pelx/afx/app.h"
 #include "pelx/config/prodconfig.h"
 #include "pelx/config/regconfig.h"
@@ -25,7 +24,8 @@ struct Holder {
         const HINSTANCE res = LoadResourceModule(self, "PropertyPages");
         loaded = res && res != self;
         module = res ? res : self;
-        InitPelMfcDll(module);
+        // Not handed to the dialog library: its prompts would point into this
+        // library after the auto-prompt unloads it.
         LoadGlobalStrings(GetConfigModule());
     }
     ~Holder() {

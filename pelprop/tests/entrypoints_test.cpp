@@ -193,8 +193,8 @@ TEST_F(EntryPoints, AboutGoesToTheStartWindowWhichReplies) {
     wc.lpfnWndProc = recordingProc;
     wc.lpszClassName = "PELStartClass";
     RegisterClass(&wc);
-    const HWND start = CreateWindow("PELStartClass", "PELStartWindow", 0, 0, 0, 1, 1, 0, 0, 0,
-                                    nullptr);
+    const HWND start =
+        CreateWindow("PELStartClass", "PELStartWindow", 0, 0, 0, 1, 1, 0, 0, 0, nullptr);
     choose(34582);
     EXPECT_EQ(fn<WindowExport>("PROP_DisplayHelp")(requester_, 4242), 1);
     const auto r = replies();
@@ -209,8 +209,8 @@ TEST_F(EntryPoints, TheFinishedFaxOpensInTheViewerWithSeparateArguments) {
     const char* title = "Fax \"Q3\"; $(touch x) & more";
     EXPECT_EQ(fn<FinishExport>("PROP_FinishFaxScan")(title, 0, 2, "/tmp/SFF a1.dcx", 0), 1);
     pelx::win::pumpUntil([&] { return fs::exists(tempDir() / "argv.txt"); }, 5s);
-    EXPECT_EQ(launched(), (std::vector<std::string>{PELX_ARGV_RECORDER, "-r", "/tmp/SFF a1.dcx",
-                                                    "-t", title}));
+    EXPECT_EQ(launched(),
+              (std::vector<std::string>{PELX_ARGV_RECORDER, "-r", "/tmp/SFF a1.dcx", "-t", title}));
     const std::string longTitle(700, 'x');
     EXPECT_EQ(fn<FinishExport>("PROP_FinishFaxScan")(longTitle.c_str(), 0, 2, "/tmp/f", 0), 0);
     // The device library finds the export by its decorated name's plain part.
@@ -265,8 +265,7 @@ TEST_F(EntryPoints, PrintWithoutTheDevicesQueueSaysWhy) {
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(fn<DialogExport>("PRINT_PrintDialogBox")(requester_, client_), 0);
-    EXPECT_NE(read(tempDir() / "boxes.txt").find("no program here that prints"),
-              std::string::npos)
+    EXPECT_NE(read(tempDir() / "boxes.txt").find("no program here that prints"), std::string::npos)
         << read(tempDir() / "boxes.txt");
 }
 
