@@ -21,6 +21,7 @@
 #include "pelx/prop/popupmenu.h"
 #include "pelx/resmodule.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/vdi/devicecontrol.h"
 #include "pelx/win/pump.h"
 #include "pelx/win/winapi.h"
 
@@ -266,6 +267,41 @@ TEST_F(EntryPoints, PrintWithoutTheDevicesQueueSaysWhy) {
     });
     EXPECT_EQ(fn<DialogExport>("PRINT_PrintDialogBox")(requester_, client_), 0);
     EXPECT_NE(read(tempDir() / "boxes.txt").find("no program here that prints"), std::string::npos)
+        << read(tempDir() / "boxes.txt");
+}
+
+TEST_F(EntryPoints, AFaxScanOfTheFeederEndsWithThePagesInTheViewer) {
+    const fs::path sheet = tempDir() / "sheet.png";
+    QImage page(425, 550, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(1969);
+    page.setDotsPerMeterY(1969);
+    ASSERT_TRUE(page.save(QString::fromStdString(sheet.string())));
+    std::string error;
+    pelx::vdi::DeviceControl device;
+    ASSERT_TRUE(device.load({sheet}, &error)) << error;
+    using StartFaxScan = LRESULT (*)(DWORD, DWORD, const char*);
+    EXPECT_EQ(fn<StartFaxScan>("PROP_StartFaxScan")(0, 0, "Quarterly report"), 1);
+    ASSERT_EQ(pelx::win::pumpUntil([&] { return fs::exists(tempDir() / "argv.txt"); }, 30s),
+              pelx::win::PumpResult::Done);
+    const auto argv = launched();
+    ASSERT_EQ(argv.size(), 5u);
+    EXPECT_EQ(argv[1], "-r");
+    EXPECT_EQ(fs::path(argv[2]).filename().string().rfind("SFF", 0), 0u);
+    EXPECT_EQ(argv[3], "-t");
+    EXPECT_EQ(argv[4], "Quarterly report");
+    EXPECT_GT(fs::file_size(argv[2]), 0u) << "the fax pages are in the file";
+    fs::remove(argv[2]);
+}
+
+TEST_F(EntryPoints, HelpAndAMissingPrinterAnswerAsTheySay) {
+    EXPECT_EQ(fn<WindowExport>("PROP_StartHelp")(requester_, 4242), 1);
+    const auto r = replies();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].wParam, 0u);
+    EXPECT_EQ(r[0].lParam, 0);
+    EXPECT_EQ(fn<DialogExport>("PROP_PrintSettings")(requester_, client_), 0);
+    EXPECT_NE(read(tempDir() / "boxes.txt").find("not set up on this computer"), std::string::npos)
         << read(tempDir() / "boxes.txt");
 }
 
