@@ -1,7 +1,10 @@
 // The print dialog and the scan-open dialog: a file chosen in the folder last
 // used, then printed on the device's queue or opened in the viewer.
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QPushButton>
 #include <filesystem>
 
 #include "moduleres.h"
@@ -31,6 +34,7 @@ struct Choice {
     std::vector<UINT> filters;  // description, pattern, description, pattern ...
     UINT title;
     UINT acceptLabel = 0;  // the OK button's text, 0 the dialog's own
+    HWND helpWindow = 0;   // told "commdlg_help" by the dialog's Help button
 };
 
 void showBox(HWND owner, HVDICLIENT client, DWORD number, UINT text, UINT caption) {
@@ -69,6 +73,24 @@ std::string chooseFile(HVDICLIENT client, const Choice& c) {
     if (c.acceptLabel)
         dialog.GetDialog()->setLabelText(QFileDialog::Accept,
                                          QString::fromStdString(resourceString(c.acceptLabel)));
+    if (c.helpWindow) {
+        // The Help button tells the dialog's parent window, as the system's
+        // file dialog does.
+        QFileDialog* d = dialog.GetDialog();
+        auto* grid = qobject_cast<QGridLayout*>(d->layout());
+        auto* box = d->findChild<QDialogButtonBox*>();
+        if (grid && box) {
+            // Below Open and Cancel, in a row of its own.
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(box), &row, &column, &rows, &columns);
+            auto* help = new QPushButton(QString::fromStdString(resourceString(3133)), d);
+            grid->addWidget(help, grid->rowCount(), column, 1, columns);
+            const HWND target = c.helpWindow;
+            QObject::connect(help, &QPushButton::clicked, [target] {
+                SendMessage(target, RegisterWindowMessage("commdlg_help"), 0, 0);
+            });
+        }
+    }
     if (dialog.DoModal() != AFX_IDOK || dialog.GetPathName().empty())
         return {};
     rememberFolder(ini, c.key, dialog.GetPathName());
@@ -206,7 +228,9 @@ LRESULT SCAN_ScanOpenDialogBox(HWND owner, DWORD client) {
                                 "OpenScanDirectory",
                                 {3111, 3112, 3146, 3147, 3136, 3137, 3134, 3135, 3142, 3143, 3156,
                                  3157, 3144, 3145, 3138, 3139, 3140, 3141},
-                                3131});
+                                3131,
+                                0,
+                                parent});
         LRESULT result = 0;
         if (!file.empty()) {
             result = 1;

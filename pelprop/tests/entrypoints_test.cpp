@@ -6,7 +6,9 @@
 
 #include <QFileDialog>
 #include <QImage>
+#include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +51,11 @@ void shoot(QWidget& w, const std::string& name) {
     if (!dir)
         return;
     w.ensurePolished();
-    w.adjustSize();
+    if (w.layout())
+        w.layout()->activate();
+    w.resize(w.sizeHint().expandedTo(w.minimumSizeHint()).expandedTo(QSize(560, 420)));
+    if (w.layout())
+        w.layout()->activate();
     for (int ratio : {1, 2}) {
         QImage image(w.size() * ratio, QImage::Format_ARGB32);
         image.setDevicePixelRatio(ratio);
@@ -225,12 +231,22 @@ TEST_F(EntryPoints, ScanOpenRemembersTheFolderAndOpensTheViewer) {
     std::ofstream(page) << "x";
     char imageDir[260] = {};
     GetRegString(17, 0, "ImageDir", imageDir, sizeof imageDir);
-    std::vector<std::string> startedIn;
+    std::vector<std::string> startedIn, helpPage;
     pelx::afx::SetModalHook([&](QDialog& d) {
         auto& f = dynamic_cast<QFileDialog&>(d);
         startedIn.push_back(f.directory().absolutePath().toStdString());
-        if (startedIn.size() == 1)
+        if (startedIn.size() == 1) {
             shoot(f, "scanopen");
+            // Help opens the dialog's help topic.
+            QPushButton* help = nullptr;
+            for (auto* b : f.findChildren<QPushButton*>())
+                if (b->text() == "&Help")
+                    help = b;
+            EXPECT_TRUE(help);
+            if (help)
+                help->click();
+            helpPage = launched();  // the help link hands its page to xdg-open
+        }
         f.selectFile(QString::fromStdString(page.string()));
         return int(QDialog::Accepted);
     });
@@ -242,6 +258,8 @@ TEST_F(EntryPoints, ScanOpenRemembersTheFolderAndOpensTheViewer) {
     EXPECT_EQ(r[0].wParam, 0u);
     EXPECT_EQ(r[0].lParam, 0);
     EXPECT_EQ(launched(), (std::vector<std::string>{PELX_ARGV_RECORDER, page.string()}));
+    ASSERT_EQ(helpPage.size(), 2u);
+    EXPECT_NE(helpPage[1].find("scanning.html#open"), std::string::npos) << helpPage[1];  // 7012
     // The viewer cannot start: still 1, and the box says why.
     setWinexec("PELVIEWR", (tempDir() / "missing-viewer").string());
     EXPECT_EQ(open(requester_, client_), 1);
