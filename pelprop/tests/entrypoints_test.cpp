@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "pelvdi03.h"
+#include "pelx/afx/app.h"
 #include "pelx/afx/prompts.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/config/regconfig.h"
@@ -271,6 +272,22 @@ TEST_F(EntryPoints, ScanOpenRemembersTheFolderAndOpensTheViewer) {
     pelx::afx::SetModalHook([](QDialog&) { return int(QDialog::Rejected); });
     EXPECT_EQ(open(requester_, client_), 0);
     EXPECT_EQ(open(requester_, 0), 0) << "no device client, no product ini: no dialog";
+}
+
+TEST_F(EntryPoints, AnExportUsesTheLibrarysResourcesAndGivesTheHostsBack) {
+    CWinApp host("host");
+    const HINSTANCE hostModule = GetModuleHandleForPath("/opt/host/program");
+    host.SetResourceHandle(hostModule);
+    std::string during;
+    pelx::afx::SetModalHook([&](QDialog&) {
+        char path[260] = {};
+        GetModulePathOf(AfxGetResourceHandle(), path, sizeof path);
+        during = path;
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(fn<DialogExport>("SCAN_ScanOpenDialogBox")(requester_, client_), 0);
+    EXPECT_EQ(fs::path(during).filename(), "pelprp03.ENU");
+    EXPECT_EQ(host.GetResourceHandle(), hostModule);
 }
 
 TEST_F(EntryPoints, PrintWithoutTheDevicesQueueSaysWhy) {
