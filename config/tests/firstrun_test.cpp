@@ -195,7 +195,7 @@ TEST_F(FirstRunTest, EveryShippedResourceKeyNamesABuiltModule) {
         EXPECT_GT(LoadResString(res, 1952, text, sizeof text), 0) << key;  // shared day names
         FreeResModule(res);
     }
-    EXPECT_EQ(withResources, 4);
+    EXPECT_EQ(withResources, 5);
 
     // What the compiler made of the viewer's tables.
     const HINSTANCE viewer = LoadResourceModule(self, "ImageViewer");

@@ -162,8 +162,13 @@ bool CMainFrame::createEmailBar() {
         [&](QWidget* bar) {
             auto* row = new QHBoxLayout(bar);
             row->setContentsMargins(6, 2, 6, 2);
-            auto* label = new QLabel(QString::fromStdString(app->LoadString(7601)), bar);
-            SetDlgCtrlID(label, IDC_EMAIL_LABEL);
+            // The file's name (string 7601 to start with), then its format.
+            auto* nameLabel = new QLabel(QString::fromStdString(app->LoadString(7614)), bar);
+            auto* name = new QLineEdit(QString::fromStdString(app->LoadString(7601)), bar);
+            SetDlgCtrlID(name, IDC_EMAIL_NAME);
+            name->setMinimumWidth(140);
+            nameLabel->setBuddy(name);
+            auto* label = new QLabel(QString::fromStdString(app->LoadString(7615)), bar);
             auto* combo = new QComboBox(bar);
             SetDlgCtrlID(combo, IDC_EMAIL_FORMAT);
             const std::string list = app->LoadString(client == 3 ? 7606 : 7602);
@@ -200,6 +205,8 @@ bool CMainFrame::createEmailBar() {
                 folder->setEnabled(true);
                 browse->setEnabled(true);
             }
+            row->addWidget(nameLabel);
+            row->addWidget(name);
             row->addWidget(label);
             row->addWidget(combo);
             row->addSpacing(12);

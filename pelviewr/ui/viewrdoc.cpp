@@ -34,7 +34,8 @@ const CMessageMap* CViewrDoc::ThisMap() {
     static const CMessageMap map = MessageMapOf<CViewrDoc>(CDocument::ThisMap())
                                        .Command(ID_FILE_SAVE, &CViewrDoc::OnFileSave)
                                        .UpdateUI(ID_FILE_SAVE, &CViewrDoc::OnUpdateFileSave)
-                                       .Command(ID_FILE_SAVE_AS, &CViewrDoc::OnFileSaveAsPage);
+                                       .Command(ID_FILE_SAVE_AS, &CViewrDoc::OnFileSaveAsPage)
+                                       .Command(ID_FILE_SEND_MAIL, &CViewrDoc::OnFileSendMail);
     return &map;
 }
 

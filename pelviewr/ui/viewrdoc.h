@@ -157,6 +157,7 @@ public:
     void OnUpdateFileSave(CCmdUI* ui);
     // Save As when the page view leaves it to the document: ViewSaveAs.
     void OnFileSaveAsPage() { ViewSaveAs(); }
+    void OnFileSendMail();  // viewrmail.cpp
 
     // A new document of kind 3 (copy) copies this image.
     static pelx::imaging::ImageRecord* s_pCopySource;

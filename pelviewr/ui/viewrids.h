@@ -64,6 +64,7 @@ constexpr int CONTEXT_SCAN_RESULT = 405200;
 
 // E-mail bar controls.
 constexpr int IDC_EMAIL_LABEL = 7192;
+constexpr int IDC_EMAIL_NAME = 7192;  // the name the page is sent under
 constexpr int IDC_EMAIL_FORMAT = 7193;
 constexpr int IDC_EMAIL_KEEP = 7194;
 constexpr int IDC_EMAIL_FOLDER = 7195;

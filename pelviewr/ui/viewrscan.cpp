@@ -20,6 +20,7 @@
 #include "viewrapp.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
+#include "viewrmail.h"
 #include "viewrview.h"
 
 using namespace pelx::viewer;
@@ -375,6 +376,8 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
         closeViewer();
         return;
     }
+    if (app->m_nRunMode == kModeEmail)
+        ShowEmailBarAfterScan(app->m_pMainFrame);
     // Fitted: the page's longer side into the window.
     const QWidget* w = GetPaintWidget();
     const ImageRecord& page = *doc->ScanPageImage();

@@ -1,5 +1,7 @@
 #include "faxscan.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -27,6 +29,14 @@ struct Done {
 void callDone(const Done& d, LONG status, DWORD pages) {
     if (d.module.empty() || d.exportName.empty())
         return;
+    // Only a module this process has loaded itself is called back: a request
+    // never makes the library load code it names.
+    void* loaded = dlopen(d.module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!loaded) {
+        qCWarning(lcVdi) << "fax scan: module not loaded here, not called:" << d.module.c_str();
+        return;
+    }
+    dlclose(loaded);
     std::string error;
     auto module = Module::load(d.module, &error);
     if (!module) {

@@ -12,6 +12,7 @@
 #include "pdftools.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/kitresult.h"
+#include "pelx/module.h"
 #include "pelx/testing/peerprocess.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "vdifixture.h"
@@ -206,6 +207,10 @@ TEST_F(Requests, AFaxScanWritesTheFeederIntoTheFaxFileAndCallsTheNamedExport) {
     r.wBitsPerPixel = 1;
     r.wResolution = 200;
     r.wContrast = 50;
+    // The requester's own module: loaded by this process before it asks.
+    std::string error;
+    const auto requester = pelx::Module::load(module, &error);
+    ASSERT_TRUE(requester) << error;
     EXPECT_EQ(vdiCommandRequest(VDI_REQUEST_FAX_SCAN, &r, sizeof r), 1);
     ASSERT_TRUE(pumpUntil([&] { return readLines(record).size() == 4; }));
     EXPECT_EQ(readLines(record), (std::vector<std::string>{text, "0", "2", fax.string()}));
@@ -217,6 +222,24 @@ TEST_F(Requests, AFaxScanWritesTheFeederIntoTheFaxFileAndCallsTheNamedExport) {
     EXPECT_EQ(info.bitsPerPixel, 1);
     EXPECT_EQ(info.xResolution, 200);
     EXPECT_EQ(vdiCommandRequest(VDI_REQUEST_FAX_SCAN, &r, sizeof r - 2), VDI_E_RECORD_LENGTH);
+
+    // A module nobody here loaded is never loaded to be called.
+    fs::remove(record);
+    const fs::path stranger = tempDir() / "stranger.so";
+    fs::copy_file(module, stranger);
+    std::memset(r.szModule, 0, sizeof r.szModule);
+    std::strncpy(r.szModule, stranger.c_str(), sizeof r.szModule - 1);
+    const fs::path fax2 = tempDir() / "SFF2.tmp";
+    std::memset(r.szFile, 0, sizeof r.szFile);
+    std::strncpy(r.szFile, fax2.c_str(), sizeof r.szFile - 1);
+    loadFeeder({makeSheet("c.png", 425, 550, 50)});
+    EXPECT_EQ(vdiCommandRequest(VDI_REQUEST_FAX_SCAN, &r, sizeof r), 1);
+    ASSERT_TRUE(pumpUntil([&] {
+        int32_t n = 0;
+        return img::pageCount(fax2, n) == img::kSuccess && n == 1;
+    }));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(record));
 }
 
 }  // namespace
