@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "childframes.h"
+#include "letterpage.h"
 #include "mainframe.h"
 #include "pelvwr/draw/drawbitmap.h"
 #include "pelx/afx/clipboard.h"
@@ -44,51 +45,14 @@ using namespace pelx::viewer;
 
 namespace {
 
-uint32_t colourOf(char c) {
-    switch (c) {
-        case '#':
-            return 0x000000;
-        case 'r':
-            return 0xFF0000;
-        case 'g':
-            return 0x00FF00;
-        case 'b':
-            return 0x0000FF;
-        default:
-            return 0xFFFFFF;
-    }
-}
+using pelx::testing::lettersOf;
 
-// A page from rows of letters, each letter a block of `scale` pixels.
 ImageRecord drawn(const std::vector<std::string>& rows, int scale = 1) {
-    ImageRecord image;
-    allocateImage(image, int(rows[0].size()) * scale, int(rows.size()) * scale, 24);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t c = colourOf(rows[y / scale][x / scale]);
-            uint8_t* p = image.scanLine(y) + 3 * x;
-            p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF;
-        }
-    image.xResolution = image.yResolution = 100;
-    return image;
+    return pelx::testing::letterPage(rows, scale);
 }
 
 std::vector<std::string> letters(const ImageRecord& image, int scale = 1) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < image.height; y += scale) {
-        std::string row;
-        for (int x = 0; x < image.width; x += scale) {
-            const uint32_t c = pixelRgb(image, x, y);
-            row += c == 0xFFFFFF   ? '.'
-                   : c == 0        ? '#'
-                   : c == 0xFF0000 ? 'r'
-                   : c == 0xFF00   ? 'g'
-                   : c == 0xFF     ? 'b'
-                                   : '?';
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return lettersOf(image, scale);
 }
 
 class PageViewTest : public pelx::testing::IsolatedTest {
