@@ -14,11 +14,16 @@ namespace pelx::testing {
 
 inline uint32_t letterColour(char c) {
     switch (c) {
-        case '#': return 0x000000;
-        case 'r': return 0xFF0000;
-        case 'g': return 0x00FF00;
-        case 'b': return 0x0000FF;
-        default: return 0xFFFFFF;
+        case '#':
+            return 0x000000;
+        case 'r':
+            return 0xFF0000;
+        case 'g':
+            return 0x00FF00;
+        case 'b':
+            return 0x0000FF;
+        default:
+            return 0xFFFFFF;
     }
 }
 
@@ -47,15 +52,14 @@ inline pelx::imaging::ImageRecord letterPage(
     return image;
 }
 
-inline std::vector<std::string> lettersOf(const pelx::imaging::ImageRecord& image,
-                                          int scale = 1) {
+inline std::vector<std::string> lettersOf(const pelx::imaging::ImageRecord& image, int scale = 1) {
     std::vector<std::string> rows;
     for (int y = 0; y < image.height; y += scale) {
         std::string row;
         for (int x = 0; x < image.width; x += scale) {
             const uint32_t c = pelx::imaging::pixelRgb(image, x, y);
-            row += c == 0xFFFFFF ? '.'
-                   : c == 0      ? '#'
+            row += c == 0xFFFFFF   ? '.'
+                   : c == 0        ? '#'
                    : c == 0xFF0000 ? 'r'
                    : c == 0xFF00   ? 'g'
                    : c == 0xFF     ? 'b'
