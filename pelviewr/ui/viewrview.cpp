@@ -21,6 +21,7 @@
 #include "pelx/viewer/runmode.h"
 #include "pelx/viewer/viewzoom.h"
 #include "pelx/win/messages.h"
+#include "valuedialogs.h"
 #include "viewrapp.h"
 #include "viewrcommands.h"
 #include "viewrdoc.h"
@@ -138,8 +139,8 @@ bool CViewrView::OnCmdMsg(UINT id, CCmdUI* ui) {
 
 ImageRecord* CViewrView::PageImage() const {
     CViewrDoc* doc = GetDocument();
-    ImageRecord* image = doc ? doc->CurrentImage() : nullptr;
-    return image && image->allocated() ? image : nullptr;
+    ImageRecord* img = doc ? doc->CurrentImage() : nullptr;
+    return img && img->allocated() && img->width > 0 && img->height > 0 ? img : nullptr;
 }
 
 CDrawObjList* CViewrView::PageObjects() const {
@@ -189,8 +190,7 @@ void CViewrView::ApplyZoom(int percent) {
         percent = limitZoomToCoordinates(img->width, img->height, percent);
     m_nZoom = percent;
     if (CViewrDoc* doc = GetDocument(); doc && old != m_nZoom)
-        if (CDrawObjList* objects = PageObjects())
-            objects->Rescale(100.0f / float(m_nZoom), 100.0f / float(old));
+        doc->RescaleObjects(100.0f / float(m_nZoom), 100.0f / float(old));
     stopAnts();
     recalcPageRect();
     afterZoom();
@@ -245,6 +245,12 @@ CPoint pageOrigin(const CRect& page, const CSize& client) {
                   std::max(0, (client.cy - page.Height()) / 2));
 }
 }  // namespace
+
+CPoint CViewrView::ScrollPosition() const {
+    const CPoint o = pageOrigin(m_rectPage, viewClientSize());
+    const CPoint s = GetWidget() ? GetScrollPosition() : CPoint();
+    return CPoint(s.x - o.x, s.y - o.y);
+}
 
 CPoint CViewrView::ImageToClient(CPoint p) const {
     const CPoint o = pageOrigin(m_rectPage, viewClientSize());
@@ -312,8 +318,24 @@ void CViewrView::OnZoom100() {
 }
 
 namespace {
-CViewrView::ZoomAsk g_zoomAsk = nullptr;
+// The zoom dialog: the effects' value dialog.
+bool askZoom(QWidget* parent, int& value) {
+    pelx::viewer::effects::CValueDialog d(parent);
+    if (auto* app = ViewrApp()) {
+        d.m_strTitle = app->LoadExpanded(IDS_ZOOM_TITLE);
+        d.m_strLabel = app->LoadExpanded(IDS_ZOOM_LABEL);
+    }
+    d.m_nValue = value;
+    d.m_nMin = 6;
+    d.m_nMax = kMaxApplyZoom;
+    d.m_nPageStep = 100;
+    if (d.DoModal() != IDOK)
+        return false;
+    value = d.m_nValue;
+    return true;
 }
+CViewrView::ZoomAsk g_zoomAsk = askZoom;
+}  // namespace
 
 void CViewrView::SetZoomAsk(ZoomAsk ask) {
     g_zoomAsk = ask;
@@ -522,11 +544,9 @@ void CViewrView::OnDraw(CDC* dc) {
         transitionPaint(*p, m_nEffect);
     } else {
         drawPage(*p, clip);
-        if (CDrawObjList* objects = PageObjects()) {
+        if (CViewrDoc* d = GetDocument()) {
             CDC objectsDc(p, dc->GetKind());
-            objects->Draw(&objectsDc, this, false);
-            for (CDrawObj* obj : m_selection)
-                obj->DrawHandles(&objectsDc, m_bActive ? DRAW_ACTIVE : DRAW_SELECTED);
+            d->DrawObjects(&objectsDc, this);
         }
     }
     pelx::imaging::setDisplayOptions(saved);
