@@ -329,7 +329,7 @@ bool askZoom(QWidget* parent, int& value) {
     d.m_nMin = 6;
     d.m_nMax = kMaxApplyZoom;
     d.m_nPageStep = 100;
-    if (d.DoModal() != IDOK)
+    if (d.DoModal() != 1)
         return false;
     value = d.m_nValue;
     return true;
