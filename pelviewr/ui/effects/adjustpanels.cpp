@@ -178,7 +178,11 @@ CAdjustPanel* CAdjustPanel::Open(CViewrView& view, UINT command) {
     }
     if (CMainFrame* frame = mainFrame())
         frame->m_nActivePanel = int(command);
-    view.ShowPanel(panel->GetWidget());
+    // A pane of its own colour beside the page.
+    QWidget* w = panel->GetWidget();
+    w->setAutoFillBackground(true);
+    w->setBackgroundRole(QPalette::Window);
+    view.ShowPanel(w);
     panel->previewCtrl_->Fit();
     panel->UpdatePreview();
     return panel;
@@ -612,8 +616,10 @@ bool CRotatePanel::OnInitDialog() {
 }
 
 QSize CRotatePanel::FitSize(int W, int H, QSize area) const {
-    // Sized by the diagonal, so that every turn fits.
-    const int w = area.width(), h = area.height();
+    // Sized by the diagonal within the largest square of the area, so that
+    // every turn fits (by the width alone a wide area cut the top and
+    // bottom off a picture turned upright).
+    const int w = std::min(area.width(), area.height()), h = w;
     const int D = int(std::trunc(std::sqrt(double(W) * W + double(H) * H) + 0.5));
     int nw, nh;
     if (W < H) {
@@ -797,10 +803,12 @@ void CResizePanel::OnCreateControls(QWidget* dialog) {
     for (auto [label, editId, sliderId] :
          {std::tuple{IDS_PANEL_TEXTS + 14, IDC_WIDTH_PIXELS, IDC_WIDTH_SLIDER},
           std::tuple{IDS_PANEL_TEXTS + 15, IDC_HEIGHT_PIXELS, IDC_HEIGHT_SLIDER}}) {
-        grid->addWidget(
-            new QLabel(qtext(label, label == IDS_PANEL_TEXTS + 14 ? "&Width" : "H&eight"), dialog),
-            row, 0);
-        grid->addWidget(edit(editId), row, 1);
+        auto* l =
+            new QLabel(qtext(label, label == IDS_PANEL_TEXTS + 14 ? "&Width" : "H&eight"), dialog);
+        auto* e = edit(editId);
+        l->setBuddy(e);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(e, row, 1);
         auto* s = Add(new QSlider(Qt::Horizontal, dialog), sliderId);
         s->setRange(1, ResizeValues::kMax);
         s->setPageStep(100);

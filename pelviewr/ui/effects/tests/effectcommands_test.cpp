@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -148,6 +149,22 @@ protected:
         view->OnCmdMsg(id, nullptr);
         pelx::afx::SetModalHook(nullptr);
         settle();
+    }
+    // The main window at 100 % and 200 % into $PELX_SHOTS_DIR when set.
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("PELX_SHOTS_DIR");
+        if (!dir)
+            return;
+        settle();
+        QWidget* w = app_->m_pMainFrame->GetWidget();
+        for (int ratio : {1, 2}) {
+            QImage image(w->size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            w->render(&image);
+            image.save(QString::fromStdString(std::string(dir) + "/effects-" + name +
+                                              (ratio == 1 ? "-100" : "-200") + ".png"));
+        }
     }
     std::unique_ptr<CViewrApp> app_;
     CViewrDoc* doc_ = nullptr;
@@ -387,10 +404,12 @@ TEST_F(EffectsTest, RotatePanelTurnsAndFlips) {
     settle();
     auto* panel = dynamic_cast<CRotatePanel*>(CAdjustPanel::Current(*view));
     ASSERT_NE(panel, nullptr);
-    // The preview fits by the diagonal: 40 x 30 has a diagonal of 50.
+    // The preview fits by the diagonal (40 x 30 has one of 50) into the
+    // largest square of the preview's place, so that every turn fits.
     auto* preview = dynamic_cast<CPreviewCtrl*>(panel->GetDlgItem(IDC_PREVIEW));
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(panel->PreviewBase().width, MulDiv(preview->Area().width(), 40, 50));
+    const int square = std::min(preview->Area().width(), preview->Area().height());
+    EXPECT_EQ(panel->PreviewBase().width, MulDiv(square, 40, 50));
     EXPECT_EQ(panel->PreviewBase().height, MulDiv(30, panel->PreviewBase().width, 40));
     panel->OnPlus90();
     panel->OnPlus90();
@@ -460,6 +479,43 @@ TEST_F(EffectsTest, ResizePanelResizesThePage) {
     EXPECT_EQ(view->PageImage()->height, 15);
     view->OnEditUndo();
     EXPECT_EQ(view->PageImage()->width, 100);
+}
+
+// Each panel beside a photograph, and the page after OK.
+TEST_F(EffectsTest, PanelScreenshots) {
+    if (!std::getenv("PELX_SHOTS_DIR"))
+        GTEST_SKIP() << "PELX_SHOTS_DIR not set";
+    ImageRecord photo;
+    ASSERT_EQ(loadFile(pelx::executablePath()->parent_path() / "samples" / "photo.png", photo),
+              kSuccess);
+    CViewrView* view = open(photo);
+    ASSERT_NE(view, nullptr);
+    shot("page-before");
+    const struct {
+        UINT id;
+        const char* name;
+        std::vector<std::pair<int, QString>> typed;
+    } panels[] = {
+        {36340, "brightness", {{IDC_BRIGHTNESS_EDIT, "30"}, {IDC_CONTRAST_EDIT, "40"}}},
+        {36335, "hue", {{IDC_HUE_EDIT, "120"}, {IDC_SATURATION_EDIT, "50"}}},
+        {36341, "sharpen", {{IDC_SHARPEN_EDIT, "80"}}},
+        {36337, "rotate", {{IDC_ANGLE_EDIT, "25"}}},
+        {36171, "resize", {{IDC_WIDTH_PIXELS, "400"}}},
+    };
+    for (const auto& p : panels) {
+        view->OnCmdMsg(p.id, nullptr);
+        settle();
+        CAdjustPanel* panel = CAdjustPanel::Current(*view);
+        ASSERT_NE(panel, nullptr) << p.name;
+        for (const auto& [id, text] : p.typed)
+            type(*panel->GetDialog(), id, text);
+        shot(std::string("panel-") + p.name);
+        panel->OnOK();
+        settle();
+        shot(std::string("page-after-") + p.name);
+        view->OnEditUndo();
+        settle();
+    }
 }
 
 TEST(ResizeValues, KeepAspectUnitsAndLimits) {
