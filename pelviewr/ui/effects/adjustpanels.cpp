@@ -18,12 +18,14 @@
 #include <map>
 
 #include "mainframe.h"
+#include "pelmfc03/bitmappalette.h"
 #include "pelx/afx/app.h"
 #include "pelx/imaging/convert.h"
 #include "pelx/imaging/effects.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/imaging/paint.h"
 #include "pelx/imaging/transform.h"
+#include "pelx/resimage.h"
 #include "pelx/viewer/rotationengine.h"
 #include "viewrapp.h"
 #include "viewrdoc.h"
@@ -202,6 +204,19 @@ CAdjustPanel::CAdjustPanel(CViewrView& view, UINT templateId, UINT helpContext)
                      [this] { QTimer::singleShot(0, qApp, [this] { delete this; }); });
 }
 
+QWidget* CAdjustPanel::Bitmap(UINT bitmapId, int ctrlId) {
+    auto wnd = std::make_unique<CBitmapPaletteWnd>();
+    const int side = DuX(14);
+    if (!wnd->Create(CRect(0, 0, side, side), GetDialog(), UINT(ctrlId), BPW_FIT))
+        return nullptr;
+    if (CWinApp* app = AfxGetApp())
+        wnd->SetBitmap(pelx::res::loadBitmap(app->GetResourceHandle(), bitmapId));
+    QWidget* w = wnd->GetWidget();
+    w->setFixedSize(side, side);
+    bitmaps_.push_back(std::move(wnd));
+    return w;
+}
+
 CAdjustPanel::~CAdjustPanel() {
     auto& panels = openPanels();
     auto it = panels.find(&view_);
@@ -371,14 +386,18 @@ void CAdjustPanel::SetValue(int sliderId, int value) {
 namespace {
 
 // A titled row: label, slider, edit.
-void valueRow(CDialog& d, QGridLayout* grid, int row, const QString& label, int sliderId,
-              int editId) {
+void valueRow(CAdjustPanel& d, QGridLayout* grid, int row, const QString& label, int sliderId,
+              int editId, QWidget* bitmap = nullptr) {
     auto* s = d.Add(new QSlider(Qt::Horizontal, d.GetDialog()), sliderId);
     auto* e = d.Add(new QLineEdit(d.GetDialog()), editId);
     e->setFixedWidth(d.DuX(24));
     auto* l = new QLabel(label, d.GetDialog());
     l->setBuddy(e);
-    grid->addWidget(l, row * 2, 0, 1, 2);
+    auto* head = new QHBoxLayout;
+    if (bitmap)
+        head->addWidget(bitmap);
+    head->addWidget(l, 1);
+    grid->addLayout(head, row * 2, 0, 1, 2);
     grid->addWidget(s, row * 2 + 1, 0);
     grid->addWidget(e, row * 2 + 1, 1);
 }
@@ -444,9 +463,9 @@ void CBrightnessPanel::OnCreateControls(QWidget* dialog) {
     auto* layout = panelLayout(*this, dialog, MakePreview(dialog));
     auto* grid = new QGridLayout;
     valueRow(*this, grid, 0, qtext(IDS_PANEL_TEXTS + 3, "&Brightness"), IDC_BRIGHTNESS_SLIDER,
-             IDC_BRIGHTNESS_EDIT);
+             IDC_BRIGHTNESS_EDIT, Bitmap(3503, 7188));
     valueRow(*this, grid, 1, qtext(IDS_PANEL_TEXTS + 4, "&Contrast"), IDC_CONTRAST_SLIDER,
-             IDC_CONTRAST_EDIT);
+             IDC_CONTRAST_EDIT, Bitmap(3502, 7189));
     layout->addLayout(grid);
     layout->addStretch(1);
     okCancel(*this, layout, true);
@@ -487,9 +506,10 @@ CHuePanel::CHuePanel(CViewrView& view) : CAdjustPanel(view, 3492, 7022) {
 void CHuePanel::OnCreateControls(QWidget* dialog) {
     auto* layout = panelLayout(*this, dialog, MakePreview(dialog));
     auto* grid = new QGridLayout;
-    valueRow(*this, grid, 0, qtext(IDS_PANEL_TEXTS + 5, "&Hue"), IDC_HUE_SLIDER, IDC_HUE_EDIT);
+    valueRow(*this, grid, 0, qtext(IDS_PANEL_TEXTS + 5, "&Hue"), IDC_HUE_SLIDER, IDC_HUE_EDIT,
+             Bitmap(3505, 7146));
     valueRow(*this, grid, 1, qtext(IDS_PANEL_TEXTS + 6, "&Saturation"), IDC_SATURATION_SLIDER,
-             IDC_SATURATION_EDIT);
+             IDC_SATURATION_EDIT, Bitmap(3504, 7144));
     layout->addLayout(grid);
     layout->addStretch(1);
     okCancel(*this, layout, true);
@@ -532,7 +552,7 @@ void CSharpenPanel::OnCreateControls(QWidget* dialog) {
     auto* layout = panelLayout(*this, dialog, MakePreview(dialog));
     auto* grid = new QGridLayout;
     valueRow(*this, grid, 0, qtext(IDS_PANEL_TEXTS + 7, "S&harpen"), IDC_SHARPEN_SLIDER,
-             IDC_SHARPEN_EDIT);
+             IDC_SHARPEN_EDIT, Bitmap(3506, 7191));
     layout->addLayout(grid);
     layout->addStretch(1);
     okCancel(*this, layout, true);
@@ -569,7 +589,12 @@ void CRotatePanel::OnCreateControls(QWidget* dialog) {
     auto* l =
         Add(new QLabel(qtext(IDS_PANEL_TEXTS + 8, "&Angle (degrees)"), dialog), IDC_ANGLE_LABEL);
     l->setBuddy(e);
-    grid->addWidget(l, 0, 0, 1, 3);
+    auto* head = new QHBoxLayout;
+    // The turn's picture (the mirror box has the number the picture had).
+    if (QWidget* picture = Bitmap(3507, 7182))
+        head->addWidget(picture);
+    head->addWidget(l, 1);
+    grid->addLayout(head, 0, 0, 1, 3);
     grid->addWidget(s, 1, 0, 1, 2);
     grid->addWidget(e, 1, 2);
     grid->addWidget(Add(new QLabel("-180", dialog), IDC_ANGLE_MIN), 2, 0, Qt::AlignLeft);

@@ -7,12 +7,15 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pelmfc03/vantledialog.h"
 #include "pelx/imaging/imagerecord.h"
 #include "pelx/viewer/regionoperation.h"
 
+class CBitmapPaletteWnd;
 class CViewrView;
 class QSlider;
 class QLineEdit;
@@ -110,6 +113,8 @@ protected:
     void Close(int ok);
 
     CPreviewCtrl* MakePreview(QWidget* parent);
+    // A bitmap of the resource module in a palette window numbered ctrlId.
+    QWidget* Bitmap(UINT bitmapId, int ctrlId);
     // A slider and its edit in step over min..max (line 1, page 10).
     void Pair(int sliderId, int editId, int min, int max);
     int Value(int sliderId) const;
@@ -124,6 +129,7 @@ protected:
 
 private:
     bool closing_ = false;
+    std::vector<std::unique_ptr<CBitmapPaletteWnd>> bitmaps_;
 };
 
 // Brightness (then contrast), in tenths of a percent.
