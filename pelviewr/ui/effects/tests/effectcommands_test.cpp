@@ -446,6 +446,44 @@ TEST_F(EffectsTest, RotatePanelTurnsAndFlips) {
     EXPECT_EQ(pixelRgb(*view->PageImage(), 0, 0), 0xFFFFFFu);
 }
 
+TEST_F(EffectsTest, PanelsWorkOnTheRegion) {
+    const ImageRecord original = samplePage(60, 40);
+    CViewrView* view = open(original);
+    ASSERT_NE(view, nullptr);
+    view->SetRegion(CRect(10, 5, 30, 25));
+    ASSERT_TRUE(view->HasRegion());
+    view->OnCmdMsg(36341, nullptr);
+    settle();
+    CAdjustPanel* panel = CAdjustPanel::Current(*view);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->OnRegion());
+    EXPECT_EQ(panel->WorkImage().width, 20);
+    EXPECT_EQ(panel->WorkImage().height, 20);
+    type(*panel->GetDialog(), IDC_SHARPEN_EDIT, "90");
+    panel->OnOK();
+    settle();
+    const ImageRecord& page = *view->PageImage();
+    ImageRecord part;
+    ASSERT_EQ(copyImageRect(part, original, 10, 5, 20, 20), kSuccess);
+    ASSERT_EQ(sharpen(part, 900), kSuccess);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 5 && y < 25;
+            ASSERT_EQ(pixelRgb(page, x, y),
+                      inside ? pixelRgb(part, x - 10, y - 5) : pixelRgb(original, x, y))
+                << x << "," << y;
+        }
+    // On a region the rotate panel keeps only the right-angle turns.
+    view->OnCmdMsg(36337, nullptr);
+    settle();
+    panel = CAdjustPanel::Current(*view);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->GetDlgItem(IDC_ANGLE_SLIDER)->isHidden());
+    EXPECT_FALSE(panel->GetDlgItem(IDC_ROTATE_PLUS90)->isHidden());
+    panel->OnCancel();
+    settle();
+}
+
 TEST_F(EffectsTest, CancelLeavesThePage) {
     const ImageRecord original = samplePage();
     CViewrView* view = open(original);
