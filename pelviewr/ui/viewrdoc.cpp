@@ -101,6 +101,8 @@ CPageEntry* CViewrDoc::PageEntry(int page) const {
 }
 
 CPageEntry* CViewrDoc::AppendPage() {
+    if (m_nPageCount >= kMaxPages)
+        return nullptr;
     if (m_pages.empty())
         m_pages.resize(1);
     m_pages.resize(size_t(m_nPageCount) + 1);
@@ -257,6 +259,11 @@ ImageRecord* CViewrDoc::ScanPageImage() {
 
 CPageEntry* CViewrDoc::BeginScanPage() {
     CPageEntry* entry = AppendPage();
+    if (!entry) {
+        // The page table is full: the last page is scanned again.
+        std::fprintf(stderr, "pelvwr03: a document holds at most %d pages\n", kMaxPages);
+        entry = PageEntry(m_nPageCount);
+    }
     m_nCurPage = int16_t(entry->m_nPage);
     m_pCurPage = entry;
     m_pCurImage = &entry->m_image;
@@ -642,7 +649,7 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     const int format = m_fileInfo.format;
     if (format == kFormatJpeg || m_nType == kTypeJpeg)
         pages = 1;
-    pages = std::clamp(pages, 1, int(INT16_MAX));
+    pages = std::clamp(pages, 1, kMaxPages);
     if (m_nType != kTypeAnnotation && m_nType != kTypeCoverPage && !m_bPageFolder) {
         if (format != kFormatUnknown)
             m_nType = format;
@@ -668,6 +675,10 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     if (!path || !*path)
         return;
     CPageEntry* first = AppendPage();
+    if (!first) {
+        Report(kErrImageTooLarge, kContextAddFile);
+        return;
+    }
     first->m_strFile = path;
     first->m_nFilePage = 1;
     int r = LoadPage(first->m_nPage, first->m_image);
@@ -681,6 +692,10 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     pageCount(path, more);
     for (int i = 2; i <= more; ++i) {
         CPageEntry* entry = AppendPage();
+        if (!entry) {
+            Report(kErrImageTooLarge, kContextAddFilePage);
+            break;
+        }
         entry->m_strFile = path;
         entry->m_nFilePage = i;
         r = LoadPage(entry->m_nPage, entry->m_image);
