@@ -208,8 +208,9 @@ int CViewrDoc::GoToPage(int amount, int how) {
         r = kErrInvalidImageSize;
     lastLoadResult_ = r;
     if (r == kSuccess) {
-        // Records of an annotation file become the page's objects.
-        if (m_bAnnotationsPresent && m_pAnnFile)
+        // Records of an annotation file become the pages' objects (when
+        // opening, once every page has its entry).
+        if (m_bAnnotationsPresent && m_pAnnFile && previous != -1)
             AnnotationsToObjects();
         return m_nCurPage;
     }
@@ -664,6 +665,8 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
         AppendPage();
     if (m_nType >= 80 && m_nType <= 83)
         m_bMultiImageFpx = pages > 1;
+    if (m_bAnnotationsPresent && m_pAnnFile)
+        AnnotationsToObjects();
     // 6.
     ComputeDiagonal();
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
