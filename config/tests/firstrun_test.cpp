@@ -203,6 +203,7 @@ TEST_F(FirstRunTest, EveryShippedResourceKeyNamesABuiltModule) {
     ASSERT_TRUE(menu);
     ASSERT_GE(menu->items.size(), 5u);  // File, Edit, Image, View, Page, ... Help
     EXPECT_EQ(menu->items[0].text, "&File");
+    EXPECT_EQ(menu->items[3].text, "Effe&cts");
     EXPECT_EQ(menu->items[0].children.front().text, "&New\tCtrl+N");
     EXPECT_EQ(pelx::res::loadBitmap(viewer, 3527).size(), QSize(320, 240));
     EXPECT_FALSE(pelx::res::loadIcon(viewer, 3400).isNull());

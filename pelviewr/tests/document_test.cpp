@@ -319,13 +319,13 @@ TEST_F(DocumentTest, SeveralPagesInAOnePageFormatAskFirst) {
     ASSERT_TRUE(opened_);
     doc->GoToPage(2, 0);
     const fs::path bmp = dir_ / "one.bmp";
-    answer("text 7640 Cancel\n");
+    answer("text 7690 Cancel\n");
     EXPECT_EQ(doc->SaveAsFormat(bmp.string(), extensionOffset(bmp.string()), kTypeBmp), 0);
     EXPECT_FALSE(fs::exists(bmp));
     EXPECT_NE(boxes().find("only the page shown"), std::string::npos) << boxes();
     EXPECT_EQ(doc->m_nType, kTypeTiff);  // nothing changed
     const fs::path pcx = dir_ / "one.pcx";
-    answer("text 7640 OK\n");
+    answer("text 7690 OK\n");
     EXPECT_EQ(doc->SaveAsFormat(pcx.string(), extensionOffset(pcx.string()), kTypePcx), 1);
     FileInfo info;
     ASSERT_EQ(fileInfo(pcx, info), kSuccess);
@@ -417,6 +417,8 @@ TEST_F(DocumentTest, AnnotationFileGetsItsBaseImageBesideIt) {
     ASSERT_TRUE(opened_);
     const fs::path ann = dir_ / "notes" / "three.ann";
     fs::create_directories(ann.parent_path());
+    doc->GoToPage(3, 0);
+    doc->AddObject(new CDrawRect(CRect(20, 30, 120, 90)));
     ASSERT_EQ(doc->SaveAsFormat(ann.string(), extensionOffset(ann.string()), kTypeAnnotation), 1);
     CAnnFile back;
     ASSERT_TRUE(back.Read(0, ann.c_str()));
@@ -428,6 +430,13 @@ TEST_F(DocumentTest, AnnotationFileGetsItsBaseImageBesideIt) {
     ASSERT_TRUE(opened_);
     EXPECT_EQ(again->GetPageCount(), 3);
     EXPECT_EQ(again->m_nType, kTypeAnnotation);
+    // The object came back on its own page, not burnt into the base image.
+    EXPECT_EQ(again->PageObjects(1)->GetCount(), 0);
+    ASSERT_EQ(again->PageObjects(3)->GetCount(), 1);
+    EXPECT_EQ(again->PageObjects(3)->GetAt(0)->m_position, CRect(20, 30, 120, 90));
+    ImageRecord base;
+    ASSERT_EQ(again->PageImageCopy(3, base), kSuccess);
+    EXPECT_EQ(pixelRgb(base, 60, 30), pixelRgb(page(400, 500, 24), 60, 30));
 }
 
 TEST_F(DocumentTest, CoverPageOutsideItsFolderMayMoveThere) {

@@ -11,6 +11,7 @@
 
 #include "aboutdialog.h"
 #include "childframes.h"
+#include "effectcommands.h"
 #include "mainframe.h"
 #include "pagecommands.h"
 #include "pelmfc03.h"
@@ -120,6 +121,7 @@ bool CViewrApp::InitInstance() {
     LoadStdProfileSettings(4, m_strProductIni);
     // Command tables of the page view's areas.
     pelx::viewer::RegisterPageCommands();
+    pelx::viewer::effects::RegisterEffectCommands();
     m_strImageDir = regString(REGSEC_ENV, m_nModelID, "ImageDir");
     m_strCoverDir = regString(REGSEC_ENV, m_nModelID, "CoverPgsDir");
     if (m_strCoverDir.empty())

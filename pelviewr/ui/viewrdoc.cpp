@@ -102,6 +102,8 @@ CPageEntry* CViewrDoc::PageEntry(int page) const {
 }
 
 CPageEntry* CViewrDoc::AppendPage() {
+    if (m_nPageCount >= kMaxPages)
+        return nullptr;
     if (m_pages.empty())
         m_pages.resize(1);
     m_pages.resize(size_t(m_nPageCount) + 1);
@@ -207,8 +209,9 @@ int CViewrDoc::GoToPage(int amount, int how) {
         r = kErrInvalidImageSize;
     lastLoadResult_ = r;
     if (r == kSuccess) {
-        // Records of an annotation file become the page's objects.
-        if (m_bAnnotationsPresent && m_pAnnFile)
+        // Records of an annotation file become the pages' objects (when
+        // opening, once every page has its entry).
+        if (m_bAnnotationsPresent && m_pAnnFile && previous != -1)
             AnnotationsToObjects();
         return m_nCurPage;
     }
@@ -258,6 +261,11 @@ ImageRecord* CViewrDoc::ScanPageImage() {
 
 CPageEntry* CViewrDoc::BeginScanPage() {
     CPageEntry* entry = AppendPage();
+    if (!entry) {
+        // The page table is full: the last page is scanned again.
+        std::fprintf(stderr, "pelvwr03: a document holds at most %d pages\n", kMaxPages);
+        entry = PageEntry(m_nPageCount);
+    }
     m_nCurPage = int16_t(entry->m_nPage);
     m_pCurPage = entry;
     m_pCurImage = &entry->m_image;
@@ -643,7 +651,7 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     const int format = m_fileInfo.format;
     if (format == kFormatJpeg || m_nType == kTypeJpeg)
         pages = 1;
-    pages = std::clamp(pages, 1, int(INT16_MAX));
+    pages = std::clamp(pages, 1, kMaxPages);
     if (m_nType != kTypeAnnotation && m_nType != kTypeCoverPage && !m_bPageFolder) {
         if (format != kFormatUnknown)
             m_nType = format;
@@ -658,6 +666,8 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
         AppendPage();
     if (m_nType >= 80 && m_nType <= 83)
         m_bMultiImageFpx = pages > 1;
+    if (m_bAnnotationsPresent && m_pAnnFile)
+        AnnotationsToObjects();
     // 6.
     ComputeDiagonal();
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
@@ -669,6 +679,10 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     if (!path || !*path)
         return;
     CPageEntry* first = AppendPage();
+    if (!first) {
+        Report(kErrImageTooLarge, kContextAddFile);
+        return;
+    }
     first->m_strFile = path;
     first->m_nFilePage = 1;
     int r = LoadPage(first->m_nPage, first->m_image);
@@ -682,6 +696,10 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     pageCount(path, more);
     for (int i = 2; i <= more; ++i) {
         CPageEntry* entry = AppendPage();
+        if (!entry) {
+            Report(kErrImageTooLarge, kContextAddFilePage);
+            break;
+        }
         entry->m_strFile = path;
         entry->m_nFilePage = i;
         r = LoadPage(entry->m_nPage, entry->m_image);

@@ -114,7 +114,10 @@ public:
     CDrawObjList* PageObjects(int page);
     // Reads page `page` of the document's file(s) into image (kit result).
     int LoadPage(int page, pelx::imaging::ImageRecord& image);
-    // Appends an empty page entry (numbered page count + 1) and returns it.
+    // The page count is 16 bits.
+    static constexpr int kMaxPages = INT16_MAX;
+    // Appends an empty page entry (numbered page count + 1) and returns it;
+    // null when the document holds kMaxPages.
     CPageEntry* AppendPage();
     // Removes the pages after `count` (at least one page stays).
     void TruncatePages(int count);

@@ -15,8 +15,8 @@ inline constexpr unsigned kMsgCoverFolder = 7438;
 inline constexpr unsigned kMsgCoverFolderCaption = 7459;
 inline constexpr unsigned kMsgFpxImages = 7594;
 inline constexpr unsigned kMsgFpxImagesCaption = 7597;
-inline constexpr unsigned kMsgOnlyCurrentPage = 7640;
-inline constexpr unsigned kEmailPdfItem = 7641;  // the e-mail bar's PDF entry
+inline constexpr unsigned kMsgOnlyCurrentPage = 7690;
+inline constexpr unsigned kEmailPdfItem = 7691;  // the e-mail bar's PDF entry
 
 // Where an imaging failure of a document happened (the error reporter's
 // context numbers).
