@@ -24,6 +24,7 @@ const CMessageMap* CViewrView::ThisMap() {
     static const CMessageMap map =
         MessageMapOf<CViewrView>(CScrollView::ThisMap())
             .Command(ID_VIEW_FIT, &CViewrView::OnViewFit)
+            .Command(ID_FILE_PRINT, &CViewrView::OnFilePrint)
             .Command(ID_FILE_PRINT_DIRECT, &CViewrView::OnFilePrintDirect)
             .UpdateUI(ID_PANE_MEASURE, &CViewrView::OnUpdatePane)
             .Command(ID_SCAN_STOP, &CViewrView::OnScanStop)
@@ -147,39 +148,4 @@ void CViewrView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         return;
     }
     CScrollView::OnKeyDown(key, repeat, flags);
-}
-
-bool CViewrView::OnPreparePrinting(CPrintInfo* info) {
-    info->SetMaxPage(1);
-    return DoPreparePrinting(info);
-}
-
-void CViewrView::OnPrint(CDC* dc, CPrintInfo* info) {
-    CViewrDoc* doc = GetDocument();
-    if (!doc || !doc->m_page.allocated())
-        return;
-    const CRect r = info->m_rectDraw;
-    const QRect page =
-        fitted(QRect(r.left, r.top, r.Width(), r.Height()), doc->m_page.width, doc->m_page.height);
-    pelx::imaging::paintImage(*dc->GetPainter(), doc->m_page, page);
-}
-
-std::string CViewrView::PrintToFile(const std::string& documentPath) {
-    const char* dir = std::getenv("PELX_PRINT_TO");
-    if (!dir || !*dir)
-        return {};
-    static std::atomic<int> job{0};
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%03d-", ++job);
-    const std::string base = std::filesystem::path(documentPath).filename().string();
-    return (std::filesystem::path(dir) / (prefix + base + ".pdf")).string();
-}
-
-void CViewrView::OnFilePrintDirect() {
-    CPrintInfo info;
-    info.m_bDirect = true;
-    info.m_strPrinterName = m_strPrinterName;
-    CViewrDoc* doc = GetDocument();
-    info.m_strOutputFile = PrintToFile(doc ? doc->GetPathName() : std::string());
-    pelx::afx::PrintView(*this, info);
 }

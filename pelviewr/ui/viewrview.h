@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "pelx/afx/view.h"
+#include "viewrprint.h"
 
 class CViewrDoc;
 struct PEEKROWREC;
@@ -18,15 +19,27 @@ public:
     void OnDraw(CDC* dc) override;
     void OnInitialUpdate() override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-    bool OnPreparePrinting(CPrintInfo* info) override;
-    void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     void OnViewFit();
     void OnUpdatePane(CCmdUI* ui);
+    // Printing (viewrprint.cpp).
+    bool OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnFilePrint();
     void OnFilePrintDirect();
+    void OnFilePrintOnDevice();
+    // Pages from..to (downwards when from > to; 0xFFFF: to the last page)
+    // on the product's device without a dialog. false when nothing printed.
+    bool PrintOnDevice(unsigned from, unsigned to);
+    // The framework's loop with the viewer's message when the job cannot start.
+    bool RunPrintJob(CPrintInfo& info);
+    static void ReportPrintStartFailed();
     // Printed files go to PDF files in $PELX_PRINT_TO (a folder) when set,
     // numbered in order: how tests and scripts print without a printer.
     static std::string PrintToFile(const std::string& documentPath);
+    CViewPrintState m_print;
 
     // Scanning into the view (viewrscan.cpp).
     LONG OnScanRow(const PEEKROWREC& row);
