@@ -187,18 +187,38 @@ TEST_F(Print, ShrinkRule) {
     };
     const Case cases[] = {
         // 12 % too wide, 5 % too long: shrunk by 12 % after Yes ...
-        {"yes", {2897, 3473, 300}, "default Yes\n", false, 1, 5794 * 0.88 * 72 / 600,
+        {"yes",
+         {2897, 3473, 300},
+         "default Yes\n",
+         false,
+         1,
+         5794 * 0.88 * 72 / 600,
          6946 * 0.88 * 72 / 600},
         // ... clipped at full size after No ...
         {"no", {2897, 3473, 300}, "default No\n", false, 1, 612, 792},
         // ... and shrunk without a question with -k.
-        {"-k", {2897, 3473, 300}, "default No\n", true, 0, 5794 * 0.88 * 72 / 600,
+        {"-k",
+         {2897, 3473, 300},
+         "default No\n",
+         true,
+         0,
+         5794 * 0.88 * 72 / 600,
          6946 * 0.88 * 72 / 600},
         // 8 % too wide: shrunk by 8 % without a question.
-        {"8 %", {2771, 3000, 300}, "default No\n", false, 0, 5542 * 0.92 * 72 / 600,
+        {"8 %",
+         {2771, 3000, 300},
+         "default No\n",
+         false,
+         0,
+         5542 * 0.92 * 72 / 600,
          6000 * 0.92 * 72 / 600},
         // 0.5 % too wide: shrunk by 1 % (not by 0 % and clipped) and it fits.
-        {"0.5 %", {2563, 3000, 300}, "default No\n", false, 0, 5126 * 0.99 * 72 / 600,
+        {"0.5 %",
+         {2563, 3000, 300},
+         "default No\n",
+         false,
+         0,
+         5126 * 0.99 * 72 / 600,
          6000 * 0.99 * 72 / 600},
     };
     for (const Case& c : cases) {
@@ -207,8 +227,8 @@ TEST_F(Print, ShrinkRule) {
         fs::create_directories(out_);
         fs::remove(tempDir() / "boxes.txt");
         answer(c.script);
-        CViewrView* view = open(document({c.sheet}), c.k ? std::vector<std::string>{"-k"}
-                                                         : std::vector<std::string>{});
+        CViewrView* view = open(document({c.sheet}),
+                                c.k ? std::vector<std::string>{"-k"} : std::vector<std::string>{});
         ASSERT_TRUE(view);
         ASSERT_EQ(app_->m_bK, c.k);
         view->OnFilePrintDirect();
@@ -258,7 +278,7 @@ TEST_F(Print, OnTheDeviceInTheOrderGivenAndWithinTheDocument) {
     ASSERT_TRUE(view->PrintOnDevice(2, 0xFFFF));
     EXPECT_EQ(pdfPages(target.pdf).size(), 2u);
     ASSERT_TRUE(device.printTarget(&target, nullptr));
-    view->OnFilePrintOnDevice();
+    view->OnCmdMsg(ID_FILE_PRINT_DEVICE, nullptr);
     EXPECT_EQ(pdfPages(target.pdf).size(), 3u);
     EXPECT_NE(device.report().find("pages printed: 8"), std::string::npos) << device.report();
 }
@@ -280,9 +300,9 @@ void setDevicePaper(WORD value) {
     HVDICLIENT c = vdiRegisterClient("PrintTest", 0);
     ASSERT_NE(c, 0u);
     ASSERT_NE(vdiDOXRegister(c, 0, 0), 0);
-    EXPECT_GT(vdiDOXSetObjectValue(c, VDI_OBJ_PAPER_SIZE, &value, VDI_TYPE_ENUM, 2, nullptr, 0,
-                                   nullptr),
-              0);
+    EXPECT_GT(
+        vdiDOXSetObjectValue(c, VDI_OBJ_PAPER_SIZE, &value, VDI_TYPE_ENUM, 2, nullptr, 0, nullptr),
+        0);
     vdiDOXUnRegister(c);
     vdiUnregisterClient(c);
 }

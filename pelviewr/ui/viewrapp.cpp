@@ -1,4 +1,6 @@
 #include "viewrapp.h"
+#include "viewrcommands.h"
+#include "viewrprint.h"
 
 #include <strings.h>
 #include <QApplication>
@@ -85,6 +87,7 @@ int screenHeight() {
 }  // namespace
 
 bool CViewrApp::InitInstance() {
+    RegisterViewCommands(&MakePrintCommands);
     // 1-2: the command line; -z closes the running viewers and ends.
     ParseViewerCommandLine(args_, m_cmdInfo);
     if (m_cmdInfo.m_bZ) {

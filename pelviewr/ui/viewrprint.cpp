@@ -18,6 +18,7 @@
 
 #include "mainframe.h"
 #include "pelmsg03.h"
+#include "pelvwr/draw/drawobjlist.h"
 #include "pelx/afx/dc.h"
 #include "pelx/afx/ids.h"
 #include "pelx/afx/printinfo.h"
@@ -29,6 +30,7 @@
 #include "pelx/imaging/paint.h"
 #include "pelx/vdi/devicecontrol.h"
 #include "viewrapp.h"
+#include "viewrcommands.h"
 #include "viewrdoc.h"
 #include "viewrview.h"
 
@@ -37,7 +39,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPrintToFileDpi = 600;  // the PDF files of PELX_PRINT_TO
+constexpr int kPrintToFileDpi = 600;         // the PDF files of PELX_PRINT_TO
+constexpr int kPrintBurnInContext = 300610;  // drawing objects into the printed copy
 
 CMainFrame* mainFrame() {
     return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
@@ -59,29 +62,19 @@ QPageSize pageSizeFor(int paperCode) {
     }
 }
 
-// The page as printing sees the document: its count, going to a page, its
-// pixels.
 int pageCount(CViewrDoc* doc) {
-    return doc ? std::max(doc->m_nPageCount, 0) : 0;
+    return doc ? std::max(doc->GetPageCount(), 0) : 0;
 }
 
-// The image of page p: the page shown when it is page 1, else read from the
-// file into scratch. Null when it cannot be read.
-const pelx::imaging::ImageRecord* pageImage(CViewrDoc* doc, int page,
-                                            pelx::imaging::ImageRecord& scratch) {
+// Page p made current (a page that cannot be loaded leaves the previous one
+// current, and that one prints), its image and drawing objects.
+pelx::imaging::ImageRecord* printedPage(CViewrDoc* doc, int page) {
     if (!doc)
         return nullptr;
-    if (page == doc->m_nCurrentPage && doc->m_page.allocated())
-        return &doc->m_page;
-    const std::string path = doc->GetPathName();
-    if (path.empty())
-        return doc->m_page.allocated() ? &doc->m_page : nullptr;
-    pelx::imaging::LoadOptions o;
-    o.page = page;
-    if (CViewrApp::KitCall([&] { return pelx::imaging::loadFile(path, scratch, o); }) !=
-        pelx::imaging::kSuccess)
-        return doc->m_page.allocated() ? &doc->m_page : nullptr;  // stays as it was
-    return &scratch;
+    if (doc->GetCurrentPage() != page)
+        doc->GoToPage(page, 0);
+    pelx::imaging::ImageRecord* image = doc->CurrentImage();
+    return image && image->allocated() ? image : nullptr;
 }
 
 // The shrink question; true keeps shrinking.
@@ -108,7 +101,7 @@ bool askShrink(CViewPrintState& state) {
 
 bool CViewrView::OnPreparePrinting(CPrintInfo* info) {
     CViewrDoc* doc = GetDocument();
-    m_print.restorePage = doc ? doc->m_nCurrentPage : 0;
+    m_print.restorePage = doc ? doc->GetCurrentPage() : 0;
     info->SetMaxPage(static_cast<UINT>(std::max(pageCount(doc), 1)));
     QPrinter* printer = info->m_pPrinter;
     if (printer && printer->outputFormat() == QPrinter::PdfFormat) {
@@ -144,6 +137,8 @@ void CViewrView::OnBeginPrinting(CDC*, CPrintInfo* info) {
     m_print.shrink = {};
     m_print.printingPreview = info && info->m_bPreview;
     m_print.lastPage = 0;
+    MergeFloatingPicture();
+    ClearRegion(false);
 }
 
 void CViewrView::OnPrint(CDC* dc, CPrintInfo* info) {
@@ -159,11 +154,28 @@ void CViewrView::OnPrint(CDC* dc, CPrintInfo* info) {
             return;
         }
     }
-    pelx::imaging::ImageRecord scratch;
-    const pelx::imaging::ImageRecord* image = pageImage(doc, page, scratch);
+    // Long fax jobs do not hold every page: the one printed before goes.
+    if (faxPrinting() && doc && page > 1 && !info->m_bPreview)
+        doc->FreePageImage(page - 1);
+    pelx::imaging::ImageRecord* current = printedPage(doc, page);
     m_print.lastPage = page;
-    if (!image || !image->allocated())
+    if (!current)
         return;
+    // Drawing objects are burned into a copy of the page; the page stays.
+    const pelx::imaging::ImageRecord* image = current;
+    pelx::imaging::ImageRecord burned;
+    CDrawObjList* objects = doc->CurrentObjects();
+    if (objects && !objects->IsEmpty()) {
+        int r = pelx::imaging::copyImage(burned, *current);
+        if (r == pelx::imaging::kSuccess && burned.bitsPerPixel <= 2)
+            r = pelx::imaging::convertColors(burned, 4, 0);
+        if (r == pelx::imaging::kSuccess)
+            r = BurnIn(*objects, burned, this, false);
+        if (r == pelx::imaging::kSuccess)
+            image = &burned;
+        else if (CViewrApp* app = ViewrApp())
+            app->ReportError(r, kPrintBurnInContext);
+    }
     const PrintSize printed =
         printedSize(image->width, image->height, image->xResolution, image->yResolution,
                     dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY));
@@ -182,6 +194,9 @@ void CViewrView::OnPrint(CDC* dc, CPrintInfo* info) {
 }
 
 void CViewrView::OnEndPrinting(CDC*, CPrintInfo*) {
+    if (CViewrDoc* doc = GetDocument();
+        doc && m_print.restorePage > 0 && doc->GetCurrentPage() != m_print.restorePage)
+        doc->GoToPage(m_print.restorePage, 0);
     m_print.printingPreview = false;
     if (CMainFrame* frame = mainFrame()) {
         frame->EndProgress();

@@ -31,9 +31,9 @@ TEST(DocRules, BaseImageNames) {
         {"/d/fax.cvr", 7, true, 1, "/d/fax.tif"},
         {"/d/fax.cvr", 7, true, 24, "/d/fax.jpg"},
         {"/d/notes.ann", 9, false, 8, "/d/notes.dcx"},
-        {"/d/notes.ann", 0, false, 1, "/d/notes.dcx"},    // offset found again
-        {"/d/notes.ann", 40, false, 1, "/d/notes.dcx"},   // beyond the name
-        {"/d.x/noext", 4, false, 1, "/d.x/noext.dcx"},    // a "." of the folder is no extension
+        {"/d/notes.ann", 0, false, 1, "/d/notes.dcx"},   // offset found again
+        {"/d/notes.ann", 40, false, 1, "/d/notes.dcx"},  // beyond the name
+        {"/d.x/noext", 4, false, 1, "/d.x/noext.dcx"},   // a "." of the folder is no extension
     };
     for (const auto& c : cases)
         EXPECT_EQ(baseImageName(c.save, c.offset, c.cover, c.bpp), c.base) << c.save;
@@ -44,11 +44,11 @@ TEST(DocRules, NewBaseImageWhenNeeded) {
         const char *image, *opened, *save;
         bool needed;
     } cases[] = {
-        {"", "/d/a.ann", "/d/a.ann", true},             // no base image yet
-        {"/d/a.dcx", "", "/d/a.ann", true},             // never opened from a file
-        {"/d/a.dcx", "/d/a.ann", "/d/b.ann", true},     // saved under another name
-        {"/d/a.dcx", "/d/A.ANN", "/d/a.ann", false},    // the same name, case ignored
-        {"/d/a.ann", "/d/a.ann", "/d/a.ann", true},     // its own base image
+        {"", "/d/a.ann", "/d/a.ann", true},           // no base image yet
+        {"/d/a.dcx", "", "/d/a.ann", true},           // never opened from a file
+        {"/d/a.dcx", "/d/a.ann", "/d/b.ann", true},   // saved under another name
+        {"/d/a.dcx", "/d/A.ANN", "/d/a.ann", false},  // the same name, case ignored
+        {"/d/a.ann", "/d/a.ann", "/d/a.ann", true},   // its own base image
     };
     for (const auto& c : cases)
         EXPECT_EQ(needsNewBaseImage(c.image, c.opened, c.save), c.needed) << c.save;
@@ -97,12 +97,12 @@ TEST(DocRules, TypeChosenInSaveAs) {
         const char* path;
         int type;
     } cases[] = {
-        {1, 1, "/d/a.cvr", kTypeCoverPage}, {2, 1, "/d/a.tif", kTypeTiff},
-        {5, 1, "/d/a.pcx", kTypePcx},       {1, 3, "/d/a.tif", kTypeTiff},
-        {2, 3, "/d/a.dcx", kTypeMultiPcx},  {9, 1, "/d/a.gif", kTypeGif},  // by extension
+        {1, 1, "/d/a.cvr", kTypeCoverPage},  {2, 1, "/d/a.tif", kTypeTiff},
+        {5, 1, "/d/a.pcx", kTypePcx},        {1, 3, "/d/a.tif", kTypeTiff},
+        {2, 3, "/d/a.dcx", kTypeMultiPcx},   {9, 1, "/d/a.gif", kTypeGif},  // by extension
         {2, 1, "/d/a.ann", kTypeAnnotation},  // "ann" whatever the index
-        {11, 1, "/d/a", kTypePdf},          {3, 3, "/d/a", kTypePdf},
-        {2, 1, "/d/a.PDF", kTypePdf},       {10, 1, "/d/a.xyz", kTypeUnknown},
+        {11, 1, "/d/a", kTypePdf},           {3, 3, "/d/a", kTypePdf},
+        {2, 1, "/d/a.PDF", kTypePdf},        {10, 1, "/d/a.xyz", kTypeUnknown},
     };
     for (const auto& c : cases)
         EXPECT_EQ(typeFromSaveAs(c.index, c.pages, c.path, c.pages > 1 ? 3 : 11), c.type)
