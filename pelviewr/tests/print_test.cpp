@@ -14,6 +14,8 @@
 
 #include "mainframe.h"
 #include "pelvdi03.h"
+#include "pelvwr/draw/drawobj.h"
+#include "pelvwr/draw/drawobjlist.h"
 #include "pelx/afx/printinfo.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/imaging/fileio.h"
@@ -74,6 +76,7 @@ QRect inkBox(const fs::path& pdf, int page, const fs::path& scratch) {
 
 struct Sheet {
     int width, height, dpi;
+    uint32_t colour = 0x000000;
 };
 
 class Print : public pelx::testing::IsolatedTest {
@@ -110,7 +113,7 @@ protected:
         for (const Sheet& s : sheets) {
             pelx::imaging::ImageRecord r;
             EXPECT_EQ(pelx::imaging::allocateImage(r, s.width, s.height, 1), 1);
-            pelx::imaging::fillImage(r, 0x000000);
+            pelx::imaging::fillImage(r, s.colour);
             r.xResolution = r.yResolution = s.dpi;
             pelx::imaging::SaveOptions o;
             o.page = page++;
@@ -293,6 +296,33 @@ TEST_F(Print, AJobThatCannotStartSaysSoAndPrintsNothing) {
     EXPECT_NE(transcript().find("61702"), std::string::npos) << transcript();
     EXPECT_FALSE(view->PrintOnDevice(1, 1));
     EXPECT_TRUE(app_->m_pMainFrame->GetWidget()->isEnabled());
+}
+
+TEST_F(Print, DrawingObjectsAreBurnedIntoThePrintNotIntoTheDocument) {
+    // A white letter page at 100 dpi with a black box one inch from the corner.
+    CViewrView* view = open(document({{850, 1100, 100, 0xFFFFFF}}));
+    ASSERT_TRUE(view);
+    CViewrDoc* doc = view->GetDocument();
+    auto* box = new CDrawRect({100, 100, 300, 300});
+    box->m_logbrush.colour = 0x000000;
+    box->m_logpen.colour = 0x000000;
+    doc->AddObject(box);
+    doc->SetModifiedFlag(false);
+    view->OnFilePrintDirect();
+    ASSERT_EQ(printed().size(), 1u);
+    const QRect ink = inkBox(printed()[0], 1, tempDir());
+    EXPECT_NEAR(ink.left(), 72, 2);
+    EXPECT_NEAR(ink.top(), 72, 2);
+    EXPECT_NEAR(ink.width(), 144, 3);
+    EXPECT_NEAR(ink.height(), 144, 3);
+    // The page and its objects are as they were.
+    const pelx::imaging::ImageRecord* page = doc->CurrentImage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->bitsPerPixel, 1);
+    EXPECT_EQ(pelx::imaging::pixelRgb(*page, 200, 200), 0xFFFFFFu);
+    ASSERT_TRUE(doc->CurrentObjects());
+    EXPECT_EQ(doc->CurrentObjects()->GetCount(), 1);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 // Sets the device's paper-size object.
