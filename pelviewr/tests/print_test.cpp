@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QPageLayout>
 #include <QPrinter>
@@ -16,7 +18,9 @@
 #include "pelvdi03.h"
 #include "pelvwr/draw/drawobj.h"
 #include "pelvwr/draw/drawobjlist.h"
+#include "pelx/afx/ids.h"
 #include "pelx/afx/printinfo.h"
+#include "pelx/afx/prompts.h"
 #include "pelx/config/firstrun.h"
 #include "pelx/imaging/fileio.h"
 #include "pelx/imaging/imagerecord.h"
@@ -323,6 +327,42 @@ TEST_F(Print, DrawingObjectsAreBurnedIntoThePrintNotIntoTheDocument) {
     ASSERT_TRUE(doc->CurrentObjects());
     EXPECT_EQ(doc->CurrentObjects()->GetCount(), 1);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// The print dialog and the print preview of a three-page document, grabbed
+// at 100 % and 200 % into $PELX_SHOTS_DIR (when set).
+TEST_F(Print, DialogAndPreviewScreenshots) {
+    const char* dir = std::getenv("PELX_SHOTS_DIR");
+    if (!dir)
+        GTEST_SKIP() << "PELX_SHOTS_DIR names the folder of the screenshots";
+    setEnv("PELX_PRINT_TO", "");
+    // Black pages of 4.25 x 5.5, 8.5 x 2 and 2 x 2 inches.
+    CViewrView* view =
+        open(document({{425, 550, 100}, {850, 200, 100}, {200, 200, 100}}, "three.tif"));
+    ASSERT_TRUE(view);
+    std::vector<std::string> grabbed;
+    pelx::afx::SetModalHook([&](QDialog& d) {
+        if (grabbed.empty())
+            d.resize(760, 560);
+        d.show();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        const std::string name = grabbed.empty() ? "preview" : "dialog";
+        for (int ratio : {1, 2}) {
+            QImage image(d.size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            d.render(&image);
+            image.save(QString::fromStdString(std::string(dir) + "/print-" + name +
+                                              (ratio == 1 ? "-100" : "-200") + ".png"));
+        }
+        grabbed.push_back(name);
+        return 0;  // cancelled
+    });
+    view->OnCmdMsg(ID_FILE_PRINT_PREVIEW, nullptr);
+    view->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    pelx::afx::SetModalHook(nullptr);
+    EXPECT_EQ(grabbed.size(), 2u);
 }
 
 // Sets the device's paper-size object.
