@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QPageLayout>
 #include <QPrinter>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +331,86 @@ TEST_F(Print, DrawingObjectsAreBurnedIntoThePrintNotIntoTheDocument) {
     ASSERT_TRUE(doc->CurrentObjects());
     EXPECT_EQ(doc->CurrentObjects()->GetCount(), 1);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A scheduler of the test's own: configuration, spool and socket in the
+// test's folder, one queue whose device is a file.
+class OwnScheduler {
+public:
+    explicit OwnScheduler(const fs::path& dir) : dir_(dir) {
+        for (const char* d : {"spool", "tmp", "cache", "state", "logs"})
+            fs::create_directories(dir / d);
+        std::ofstream(dir / "cupsd.conf") << "Listen " << socket().string()
+                                          << "\nLogLevel warn\nWebInterface No\n"
+                                             "DefaultAuthType None\n<Location />\n  Order "
+                                             "allow,deny\n  Allow all\n</Location>\n"
+                                             "<Policy default>\n  <Limit All>\n    Order "
+                                             "allow,deny\n    Allow all\n  </Limit>\n"
+                                             "</Policy>\n";
+        std::ofstream files(dir / "cups-files.conf");
+        files << "ServerRoot " << dir.string() << "\nRequestRoot " << (dir / "spool").string()
+              << "\nTempDir " << (dir / "tmp").string() << "\nCacheDir " << (dir / "cache").string()
+              << "\nStateDir " << (dir / "state").string() << "\nErrorLog "
+              << (dir / "logs/error_log").string() << "\nAccessLog "
+              << (dir / "logs/access_log").string() << "\nPageLog "
+              << (dir / "logs/page_log").string() << "\nFileDevice Yes\nSandboxing Relaxed\n";
+        files.close();
+        // Filters run as another user when the scheduler runs as root.
+        fs::permissions(dir, fs::perms::all, fs::perm_options::add);
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (dir / "cupsd.conf").c_str(), "-s",
+                  (dir / "cups-files.conf").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !fs::exists(socket()); ++i)
+            usleep(50000);
+    }
+    ~OwnScheduler() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    fs::path socket() const { return dir_ / "cups.sock"; }
+    std::string env() const { return "CUPS_SERVER='" + socket().string() + "' "; }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+};
+
+// Off until the viewer's job reaches the queue: the scheduler starts and takes
+// the queue, but no job arrives yet.
+TEST_F(Print, DISABLED_ThroughARealSchedulerIntoAFileQueue) {
+    if (!fs::exists("/usr/sbin/cupsd"))
+        GTEST_SKIP() << "the scheduler (package cups) is not installed";
+    const fs::path dir = tempDir() / "cups";
+    OwnScheduler cups(dir);
+    ASSERT_TRUE(fs::exists(cups.socket()))
+        << run("cat '" + (dir / "logs/error_log").string() + "'");
+    const fs::path out = dir / "queue-output.prn";
+    run(cups.env() + "lpadmin -p ViewerTest -v 'file://" + out.string() + "' -E 2>&1");
+    ASSERT_NE(run(cups.env() + "lpstat -p ViewerTest 2>&1").find("idle"), std::string::npos);
+    const fs::path two = document({{850, 1100, 100}, {850, 550, 100}}, "two.tif");
+    const fs::path viewer = pelx::executablePath()->parent_path() / "pelvwr03";
+    setEnv("PELX_PRINT_TO", "");
+    setEnv("CUPS_SERVER", cups.socket().string());
+    const std::string said = run("QT_QPA_PLATFORM=offscreen '" + viewer.string() + "' -pt '" +
+                                 two.string() + "' ViewerTest 2>&1");
+    // The job completes and the file holds both pages.
+    bool done = false;
+    for (int i = 0; i < 200 && !done; ++i) {
+        done = run(cups.env() + "lpstat -W not-completed -o ViewerTest 2>/dev/null").empty() &&
+               !run(cups.env() + "lpstat -W completed -o ViewerTest 2>/dev/null").empty();
+        if (!done)
+            usleep(100000);
+    }
+    EXPECT_TRUE(done) << run(cups.env() + "lpstat -W all -o 2>&1");
+    ASSERT_TRUE(fs::exists(out)) << said << run("cat '" + (dir / "logs/error_log").string() + "'");
+    EXPECT_EQ(pdfPages(out).size(), 2u) << run("head -c 200 '" + out.string() + "'");
 }
 
 // The print dialog and the print preview of a three-page document, grabbed
