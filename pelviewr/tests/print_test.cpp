@@ -333,13 +333,25 @@ TEST_F(Print, DrawingObjectsAreBurnedIntoThePrintNotIntoTheDocument) {
     EXPECT_FALSE(doc->IsModified());
 }
 
-// A scheduler of the test's own: configuration, spool and socket in the
-// test's folder, one queue whose device is a file.
+// A scheduler of the test's own: configuration, spool, socket and programs
+// in the test's folder. Its one backend, "capture", writes each job into
+// the file its device names ("capture:/path"); it is private to the user
+// running the test (0700), so the scheduler runs it as that user.
 class OwnScheduler {
 public:
     explicit OwnScheduler(const fs::path& dir) : dir_(dir) {
-        for (const char* d : {"spool", "tmp", "cache", "state", "logs"})
+        for (const char* d : {"spool", "tmp", "cache", "state", "logs", "bin/backend"})
             fs::create_directories(dir / d);
+        for (const char* d : {"filter", "daemon", "notifier", "monitor", "cgi-bin", "driver"})
+            fs::create_directory_symlink(fs::path("/usr/lib/cups") / d, dir / "bin" / d);
+        const fs::path capture = dir / "bin/backend/capture";
+        std::ofstream(capture) << "#!/bin/sh\n"
+                                  "[ $# -eq 0 ] && { echo 'file capture \"Unknown\" \"Capture\"'; "
+                                  "exit 0; }\n"
+                                  "out=${DEVICE_URI#capture:}\n"
+                                  "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\" "
+                                  "&& mv \"$out.part\" \"$out\"\n";
+        fs::permissions(capture, fs::perms::owner_all, fs::perm_options::replace);
         std::ofstream(dir / "cupsd.conf") << "Listen " << socket().string()
                                           << "\nLogLevel warn\nWebInterface No\n"
                                              "DefaultAuthType None\n<Location />\n  Order "
@@ -353,12 +365,9 @@ public:
               << "\nStateDir " << (dir / "state").string() << "\nErrorLog "
               << (dir / "logs/error_log").string() << "\nAccessLog "
               << (dir / "logs/access_log").string() << "\nPageLog "
-              << (dir / "logs/page_log").string() << "\nFileDevice Yes\nSandboxing Relaxed\n";
+              << (dir / "logs/page_log").string() << "\nServerBin " << (dir / "bin").string()
+              << "\nSandboxing Relaxed\n";
         files.close();
-        // Filters run as another user when the scheduler runs as root.
-        fs::permissions(dir, fs::perms::all, fs::perm_options::add);
-        for (const auto& e : fs::recursive_directory_iterator(dir))
-            fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
         pid_ = fork();
         if (pid_ == 0) {
             execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (dir / "cupsd.conf").c_str(), "-s",
@@ -382,24 +391,22 @@ private:
     pid_t pid_ = -1;
 };
 
-// Off until the viewer's job reaches the queue: the scheduler starts and takes
-// the queue, but no job arrives yet.
-TEST_F(Print, DISABLED_ThroughARealSchedulerIntoAFileQueue) {
+TEST_F(Print, ThroughARealSchedulerIntoAFileQueue) {
     if (!fs::exists("/usr/sbin/cupsd"))
         GTEST_SKIP() << "the scheduler (package cups) is not installed";
     const fs::path dir = tempDir() / "cups";
     OwnScheduler cups(dir);
     ASSERT_TRUE(fs::exists(cups.socket()))
         << run("cat '" + (dir / "logs/error_log").string() + "'");
-    const fs::path out = dir / "queue-output.prn";
-    run(cups.env() + "lpadmin -p ViewerTest -v 'file://" + out.string() + "' -E 2>&1");
+    const fs::path out = tempDir() / "queue-output.prn";
+    run(cups.env() + "lpadmin -p ViewerTest -v 'capture:" + out.string() + "' -E 2>&1");
     ASSERT_NE(run(cups.env() + "lpstat -p ViewerTest 2>&1").find("idle"), std::string::npos);
     const fs::path two = document({{850, 1100, 100}, {850, 550, 100}}, "two.tif");
     const fs::path viewer = pelx::executablePath()->parent_path() / "pelvwr03";
     setEnv("PELX_PRINT_TO", "");
     setEnv("CUPS_SERVER", cups.socket().string());
     const std::string said = run("QT_QPA_PLATFORM=offscreen '" + viewer.string() + "' -pt '" +
-                                 two.string() + "' ViewerTest 2>&1");
+                                 two.string() + "' ViewerTest 2>&1; echo status $?");
     // The job completes and the file holds both pages.
     bool done = false;
     for (int i = 0; i < 200 && !done; ++i) {
@@ -409,7 +416,10 @@ TEST_F(Print, DISABLED_ThroughARealSchedulerIntoAFileQueue) {
             usleep(100000);
     }
     EXPECT_TRUE(done) << run(cups.env() + "lpstat -W all -o 2>&1");
-    ASSERT_TRUE(fs::exists(out)) << said << run("cat '" + (dir / "logs/error_log").string() + "'");
+    ASSERT_TRUE(fs::exists(out)) << said << transcript()
+                                 << run("cat '" + (dir / "logs/error_log").string() + "' '" +
+                                        (dir / "logs/access_log").string() + "'; ls -R '" +
+                                        dir.string() + "'");
     EXPECT_EQ(pdfPages(out).size(), 2u) << run("head -c 200 '" + out.string() + "'");
 }
 
