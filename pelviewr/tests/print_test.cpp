@@ -294,6 +294,21 @@ TEST_F(Print, OnTheDeviceInTheOrderGivenAndWithinTheDocument) {
     EXPECT_NE(device.report().find("pages printed: 8"), std::string::npos) << device.report();
 }
 
+TEST_F(Print, EscapeDropsTheJobAndLeavesNothingBehind) {
+    CViewrView* view = open(document({{100, 100, 100}, {100, 100, 100}, {100, 100, 100}}));
+    ASSERT_TRUE(view);
+    app_->m_pMainFrame->RequestCancel();  // as Escape does while the job runs
+    view->OnFilePrintDirect();
+    EXPECT_TRUE(printed().empty());
+    ASSERT_TRUE(view->GetDocument());
+    EXPECT_EQ(view->GetDocument()->GetCurrentPage(), 1);  // back on the page shown
+    EXPECT_TRUE(app_->m_pMainFrame->GetWidget()->isEnabled());
+    // The next job runs whole.
+    view->OnFilePrintDirect();
+    ASSERT_EQ(printed().size(), 1u);
+    EXPECT_EQ(pdfPages(printed()[0]).size(), 3u);
+}
+
 TEST_F(Print, AJobThatCannotStartSaysSoAndPrintsNothing) {
     // The print folder is a file: no PDF can be made there.
     std::ofstream(tempDir() / "notafolder") << "x";

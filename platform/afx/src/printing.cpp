@@ -4,6 +4,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <filesystem>
 
 #include "pelx/afx/commondialogs.h"
 #include "pelx/afx/dc.h"
@@ -85,7 +86,13 @@ bool PrintView(CView& view, CPrintInfo& info) {
         return false;
     }
     printer.setCopyCount(info.m_nCopies);
-    return RunPrintLoop(view, info, printer);
+    const bool printed = RunPrintLoop(view, info, printer);
+    if (info.m_bCancelled && !info.m_strOutputFile.empty()) {
+        // A dropped job leaves no half-written file behind.
+        std::error_code ec;
+        std::filesystem::remove(info.m_strOutputFile, ec);
+    }
+    return printed;
 }
 
 bool PrintPreview(CView& view) {
