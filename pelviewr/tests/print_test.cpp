@@ -309,6 +309,36 @@ TEST_F(Print, EscapeDropsTheJobAndLeavesNothingBehind) {
     EXPECT_EQ(pdfPages(printed()[0]).size(), 3u);
 }
 
+TEST_F(Print, FromTheCommandLineEveryFileIsPrintedAndWithXDeleted) {
+    const fs::path first = document({{100, 100, 100}, {100, 100, 100}}, "first.tif");
+    const fs::path second = document({{200, 100, 100}}, "second.tif");
+    app_ = std::make_unique<CViewrApp>(
+        std::vector<std::string>{"pelvwr03", "-p", first.string(), "-a", second.string(), "-x"});
+    EXPECT_FALSE(app_->InitInstance()) << "printing from the command line ends the program";
+    const auto files = printed();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(files[0].filename().string().find("first.tif"), std::string::npos);
+    EXPECT_EQ(pdfPages(files[0]).size(), 2u);
+    EXPECT_NE(files[1].filename().string().find("second.tif"), std::string::npos);
+    EXPECT_EQ(pdfPages(files[1]).size(), 1u);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+}
+
+TEST_F(Print, FaxPrintingFreesEachPageWhenTheNextOneIsPrinted) {
+    for (bool fax : {false, true}) {
+        SCOPED_TRACE(fax ? "-j" : "plain");
+        CViewrView* view = open(document({{100, 100, 100}, {100, 100, 100}, {100, 100, 100}}),
+                                fax ? std::vector<std::string>{"-j"} : std::vector<std::string>{});
+        ASSERT_TRUE(view);
+        CViewrDoc* doc = view->GetDocument();
+        view->OnFilePrintDirect();
+        EXPECT_EQ(doc->GetCurrentPage(), 1);  // back on the page shown
+        EXPECT_EQ(doc->LoadedPageImage(2) == nullptr, fax);
+        app_.reset();
+    }
+}
+
 TEST_F(Print, AJobThatCannotStartSaysSoAndPrintsNothing) {
     // The print folder is a file: no PDF can be made there.
     std::ofstream(tempDir() / "notafolder") << "x";
