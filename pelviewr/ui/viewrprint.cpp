@@ -250,7 +250,6 @@ void CViewrView::OnFilePrintDirect() {
 bool CViewrView::PrintOnDevice(unsigned from, unsigned to) {
     CViewrDoc* doc = GetDocument();
     CMainFrame* frame = mainFrame();
-    CViewrApp* app = ViewrApp();
     m_print.frameworkPrinting = false;
     struct Restore {
         CViewPrintState& s;
@@ -349,7 +348,6 @@ bool CViewrView::PrintOnDevice(unsigned from, unsigned to) {
     }
     if (frame)
         frame->EnableWindow(true);
-    (void)app;
     return ok;
 }
 
