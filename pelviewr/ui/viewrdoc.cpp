@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "mainframe.h"
 #include "pelann03.h"
@@ -161,6 +162,8 @@ int CViewrDoc::LoadPage(int page, ImageRecord& image) {
         LoadOptions options;
         options.page = entry->m_nFilePage;
         r = kitCall([&] { return loadFile(entry->m_strFile, image, options); });
+    } else if (firstPageDirect_ && page == 1) {
+        r = kitCall([&] { return loadFile(m_strImagePath, image); });
     } else if (m_bPageFolder) {
         const PageFolderPath where = parsePageFolderPath(m_strOpenedPath);
         const auto file = pageFolderFile(where, page);
@@ -283,8 +286,14 @@ int CViewrDoc::PageImageCopy(int page, ImageRecord& out) {
 }
 
 void CViewrDoc::FreePageImage(int page) {
-    if (CPageEntry* entry = PageEntry(page))
-        emptyPageImage(entry->m_image);
+    // Only a page that can be read again unchanged: a scanned page or one
+    // with changes not yet saved stays.
+    CPageEntry* entry = PageEntry(page);
+    if (!entry || entry->m_bModified)
+        return;
+    if (entry->m_strFile.empty() && !m_bPageFolder && m_strImagePath.empty())
+        return;
+    emptyPageImage(entry->m_image);
 }
 
 void CViewrDoc::FreeAllPageImages() {
@@ -596,7 +605,26 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     resetPages(1);
     if (r == kSuccess) {
         m_nCurPage = -1;
+        // The file's pages are found while page 1 is decoded.
+        std::future<std::pair<int, ImageFile>> pages;
+        if (!m_bPageFolder && !m_strImagePath.empty())
+            pages = std::async(std::launch::async, [file = m_strImagePath] {
+                ImageFile f;
+                const int rc = f.open(file);
+                if (rc == kSuccess)
+                    (void)f.pageCount();  // every directory found here
+                return std::make_pair(rc, std::move(f));
+            });
+        firstPageDirect_ = pages.valid();
         const int current = GoToPage(1, 0);
+        firstPageDirect_ = false;
+        if (pages.valid()) {
+            auto [rc, f] = pages.get();
+            if (rc == kSuccess) {
+                imageFile_ = std::move(f);
+                imageFileOf_ = m_strImagePath;
+            }
+        }
         r = current == 1 ? kSuccess : (lastLoadResult_ != kSuccess ? lastLoadResult_ : current);
         if (r == kSuccess && m_pCurImage && !m_pCurImage->allocated())
             r = kErrNoImage;
@@ -609,10 +637,13 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
         return false;
     }
     int pages = m_bPageFolder ? folderPages : ImageFilePageCount();
-    if (m_bPageFolder)
+    if (m_bPageFolder) {
         m_fileInfo = FileInfo{};
-    else
+        if (const auto first = pageFolderFile(where, 1))
+            fileInfo(*first, m_fileInfo);
+    } else {
         imageFile_.info(1, m_fileInfo);
+    }
     const int format = m_fileInfo.format;
     if (format == kFormatJpeg || m_nType == kTypeJpeg)
         pages = 1;
@@ -624,8 +655,8 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
             m_nType = kTypeMultiPcx;
         if (m_nType == kTypeGif && m_pCurImage)
             m_pCurImage->xResolution = m_pCurImage->yResolution = 100;
-    } else if (m_bPageFolder && format == kFormatUnknown) {
-        m_nType = kTypeTiff;
+    } else if (m_bPageFolder) {
+        m_nType = format != kFormatUnknown ? format : kTypeTiff;
     }
     for (int i = 2; i <= pages; ++i)
         AppendPage();
@@ -674,9 +705,9 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
 // ---- closing -------------------------------------------------------------
 
 bool CViewrDoc::SaveModified() {
-    // A temporary document (-r, fax preview) and mode 5 close without asking.
+    // A temporary document (-r) and the e-mail scan close without asking.
     auto* app = ViewrApp();
-    if (m_bTemporary || (app && app->m_nRunMode == kModeFaxPreview))
+    if (m_bTemporary || (app && app->m_nRunMode == kModeEmail))
         return true;
     if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
         first->ClearRegionNoPaint();

@@ -220,6 +220,9 @@ private:
     std::vector<IDocumentView*> documentViews();
     int selectedPage_ = 1;    // the page the kit reads or writes next
     int lastLoadResult_ = 1;  // of the last page load
+    bool onePageWritten_ = false;
+    bool firstPageDirect_ = false;  // page 1 read while the file's pages are found  // the last
+                                    // save kept the page shown only
     int openImageFile();
     pelx::imaging::ImageFile imageFile_;
     std::string imageFileOf_;  // path imageFile_ was opened on

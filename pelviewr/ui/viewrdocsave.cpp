@@ -399,6 +399,7 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
     if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
         first->MergeFloatingPicture();
     int r = kSuccess;
+    onePageWritten_ = false;
     if (m_nType == kTypeAnnotation || m_nType == kTypeCoverPage) {
         // 3.
         r = SaveAnnotated(s);
@@ -417,23 +418,26 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
                              13) == 12)
             return false;
         if (m_nType == kTypePdf) {
-            r = SavePdf(s, true);
+            // An export: the document's own file is not saved by it.
+            return SavePdf(s, true) == kSuccess;
         } else if (m_nType == kTypePcx || (!holdsSeveralPages(m_nType) && m_nPageCount > 1)) {
             // One page kept: the user agrees first when there are more.
             if (m_nPageCount > 1 && !AskSinglePageSave())
                 return false;
             r = SavePageImage(s, m_nType, true);
+            // The other pages are still read from where they were.
+            onePageWritten_ = m_nPageCount > 1;
         } else {
             r = SaveAllPages(s, m_nType, true);
             if (r == kSuccess)
                 for (int i = 1; i <= m_nPageCount; ++i)
                     PageEntry(i)->m_strFile.clear();  // every page is in s now
         }
-        if (r == kSuccess && m_nType != kTypePdf && s != m_strImagePath) {
+        if (r == kSuccess && m_nType != kTypePdf && !onePageWritten_ && s != m_strImagePath) {
             m_strImagePath = s;
             m_bPageFolder = false;
         }
-        if (r == kSuccess)
+        if (r == kSuccess && !onePageWritten_)
             CloseImageFile();  // read again from what was written
     }
     if (r != kSuccess)
@@ -499,6 +503,11 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
         if (type == kTypeCoverPage)
             CheckCoverFolder(name);
     }
+    if (type == kTypePdf) {
+        // An export: the document keeps its file, type and modified state.
+        WaitCursor wait;
+        return SavePdf(name, true) == kSuccess;
+    }
     const int oldType = m_nType, oldOffset = m_nExtOffset;
     const std::string oldImage = m_strImagePath;
     m_nType = type;
@@ -518,7 +527,7 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
         m_strImagePath = oldImage;
         return false;
     }
-    if (replace && m_nType != kTypePdf) {
+    if (replace) {
         SetPathName(name.c_str());
         m_strOpenedPath = name;
     }
@@ -541,6 +550,13 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
         type = typeFromExtension(path);
     if (type == kTypeUnknown)
         type = kTypeTiff;
+    if (type == kTypePdf) {
+        // An export: the document keeps its file, type and modified state.
+        WaitCursor wait;
+        if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
+            first->MergeFloatingPicture();
+        return SavePdf(path, true) == kSuccess ? 1 : 0;
+    }
     const int oldType = m_nType;
     const std::string oldImage = m_strImagePath;
     const bool oldTemporary = m_bTemporary;
@@ -554,18 +570,18 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
         m_bTemporary = oldTemporary;
         return 0;
     }
-    if (type == kTypePdf) {
-        // An export: the document keeps its own file and type.
-        m_nType = oldType;
-        m_bTemporary = oldTemporary;
-        SetModifiedFlag(false);
-        return 1;
-    }
     SetPathName(path.c_str());
     m_strOpenedPath = path;
     m_strFolder = folderOf(path);
     for (IDocumentView* v : documentViews())
         v->RefreshThumbnails();
+    if (onePageWritten_) {
+        // The file holds the page shown only: the pages stay as they are.
+        UpdateAllViews(nullptr, 19);
+        SetModifiedFlag(false);
+        m_bTitleSet = false;
+        return 1;
+    }
     const int current = std::max<int>(1, m_nCurPage);
     FreeAllPageImages();
     CloseImageFile();
