@@ -2,13 +2,16 @@
 
 #include <QAbstractScrollArea>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "childframes.h"
 #include "mainframe.h"
 #include "pelvwr/draw/drawobjlist.h"
 #include "pelx/afx/dc.h"
@@ -17,6 +20,7 @@
 #include "pelx/afx/printing.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/imaging/paint.h"
+#include "pelx/resimage.h"
 #include "pelx/viewer/greyreduction.h"
 #include "pelx/viewer/runmode.h"
 #include "pelx/viewer/viewzoom.h"
@@ -69,6 +73,8 @@ const CMessageMap* CViewrView::ThisMap() {
             .Command(ID_FAX_PREVIEW_CLOSE, &CViewrView::OnFaxPreviewClose)
             .Command(ID_NOTHING, &CViewrView::OnViewFit)
             .Command(ID_FILE_PRINT_DIRECT, &CViewrView::OnFilePrintDirect)
+            .Command(ID_THUMBNAILS, &CViewrView::OnThumbnails)
+            .UpdateUI(ID_THUMBNAILS, &CViewrView::OnUpdateThumbnails)
             .UpdateUI(ID_ZOOM_IN, &CViewrView::OnUpdateNoPanel)
             .UpdateUI(ID_ZOOM_OUT, &CViewrView::OnUpdateNoPanel)
             .UpdateUI(ID_FIT_WINDOW, &CViewrView::OnUpdateNoPanel)
@@ -104,6 +110,26 @@ const CMessageMap* CViewrView::ThisMap() {
             .Message(WM_VIEWER_SCAN_NOTIFY, &CViewrView::OnScanNotify);
     return &map;
 }
+
+// Keeps a panel as large as the side pane it fills.
+class CViewrView::PanelFollower : public QObject {
+public:
+    PanelFollower(QWidget* panel, QWidget* host) : panel_(panel), host_(host) {
+        host->installEventFilter(this);
+    }
+    ~PanelFollower() override {
+        if (host_)
+            host_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == host_ && e->type() == QEvent::Resize && panel_)
+            panel_->setGeometry(QRect(QPoint(0, 0), host_->size()));
+        return false;
+    }
+
+private:
+    QPointer<QWidget> panel_, host_;
+};
 
 CViewrView::CViewrView() = default;
 
@@ -393,28 +419,32 @@ void CViewrView::OnInitialUpdate() {
         m_bPanMode = true;
     setCursorShape(m_bPanMode ? Qt::OpenHandCursor
                               : (s_nToolState ? Qt::ArrowCursor : Qt::CrossCursor));
-    if (const ImageRecord* img = PageImage()) {
-        // The target area: the main window's client less room for the frame
-        // (more with a thumbnail strip); the view's own area inside a panel.
-        CSize area = viewClientSize();
-        if (!PanelOpen()) {
-            if (auto* main = AfxGetMainWnd(); main && main->GetWidget()) {
-                const QSize s = main->GetWidget()->size();
-                int lessW = 140, lessH = 100;
-                if (app && app->m_nFrameKind == 2) {
-                    if (app->m_settings.thumbnailOrientation == 1)
-                        lessH = 280;
-                    else
-                        lessW = 300;
-                }
-                area = CSize(s.width() - lessW, s.height() - lessH);
-            }
-            const CSize own = viewClientSize();
-            if (own.cx > 0 && own.cy > 0)
-                area = CSize(std::min(area.cx, own.cx), std::min(area.cy, own.cy));
+    // The target area: the main window's client less room for the frame
+    // (more beside a thumbnail strip); the view's own area while a panel is
+    // open. Otherwise the frame comes to the top, maximised.
+    CSize area = viewClientSize();
+    if (!PanelOpen()) {
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) {
+            child->MDIActivate();
+            child->MDIMaximize();
         }
+        if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()); main && main->GetMdiArea()) {
+            const QSize s = main->GetMdiArea()->size();
+            int lessW = 140, lessH = 100;
+            if (app && app->m_nFrameKind == 2) {
+                if (app->m_settings.thumbnailOrientation == 1)
+                    lessH = 280;
+                else
+                    lessW = 300;
+            }
+            area = CSize(s.width() - lessW, s.height() - lessH);
+        }
+    }
+    if (const ImageRecord* img = PageImage()) {
         SetZoom(Fit(CSize(img->width, img->height), area));
         m_bFitPending = false;
+    } else {
+        SetScrollSizes(MM_TEXT, CSize(std::max<int>(1, area.cx), std::max<int>(1, area.cy)));
     }
     // A scan document starts its scan once the start-up has finished.
     if (app && (app->m_nNewDocKind == kNewScanAtStart || app->m_nNewDocKind == kNewScanClient))
@@ -533,8 +563,16 @@ void CViewrView::OnDraw(CDC* dc) {
         p->fillRect(visible, Qt::black);
         return;
     }
-    // The background behind a page smaller than the view.
-    p->fillRect(visible, QColor(0x80, 0x80, 0x80));
+    // The background behind a page smaller than the view: the pane bitmap.
+    static const QPixmap tile = [] {
+        const QImage t = pelx::res::loadBitmap(AfxGetResourceHandle(), IDB_PANE);
+        return t.isNull() ? QPixmap() : QPixmap::fromImage(t);
+    }();
+    if (tile.isNull())
+        p->fillRect(visible, QColor(0x80, 0x80, 0x80));
+    else
+        p->drawTiledPixmap(visible, tile,
+                           QPoint(visible.left() % tile.width(), visible.top() % tile.height()));
     const CPoint o = pageOrigin(m_rectPage, client);
     p->save();
     p->translate(o.x, o.y);
@@ -594,19 +632,36 @@ void CViewrView::ShowPanel(QWidget* panel) {
     auto* app = ViewrApp();
     if (app)
         app->m_bPanelOpen = panel != nullptr;
-    if (panel) {
-        QWidget* host = GetWidget() ? GetWidget()->parentWidget() : nullptr;
-        if (host && panel->parentWidget() != host)
-            panel->setParent(host);
+    // The panel fills the side pane of a splitter frame (widened to the
+    // panel's width); elsewhere it lies over the right of the view.
+    auto* splitter = dynamic_cast<CSplitterFrame*>(GetParentFrame());
+    CView* side = splitter ? splitter->GetSidePane() : nullptr;
+    QWidget* host = side && side->GetWidget()
+                        ? side->GetWidget()
+                        : (GetWidget() ? GetWidget()->parentWidget() : nullptr);
+    if (auto* thumbs = dynamic_cast<CThumbnailFrame*>(GetParentFrame()))
+        thumbs->EnablePageInteraction(panel == nullptr);
+    if (panel && host) {
+        panel->setParent(host);
         panel->setWindowFlags(Qt::Widget);
-        if (QWidget* view = GetWidget()) {
-            const int w = std::max(panel->sizeHint().width(), 180);
+        const int w = std::max(panel->sizeHint().width(), 180);
+        if (side) {
+            splitter->m_wndSplitter.SetColumnInfo(0, w, 0);
+            splitter->m_wndSplitter.RecalcLayout();
+            panel->setGeometry(QRect(QPoint(0, 0), host->size()));
+            panelResizer_ = std::make_unique<PanelFollower>(panel, host);
+        } else if (QWidget* view = GetWidget()) {
             panel->setGeometry(view->x() + view->width() - w, view->y(), w, view->height());
         }
         panel->show();
         panel->raise();
         setCursorShape(Qt::ArrowCursor);
     } else {
+        panelResizer_.reset();
+        if (side) {
+            splitter->m_wndSplitter.SetColumnInfo(0, CSplitterFrame::kSidePaneWidth, 0);
+            splitter->m_wndSplitter.RecalcLayout();
+        }
         setCursorShape(m_bPanMode ? Qt::OpenHandCursor : Qt::CrossCursor);
     }
     Invalidate();
@@ -635,6 +690,28 @@ void CViewrView::OnUpdatePane(CCmdUI* ui) {
 
 void CViewrView::OnUpdateScanStopCmd(CCmdUI* ui) {
     ui->Enable(PageImage() != nullptr);
+}
+
+void CViewrView::OnThumbnails() {
+    auto* app = ViewrApp();
+    if (!app || PanelOpen())
+        return;
+    // The switch replaces this view's frame: it runs once the command is over.
+    QWidget* main = AfxGetMainWnd() ? AfxGetMainWnd()->GetWidget() : nullptr;
+    if (!main)
+        return;
+    QTimer::singleShot(0, main, [app] {
+        const bool show = !app->m_bThumbnailsShown;
+        if (SwitchFrameKind(*app, show ? 2 : 1))
+            app->m_bThumbnailsShown = show;
+    });
+}
+
+void CViewrView::OnUpdateThumbnails(CCmdUI* ui) {
+    auto* app = ViewrApp();
+    CViewrDoc* doc = GetDocument();
+    ui->Enable(app && app->m_pThumbnailTemplate && !PanelOpen() && doc && doc->GetPageCount() > 1);
+    ui->SetCheck(app && app->m_bThumbnailsShown ? 1 : 0);
 }
 
 void CViewrView::OnFaxPreviewClose() {
