@@ -134,10 +134,13 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(file.string());
         app_ = std::make_unique<CViewrApp>(args);
-        if (!app_->InitInstance() || !app_->m_pMainFrame->GetActiveDocument())
+        if (!app_->InitInstance())
             return nullptr;
-        return dynamic_cast<CViewrView*>(
-            app_->m_pMainFrame->GetActiveDocument()->GetViews().front());
+        app_->DoIdle();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        auto* doc = dynamic_cast<CViewrDoc*>(app_->m_pMainFrame->GetActiveDocument());
+        return doc ? doc->FirstPageView() : nullptr;
     }
     // The PDF files printed so far, in order.
     std::vector<fs::path> printed() const {

@@ -268,8 +268,7 @@ bool CViewrApp::printFiles() {
             doc->SetTitle(m_cmdInfo.m_strTitle);
             doc->m_bTitleSet = true;
         }
-        if (!doc->GetViews().empty()) {
-            CView* view = doc->GetViews().front();
+        if (CView* view = doc->FirstPageView()) {
             view->m_strPrinterName = m_cmdInfo.m_strPrinterName;
             view->OnCmdMsg(ID_FILE_PRINT_DIRECT, nullptr);
         }
