@@ -22,6 +22,7 @@
 #include "pelvdi03.h"
 #include "pelvwr/draw/drawobj.h"
 #include "pelvwr/draw/drawobjlist.h"
+#include "pelx/afx/cmdtarget.h"
 #include "pelx/afx/ids.h"
 #include "pelx/afx/printinfo.h"
 #include "pelx/afx/prompts.h"
@@ -31,6 +32,7 @@
 #include "pelx/module.h"
 #include "pelx/testing/isolatedtest.h"
 #include "pelx/vdi/devicecontrol.h"
+#include "pelx/viewer/runmode.h"
 #include "viewrapp.h"
 #include "viewrdoc.h"
 #include "viewrview.h"
@@ -340,6 +342,23 @@ TEST_F(Print, FaxPrintingFreesEachPageWhenTheNextOneIsPrinted) {
         EXPECT_EQ(doc->LoadedPageImage(2) == nullptr, fax);
         app_.reset();
     }
+}
+
+TEST_F(Print, PrintIsOffInTheFaxPreviewAndWhileAPanelIsOpen) {
+    const auto enabled = [](CViewrView* view, UINT id) {
+        CCmdUI ui(id);
+        ui.DoUpdate(view);
+        return ui.m_bEnabled;
+    };
+    CViewrView* view = open(document({{100, 100, 100}}));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(enabled(view, ID_FILE_PRINT));
+    EXPECT_TRUE(enabled(view, ID_FILE_PRINT_DEVICE));
+    app_->m_bPanelOpen = true;
+    EXPECT_FALSE(enabled(view, ID_FILE_PRINT));
+    app_->m_bPanelOpen = false;
+    app_->m_nRunMode = pelx::viewer::kModeFaxPreview;
+    EXPECT_FALSE(enabled(view, ID_FILE_PRINT));
 }
 
 TEST_F(Print, AJobThatCannotStartSaysSoAndPrintsNothing) {
