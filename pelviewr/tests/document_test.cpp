@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "pelx/imaging/kitresult.h"
 #include "pelx/module.h"
 #include "pelx/testing/isolatedtest.h"
+#include "pelx/testing/peerprocess.h"
 #include "pelx/viewer/docrules.h"
 #include "pelx/win/pump.h"
 #include "viewrapp.h"
@@ -62,14 +62,9 @@ int writePage(const fs::path& file, const ImageRecord& image, int format, int pa
     return saveFile(file, image, o);
 }
 
-std::string run(const std::string& program, const std::vector<std::string>& args) {
-    QProcess p;
-    QStringList a;
-    for (const auto& s : args)
-        a << QString::fromStdString(s);
-    p.start(QString::fromStdString(program), a);
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+// A tool of the system (poppler, libtiff) run to its end: its output.
+std::string run(const std::string& tool, const std::vector<std::string>& args) {
+    return pelx::testing::runPeer("/usr/bin/" + tool, args);
 }
 
 // Runs of spaces as one (the tools align their columns).
@@ -306,6 +301,19 @@ TEST_F(DocumentTest, SavedFilesAreReadByOtherReaders) {
     }
 }
 
+TEST_F(DocumentTest, AFaxPageGoesIntoThePdfAsItIsCoded) {
+    const fs::path fax = dir_ / "fax.tif";
+    ASSERT_EQ(writePage(fax, page(1728, 2200, 1), kFormatTiffG4), kSuccess);
+    auto doc = open(fax);
+    ASSERT_TRUE(opened_);
+    const fs::path pdf = dir_ / "fax.pdf";
+    ASSERT_EQ(doc->SaveAsFormat(pdf.string(), extensionOffset(pdf.string()), kTypePdf), 1);
+    // The G4 strip is copied: the PDF is the TIFF's size and some structure.
+    EXPECT_LT(fs::file_size(pdf), fs::file_size(fax) + 2048);
+    const std::string images = squeezed(run("pdfimages", {"-list", pdf.string()}));
+    EXPECT_NE(images.find("1728 2200 gray 1 1 ccitt"), std::string::npos) << images;
+}
+
 TEST_F(DocumentTest, SeveralPagesInAOnePageFormatAskFirst) {
     auto doc = open(threePages());
     ASSERT_TRUE(opened_);
@@ -409,6 +417,8 @@ TEST_F(DocumentTest, AnnotationFileGetsItsBaseImageBesideIt) {
     ASSERT_TRUE(opened_);
     const fs::path ann = dir_ / "notes" / "three.ann";
     fs::create_directories(ann.parent_path());
+    doc->GoToPage(3, 0);
+    doc->AddObject(new CDrawRect(CRect(20, 30, 120, 90)));
     ASSERT_EQ(doc->SaveAsFormat(ann.string(), extensionOffset(ann.string()), kTypeAnnotation), 1);
     CAnnFile back;
     ASSERT_TRUE(back.Read(0, ann.c_str()));
@@ -420,6 +430,13 @@ TEST_F(DocumentTest, AnnotationFileGetsItsBaseImageBesideIt) {
     ASSERT_TRUE(opened_);
     EXPECT_EQ(again->GetPageCount(), 3);
     EXPECT_EQ(again->m_nType, kTypeAnnotation);
+    // The object came back on its own page, not burnt into the base image.
+    EXPECT_EQ(again->PageObjects(1)->GetCount(), 0);
+    ASSERT_EQ(again->PageObjects(3)->GetCount(), 1);
+    EXPECT_EQ(again->PageObjects(3)->GetAt(0)->m_position, CRect(20, 30, 120, 90));
+    ImageRecord base;
+    ASSERT_EQ(again->PageImageCopy(3, base), kSuccess);
+    EXPECT_EQ(pixelRgb(base, 60, 30), pixelRgb(page(400, 500, 24), 60, 30));
 }
 
 TEST_F(DocumentTest, CoverPageOutsideItsFolderMayMoveThere) {

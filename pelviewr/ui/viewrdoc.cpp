@@ -48,20 +48,6 @@ void emptyPageImage(ImageRecord& image) {
     image.bytesPerLine = 4;
 }
 
-int kitCall(const std::function<int()>& call) {
-    return ViewrApp() ? CViewrApp::KitCall(call) : call();
-}
-
-void report(int code, int context) {
-    if (auto* app = ViewrApp())
-        app->ReportError(code, context);
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string withSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
@@ -69,6 +55,15 @@ std::string withSlash(std::string dir) {
 }
 
 }  // namespace
+
+int CViewrDoc::KitRun(const std::function<int()>& call) {
+    return ViewrApp() ? CViewrApp::KitCall(call) : call();
+}
+
+void CViewrDoc::Report(int code, int context) {
+    if (auto* app = ViewrApp())
+        app->ReportError(code, context);
+}
 
 CPageEntry::CPageEntry() {
     emptyPageImage(m_image);
@@ -106,6 +101,8 @@ CPageEntry* CViewrDoc::PageEntry(int page) const {
 }
 
 CPageEntry* CViewrDoc::AppendPage() {
+    if (m_nPageCount >= kMaxPages)
+        return nullptr;
     if (m_pages.empty())
         m_pages.resize(1);
     m_pages.resize(size_t(m_nPageCount) + 1);
@@ -161,21 +158,21 @@ int CViewrDoc::LoadPage(int page, ImageRecord& image) {
     if (entry && !entry->m_strFile.empty()) {
         LoadOptions options;
         options.page = entry->m_nFilePage;
-        r = kitCall([&] { return loadFile(entry->m_strFile, image, options); });
+        r = KitRun([&] { return loadFile(entry->m_strFile, image, options); });
     } else if (firstPageDirect_ && page == 1) {
-        r = kitCall([&] { return loadFile(m_strImagePath, image); });
+        r = KitRun([&] { return loadFile(m_strImagePath, image); });
     } else if (m_bPageFolder) {
         const PageFolderPath where = parsePageFolderPath(m_strOpenedPath);
         const auto file = pageFolderFile(where, page);
         if (!file)
             return kErrFileNotFound;
-        r = kitCall([&] { return loadFile(*file, image); });
+        r = KitRun([&] { return loadFile(*file, image); });
     } else {
         r = openImageFile();
         if (r == kSuccess) {
             LoadOptions options;
             options.page = page;
-            r = kitCall([&] { return imageFile_.load(image, options); });
+            r = KitRun([&] { return imageFile_.load(image, options); });
         }
     }
     if (r != kSuccess)
@@ -211,8 +208,9 @@ int CViewrDoc::GoToPage(int amount, int how) {
         r = kErrInvalidImageSize;
     lastLoadResult_ = r;
     if (r == kSuccess) {
-        // Records of an annotation file become the page's objects.
-        if (m_bAnnotationsPresent && m_pAnnFile)
+        // Records of an annotation file become the pages' objects (when
+        // opening, once every page has its entry).
+        if (m_bAnnotationsPresent && m_pAnnFile && previous != -1)
             AnnotationsToObjects();
         return m_nCurPage;
     }
@@ -262,6 +260,11 @@ ImageRecord* CViewrDoc::ScanPageImage() {
 
 CPageEntry* CViewrDoc::BeginScanPage() {
     CPageEntry* entry = AppendPage();
+    if (!entry) {
+        // The page table is full: the last page is scanned again.
+        std::fprintf(stderr, "pelvwr03: a document holds at most %d pages\n", kMaxPages);
+        entry = PageEntry(m_nPageCount);
+    }
     m_nCurPage = int16_t(entry->m_nPage);
     m_pCurPage = entry;
     m_pCurImage = &entry->m_image;
@@ -493,7 +496,7 @@ bool CViewrDoc::OnNewDocument() {
     }
     if (r != kSuccess) {
         if (context)
-            report(r, context);
+            Report(r, context);
         return false;
     }
     CDocument::SetModifiedFlag(true);
@@ -579,10 +582,10 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     // 2.
     m_strOpenedPath = p;
     if (m_bFaxPreview || (app && app->m_bFaxPreview)) {
-        m_strFolder = app ? withSlash(app->m_strImageDir) : folderOf(p);
+        m_strFolder = app ? withSlash(app->m_strImageDir) : folderOfPath(p);
         m_strFaxSourcePath = p;
     } else {
-        m_strFolder = m_bPageFolder ? withSlash(where.folder.string()) : folderOf(p);
+        m_strFolder = m_bPageFolder ? withSlash(where.folder.string()) : folderOfPath(p);
     }
     m_strImagePath.clear();
     m_nType = m_bPageFolder ? kTypeUnknown : typeFromExtension(p);
@@ -647,7 +650,7 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     const int format = m_fileInfo.format;
     if (format == kFormatJpeg || m_nType == kTypeJpeg)
         pages = 1;
-    pages = std::clamp(pages, 1, int(INT16_MAX));
+    pages = std::clamp(pages, 1, kMaxPages);
     if (m_nType != kTypeAnnotation && m_nType != kTypeCoverPage && !m_bPageFolder) {
         if (format != kFormatUnknown)
             m_nType = format;
@@ -662,6 +665,8 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
         AppendPage();
     if (m_nType >= 80 && m_nType <= 83)
         m_bMultiImageFpx = pages > 1;
+    if (m_bAnnotationsPresent && m_pAnnFile)
+        AnnotationsToObjects();
     // 6.
     ComputeDiagonal();
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
@@ -673,12 +678,16 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     if (!path || !*path)
         return;
     CPageEntry* first = AppendPage();
+    if (!first) {
+        Report(kErrImageTooLarge, kContextAddFile);
+        return;
+    }
     first->m_strFile = path;
     first->m_nFilePage = 1;
     int r = LoadPage(first->m_nPage, first->m_image);
     if (r != kSuccess) {
         TruncatePages(m_nPageCount - 1);
-        report(r, kContextAddFile);
+        Report(r, kContextAddFile);
         GoToPage(1, 0);
         return;
     }
@@ -686,12 +695,16 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     pageCount(path, more);
     for (int i = 2; i <= more; ++i) {
         CPageEntry* entry = AppendPage();
+        if (!entry) {
+            Report(kErrImageTooLarge, kContextAddFilePage);
+            break;
+        }
         entry->m_strFile = path;
         entry->m_nFilePage = i;
         r = LoadPage(entry->m_nPage, entry->m_image);
         if (r != kSuccess) {
             TruncatePages(m_nPageCount - 1);
-            report(r, kContextAddFilePage);
+            Report(r, kContextAddFilePage);
         }
     }
     SetModifiedFlag(true);

@@ -20,6 +20,7 @@
 #include "pelx/imaging/kitresult.h"
 #include "pelx/imaging/paint.h"
 #include "pelx/imaging/pdfwriter.h"
+#include "pelx/text.h"
 #include "pelx/viewer/docrules.h"
 #include "pelx/viewer/runmode.h"
 #include "viewrapp.h"
@@ -42,30 +43,9 @@ struct PlainView : IDrawView {
     void InvalObj(CDrawObj*) override {}
 };
 
-void report(int code, int context) {
-    if (auto* app = ViewrApp())
-        app->ReportError(code, context);
-}
-
-int kitCall(const std::function<int()>& call) {
-    return ViewrApp() ? CViewrApp::KitCall(call) : call();
-}
-
 bool readOnly(const std::string& file) {
     std::error_code ec;
     return fs::exists(file, ec) && ::access(file.c_str(), W_OK) != 0;
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string lowerExt(const std::string& path) {
-    std::string ext = path.substr(size_t(extensionOffset(path)));
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 int askBox(UINT text, UINT caption, UINT buttons) {
@@ -114,7 +94,7 @@ int SaveImageAs(const std::string& file, const ImageRecord& image, int format, i
     options.bitsPerPixel = choice.bitsPerPixel;
     options.quality = choice.quality;
     options.page = filePage;
-    return kitCall([&] { return saveFile(file, *use, options); });
+    return CViewrDoc::KitRun([&] { return saveFile(file, *use, options); });
 }
 
 int CViewrDoc::SavePageImage(const std::string& file, int format, bool burnIn, int page,
@@ -135,7 +115,7 @@ int CViewrDoc::SavePageImage(const std::string& file, int format, bool burnIn, i
     if (r == kErrFileCreate && readOnly(file))
         r = kReadOnlyFile;
     if (r != kSuccess)
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     return r;
 }
 
@@ -152,11 +132,11 @@ int CViewrDoc::SaveAllPages(const std::string& file, int format, bool burnIn) {
             r = LoadPage(i, entry->m_image);
     }
     if (r != kSuccess) {
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
         return r;
     }
     if (readOnly(file)) {
-        report(kReadOnlyFile, kContextSavePage);
+        Report(kReadOnlyFile, kContextSavePage);
         return kReadOnlyFile;
     }
     // The pages go to a file beside the target that replaces it only when
@@ -167,7 +147,7 @@ int CViewrDoc::SaveAllPages(const std::string& file, int format, bool burnIn) {
     std::error_code ec;
     if (r == kSuccess && ::rename(temp.c_str(), file.c_str()) != 0) {
         r = kErrFileWrite;
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     }
     if (r != kSuccess)
         fs::remove(temp, ec);
@@ -216,7 +196,7 @@ int CViewrDoc::SavePdf(const std::string& file, bool burnIn) {
     if (r == kSuccess)
         r = pdf.save(file);
     if (r != kSuccess)
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     return r;
 }
 
@@ -239,7 +219,7 @@ int CViewrDoc::ResamplePages() {
             continue;
         const PageSize size = resampledSize(image.width, image.height, image.xResolution,
                                             image.yResolution, int32_t(m_nSaveDpi));
-        r = kitCall([&] {
+        r = KitRun([&] {
             return image.bitsPerPixel == 1 ? faxResize(image, size.width, size.height, 3)
                                            : resizeImage(image, size.width, size.height);
         });
@@ -278,7 +258,7 @@ int CViewrDoc::SaveCoverPage(const std::string& base, const std::string& path) {
             p.top = LONG(int64_t(p.top) * newH / oldH);
             p.bottom = LONG(int64_t(p.bottom) * newH / oldH);
         }
-        r = kitCall([&] {
+        r = KitRun([&] {
             return image.bitsPerPixel == 1 ? faxResize(image, kCoverPageWidth, newH, 3)
                                            : resizeImage(image, kCoverPageWidth, newH);
         });
@@ -335,7 +315,7 @@ int CViewrDoc::SaveCoverPreview(const std::string& path) {
     SaveOptions o;
     o.format = kTypeBmp;
     o.bitsPerPixel = 1;
-    return kitCall([&] { return saveFile(file, small, o); });
+    return KitRun([&] { return saveFile(file, small, o); });
 }
 
 int CViewrDoc::SaveAnnotated(const std::string& s) {
@@ -345,7 +325,7 @@ int CViewrDoc::SaveAnnotated(const std::string& s) {
     std::string base = m_strImagePath;
     // The base image always lies beside its annotation file.
     if (needsNewBaseImage(m_strImagePath, m_strOpenedPath, s) ||
-        !liesInFolder(m_strImagePath, folderOf(s)))
+        !liesInFolder(m_strImagePath, folderOfPath(s)))
         base = baseImageName(s, m_nExtOffset, cover, bpp);
     if (!m_pAnnFile)
         m_pAnnFile = std::make_unique<CAnnFile>();
@@ -355,7 +335,7 @@ int CViewrDoc::SaveAnnotated(const std::string& s) {
     int r = cover ? SaveCoverPage(base, s) : SaveAllPages(base, kTypePcx, false);
     if (r != kSuccess) {
         if (cover)
-            report(r, kContextSavePage);
+            Report(r, kContextSavePage);
         return r;
     }
     CloseImageFile();
@@ -373,19 +353,19 @@ int CViewrDoc::SaveAnnotated(const std::string& s) {
         const CPageEntry* e = PageEntry(page);
         return e && e->IsLoaded() ? e->m_image.bitsPerPixel : 1;
     };
-    ctx.folder = fs::path(folderOf(s).empty() ? "." : folderOf(s));
+    ctx.folder = fs::path(folderOfPath(s).empty() ? "." : folderOfPath(s));
     ctx.inform = [](unsigned message) { askBox(message, 0, MB_OK | MB_ICONINFORMATION); };
-    ctx.report = [](int result, int context) { report(result, context); };
+    ctx.report = [](int result, int context) { Report(result, context); };
     ObjectsToRecords(*m_pAnnFile, ctx);
     m_pAnnFile->SetBaseImage(base.c_str());
     if (!m_pAnnFile->Write(0, s.c_str())) {
         std::fprintf(stderr, "pelvwr03: annotation file %s not written: %s\n", s.c_str(),
                      m_pAnnFile->GetLastError());
-        report(kErrFileWrite, kContextSavePage);
+        Report(kErrFileWrite, kContextSavePage);
         return kErrFileWrite;
     }
     if (cover && (r = SaveCoverPreview(s)) != kSuccess)
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     return kSuccess;
 }
 
@@ -408,7 +388,7 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
         if (m_nSaveDpi > 0) {
             r = ResamplePages();
             if (r != kSuccess) {
-                report(r, kContextSavePage);
+                Report(r, kContextSavePage);
                 return false;
             }
         }
@@ -572,7 +552,7 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
     }
     SetPathName(path.c_str());
     m_strOpenedPath = path;
-    m_strFolder = folderOf(path);
+    m_strFolder = folderOfPath(path);
     for (IDocumentView* v : documentViews())
         v->RefreshThumbnails();
     if (onePageWritten_) {
@@ -625,7 +605,7 @@ int CViewrDoc::ViewSaveAs() {
         return 0;
     std::string name = dlg.GetPathName();
     const int type = typeFromSaveAs(dlg.m_nFilterIndex, m_nPageCount, name, pdfIndex);
-    if (lowerExt(name) == "cvr")
+    if (pelx::equalsNoCase(name.substr(size_t(extensionOffset(name))), "cvr"))
         CheckCoverFolder(name);
     return SaveAsFormat(name, extensionOffset(name), type);
 }
