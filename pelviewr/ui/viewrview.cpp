@@ -1,6 +1,7 @@
 #include "viewrview.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QPainter>
@@ -425,8 +426,8 @@ void CViewrView::OnInitialUpdate() {
     CSize area = viewClientSize();
     if (!PanelOpen()) {
         if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) {
+            FillMdiClient(child);
             child->MDIActivate();
-            child->MDIMaximize();
         }
         if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()); main && main->GetMdiArea()) {
             const QSize s = main->GetMdiArea()->size();
@@ -686,10 +687,6 @@ void CViewrView::OnUpdatePane(CCmdUI* ui) {
         ui->SetText(std::to_string((doc->m_nEstimatedSize + 1023) / 1024) + " KB");
     else
         ui->SetText(m_strStatus);
-}
-
-void CViewrView::OnUpdateScanStopCmd(CCmdUI* ui) {
-    ui->Enable(PageImage() != nullptr);
 }
 
 void CViewrView::OnThumbnails() {

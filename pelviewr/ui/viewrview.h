@@ -181,7 +181,6 @@ public:
     void OnUpdateCopy(CCmdUI* ui);
     void OnUpdatePaste(CCmdUI* ui);
     void OnUpdateUndo(CCmdUI* ui);
-    void OnUpdateScanStopCmd(CCmdUI* ui);
     void OnUpdatePane(CCmdUI* ui);
     // Printing (viewrprint.cpp).
     bool OnPreparePrinting(CPrintInfo* info) override;
