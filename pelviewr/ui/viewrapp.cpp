@@ -1,4 +1,6 @@
 #include "viewrapp.h"
+#include "viewrcommands.h"
+#include "viewrprint.h"
 
 #include <strings.h>
 #include <QApplication>
@@ -88,6 +90,7 @@ int screenHeight() {
 }  // namespace
 
 bool CViewrApp::InitInstance() {
+    RegisterViewCommands(&MakePrintCommands);
     // 1-2: the command line; -z closes the running viewers and ends.
     ParseViewerCommandLine(args_, m_cmdInfo);
     if (m_cmdInfo.m_bZ) {
@@ -272,8 +275,7 @@ bool CViewrApp::printFiles() {
             doc->SetTitle(m_cmdInfo.m_strTitle);
             doc->m_bTitleSet = true;
         }
-        if (!doc->GetViews().empty()) {
-            CView* view = doc->GetViews().front();
+        if (CView* view = doc->FirstPageView()) {
             view->m_strPrinterName = m_cmdInfo.m_strPrinterName;
             view->OnCmdMsg(ID_FILE_PRINT_DIRECT, nullptr);
         }

@@ -41,6 +41,7 @@ const CMessageMap* CViewrView::ThisMap() {
     static const CMessageMap map =
         MessageMapOf<CViewrView>(CScrollView::ThisMap())
             .Command(ID_VIEW_FIT, &CViewrView::OnViewFit)
+            .Command(ID_FILE_PRINT, &CViewrView::OnFilePrint)
             .Command(ID_ZOOM_IN, &CViewrView::OnZoomIn)
             .Command(ID_ZOOM_OUT, &CViewrView::OnZoomOut)
             .Command(ID_FIT_WIDTH, &CViewrView::OnFitWidth)
@@ -715,50 +716,4 @@ void CViewrView::OnFaxPreviewClose() {
     if (app && app->m_nRunMode == kModeFaxPreview)
         if (auto* main = AfxGetMainWnd())
             main->PostMessage(WM_CLOSE);
-}
-
-// --- printing (moves to its own file) --------------------------------------
-
-namespace {
-QRect fitted(const QRect& area, int w, int h) {
-    if (w <= 0 || h <= 0)
-        return {};
-    const double s = std::min(double(area.width()) / w, double(area.height()) / h);
-    const int pw = std::max(1, int(w * s)), ph = std::max(1, int(h * s));
-    return {area.left() + (area.width() - pw) / 2, area.top() + (area.height() - ph) / 2, pw, ph};
-}
-}  // namespace
-
-bool CViewrView::OnPreparePrinting(CPrintInfo* info) {
-    info->SetMaxPage(1);
-    return DoPreparePrinting(info);
-}
-
-void CViewrView::OnPrint(CDC* dc, CPrintInfo* info) {
-    const ImageRecord* img = PageImage();
-    if (!img)
-        return;
-    const CRect r = info->m_rectDraw;
-    const QRect page = fitted(QRect(r.left, r.top, r.Width(), r.Height()), img->width, img->height);
-    pelx::imaging::paintImage(*dc->GetPainter(), *img, page);
-}
-
-std::string CViewrView::PrintToFile(const std::string& documentPath) {
-    const char* dir = std::getenv("PELX_PRINT_TO");
-    if (!dir || !*dir)
-        return {};
-    static std::atomic<int> job{0};
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%03d-", ++job);
-    const std::string base = std::filesystem::path(documentPath).filename().string();
-    return (std::filesystem::path(dir) / (prefix + base + ".pdf")).string();
-}
-
-void CViewrView::OnFilePrintDirect() {
-    CPrintInfo info;
-    info.m_bDirect = true;
-    info.m_strPrinterName = m_strPrinterName;
-    CViewrDoc* doc = GetDocument();
-    info.m_strOutputFile = PrintToFile(doc ? doc->GetPathName() : std::string());
-    pelx::afx::PrintView(*this, info);
 }

@@ -18,6 +18,7 @@
 #include "pelx/afx/view.h"
 #include "pelx/imaging/imagerecord.h"
 #include "pelx/viewer/regionoperation.h"
+#include "viewrprint.h"
 
 #include "viewrdoc.h"
 
@@ -48,8 +49,6 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus() override;
     void OnKillFocus() override;
-    bool OnPreparePrinting(CPrintInfo* info) override;
-    void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // --- region (selected rectangle), in page-image pixels -------------
     bool HasRegion() const { return m_nRegionState == 2 && !m_regionImage.empty(); }
@@ -183,15 +182,29 @@ public:
     void OnUpdatePaste(CCmdUI* ui);
     void OnUpdateUndo(CCmdUI* ui);
     void OnUpdatePane(CCmdUI* ui);
+    // Printing (viewrprint.cpp).
+    bool OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnFilePrint();
     LRESULT OnTimer(WPARAM id, LPARAM);
     LRESULT OnPaletteMessage(WPARAM window, LPARAM background);
     // Copies the region to the clipboard; the kit result (-1 above the size
     // limit, nothing copied).
     int CopyRegionToClipboard();
     void OnFilePrintDirect();
+    void OnFilePrintOnDevice();
+    // Pages from..to (downwards when from > to; 0xFFFF: to the last page)
+    // on the product's device without a dialog. false when nothing printed.
+    bool PrintOnDevice(unsigned from, unsigned to);
+    // The framework's loop with the viewer's message when the job cannot start.
+    bool RunPrintJob(CPrintInfo& info);
+    static void ReportPrintStartFailed();
     // Printed files go to PDF files in $PELX_PRINT_TO (a folder) when set,
     // numbered in order: how tests and scripts print without a printer.
     static std::string PrintToFile(const std::string& documentPath);
+    CViewPrintState m_print;
 
     // Scanning into the view (viewrscan.cpp).
     LONG OnScanRow(const PEEKROWREC& row);

@@ -280,6 +280,38 @@ bool DeviceControl::setPageTime(int ms, std::string* error) {
     });
 }
 
+bool DeviceControl::printTarget(PrintTarget* target, std::string* error) const {
+    auto d = openOrSay(deviceId_, error);
+    if (!d || !target)
+        return false;
+    *target = {};
+    if (!d->simulated()) {
+        target->queue = d->record().printer;
+        return true;
+    }
+    const fs::path out = d->store().folder() / "output";
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    // The next free job number; a file in the way is never overwritten.
+    for (int job = 1; job < 100000; ++job) {
+        fs::path candidate = out / ("print" + std::to_string(job) + ".pdf");
+        if (!fs::exists(candidate, ec) && !fs::exists(candidate.string() + ".part", ec)) {
+            target->pdf = std::move(candidate);
+            return true;
+        }
+    }
+    if (error)
+        *error = "the device's output folder is full";
+    return false;
+}
+
+bool DeviceControl::countPrinted(int pages, std::string* error) {
+    return change(deviceId_, error, [&](DeviceState& s) {
+        s.pagesPrinted += std::max(pages, 0);
+        return true;
+    });
+}
+
 int DeviceControl::feederCount() const {
     auto d = openOrSay(deviceId_, nullptr);
     DeviceState s;

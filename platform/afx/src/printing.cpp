@@ -4,6 +4,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <filesystem>
 
 #include "pelx/afx/commondialogs.h"
 #include "pelx/afx/dc.h"
@@ -24,10 +25,13 @@ bool PreparePrinting(CView& view, CPrintInfo& info) {
     return dlg.DoModal(&info) == AFX_IDOK;
 }
 
-void RunPrintLoop(CView& view, CPrintInfo& info, QPrinter& printer) {
+bool RunPrintLoop(CView& view, CPrintInfo& info, QPrinter& printer) {
+    info.m_pPrinter = &printer;
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
+    if (!painter.begin(&printer)) {
+        info.m_bStartFailed = true;
+        return false;
+    }
     {
         CDC dc(&painter, CDC::Printer);
         view.OnBeginPrinting(&dc, &info);
@@ -49,7 +53,12 @@ void RunPrintLoop(CView& view, CPrintInfo& info, QPrinter& printer) {
         }
         view.OnEndPrinting(&dc, &info);
     }
-    painter.end();
+    if (info.m_bCancelled) {
+        printer.abort();
+        painter.end();
+        return false;
+    }
+    return painter.end();
 }
 
 bool PrintView(CView& view, CPrintInfo& info) {
@@ -67,6 +76,7 @@ bool PrintView(CView& view, CPrintInfo& info) {
         printer.setPrinterName(named.printerName());
     }
     g_printer = &printer;
+    info.m_pPrinter = &printer;
     const bool go = view.OnPreparePrinting(&info);
     g_printer = nullptr;
     if (!go)
@@ -76,8 +86,13 @@ bool PrintView(CView& view, CPrintInfo& info) {
         return false;
     }
     printer.setCopyCount(info.m_nCopies);
-    RunPrintLoop(view, info, printer);
-    return true;
+    const bool printed = RunPrintLoop(view, info, printer);
+    if (info.m_bCancelled && !info.m_strOutputFile.empty()) {
+        // A dropped job leaves no half-written file behind.
+        std::error_code ec;
+        std::filesystem::remove(info.m_strOutputFile, ec);
+    }
+    return printed;
 }
 
 bool PrintPreview(CView& view) {

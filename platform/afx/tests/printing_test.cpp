@@ -81,5 +81,26 @@ TEST_F(Printing, UnknownNamedPrinterIsReported) {
     EXPECT_NE(errors[0].find("no-such-printer"), std::string::npos);
 }
 
+TEST_F(Printing, AJobThePrinterCannotStartIsAFailure) {
+    ASSERT_TRUE(startApp());
+    CSketchView* view = viewOf(threeShapes());
+    CPrintInfo info;
+    info.m_strOutputFile = file("no-such-folder/sketch.pdf");
+    EXPECT_FALSE(pelx::afx::PrintView(*view, info));
+    EXPECT_TRUE(info.m_bStartFailed);
+    EXPECT_TRUE(view->printedPages.empty());
+}
+
+TEST_F(Printing, ACancelledJobLeavesNoFile) {
+    ASSERT_TRUE(startApp());
+    CSketchView* view = viewOf(threeShapes());
+    view->cancelAtPage = 2;
+    CPrintInfo info;
+    info.m_strOutputFile = file("dropped.pdf");
+    EXPECT_FALSE(pelx::afx::PrintView(*view, info));
+    EXPECT_EQ(view->printedPages, (std::vector<UINT>{1, 2}));
+    EXPECT_FALSE(std::filesystem::exists(info.m_strOutputFile));
+}
+
 }  // namespace
 }  // namespace afxtest

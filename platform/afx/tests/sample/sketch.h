@@ -95,6 +95,7 @@ public:
     LRESULT OnAddRect(WPARAM x, LPARAM y);
 
     std::vector<UINT> printedPages;
+    UINT cancelAtPage = 0;  // the job is dropped while this page prints
     int updates = 0;
 
 private:

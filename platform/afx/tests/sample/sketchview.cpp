@@ -105,6 +105,10 @@ bool CSketchView::OnPreparePrinting(CPrintInfo* info) {
 
 void CSketchView::OnPrint(CDC* dc, CPrintInfo* info) {
     printedPages.push_back(info->m_nCurPage);
+    if (info->m_nCurPage == cancelAtPage) {
+        info->m_bCancelled = true;
+        info->m_bContinuePrinting = false;
+    }
     CSketchDoc* doc = GetDocument();
     // Screen pixels to printer dots, so a shape prints at its screen size.
     const int dpi = dc->GetDeviceCaps(LOGPIXELSX);

@@ -56,6 +56,18 @@ public:
     // none when the state cannot be read.
     std::optional<std::map<DWORD, LONG>> counters(std::string* error = nullptr) const;
 
+    // The device as the desktop's printer: the CUPS queue its record names
+    // (or that its driver gives), or, on the simulated device, empty with
+    // `pdf` the file a job prints into (output/print<N>.pdf in its folder).
+    struct PrintTarget {
+        std::string queue;
+        std::filesystem::path pdf;
+    };
+    bool printTarget(PrintTarget* target, std::string* error) const;
+    // A job printed on the simulated device's print path: counts its pages
+    // in the device's "pages printed".
+    bool countPrinted(int pages, std::string* error);
+
 private:
     DWORD deviceId_;
 };

@@ -7,6 +7,8 @@
 
 #include "pelx/afx/types.h"
 
+class QPrinter;
+
 class CPrintInfo {
 public:
     void SetMinPage(UINT n) { m_nMinPage = n; }
@@ -34,6 +36,9 @@ public:
     std::string m_strPrinterName;  // empty: the default printer
     std::string m_strOutputFile;   // print to this PDF file instead
     void* m_lpUserData = nullptr;
+    QPrinter* m_pPrinter = nullptr;  // the job's printer while it is prepared and printed
+    bool m_bStartFailed = false;     // the printer did not start the job
+    bool m_bCancelled = false;       // set by the view: the job is dropped, not finished
 
 private:
     UINT m_nMinPage = 1;

@@ -16,14 +16,17 @@ class QPrinter;
 
 namespace pelx::afx {
 
-// Runs the whole job; false when cancelled or when the printer is unknown.
+// Runs the whole job; false when cancelled, when the printer is unknown or
+// when it does not start the job.
 bool PrintView(CView& view, CPrintInfo& info);
 // The print preview window over the same loop.
 bool PrintPreview(CView& view);
 // The print dialog step (CView::DoPreparePrinting): no dialog when printing
 // directly or to a file.
 bool PreparePrinting(CView& view, CPrintInfo& info);
-// Prints the pages onto a printer already set up (used by both).
-void RunPrintLoop(CView& view, CPrintInfo& info, QPrinter& printer);
+// Prints the pages onto a printer already set up (used by both). false when
+// the printer does not start the job (m_bStartFailed) or the view cancelled
+// it (m_bCancelled: nothing of it is sent).
+bool RunPrintLoop(CView& view, CPrintInfo& info, QPrinter& printer);
 
 }  // namespace pelx::afx
