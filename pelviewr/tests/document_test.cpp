@@ -272,6 +272,21 @@ TEST_F(DocumentTest, SavedFilesAreReadByOtherReaders) {
     EXPECT_NE(pdfInfo.find("Page 3 size: 144 x 180 pts"), std::string::npos) << pdfInfo;
     const std::string images = run("pdfimages", {"-list", pdf.string()});
     EXPECT_NE(images.find("ccitt"), std::string::npos) << images;
+    // Rendered at the pages' own 200 dpi: the source's pixels come back.
+    const fs::path shown = dir_ / "shown";
+    run("pdftoppm", {"-r", "200", "-png", pdf.string(), shown.string()});
+    const QImage fax(QString::fromStdString(shown.string() + "-1.png"));
+    const QImage colour(QString::fromStdString(shown.string() + "-3.png"));
+    ASSERT_EQ(fax.size(), QSize(800, 1000));
+    ASSERT_EQ(colour.size(), QSize(400, 500));
+    const ImageRecord faxSource = page(800, 1000, 1);
+    int differ = 0, samples = 0;
+    for (int y = 0; y < 1000; y += 7)
+        for (int x = 0; x < 800; x += 5, ++samples)
+            differ += (qGray(fax.pixel(x, y)) < 128) != (pixelRgb(faxSource, x, y) == 0);
+    EXPECT_LE(differ, samples / 1000);  // a renderer's smoothing at the band's edges
+    EXPECT_NEAR(QColor(colour.pixel(200, 250)).red(), 200, 12);
+    EXPECT_NEAR(QColor(colour.pixel(300, 100)).red(), 255, 4);
     EXPECT_EQ(doc->GetPathName(), dcx.string());  // an export: the document stays
     // Single-page formats, the page shown (the user agrees for the others).
     doc->GoToPage(3, 0);
