@@ -40,7 +40,6 @@ ImageRecord page(int w, int h, int bpp, int dpi = 200) {
     ImageRecord r;
     allocateImage(r, w, h, bpp == 8 ? 0 : bpp);
     fillImage(r, 0xFFFFFF);
-    ImageRecord band;
     for (int y = 0; y < h; ++y)
         for (int x = std::max(0, y * w / h - 8); x < std::min(w, y * w / h + 8); ++x) {
             uint8_t* row = r.scanLine(y);
