@@ -40,7 +40,6 @@ ImageRecord page(int w, int h, int bpp, int dpi = 200) {
     ImageRecord r;
     allocateImage(r, w, h, bpp == 8 ? 0 : bpp);
     fillImage(r, 0xFFFFFF);
-    ImageRecord band;
     for (int y = 0; y < h; ++y)
         for (int x = std::max(0, y * w / h - 8); x < std::min(w, y * w / h + 8); ++x) {
             uint8_t* row = r.scanLine(y);
@@ -272,6 +271,21 @@ TEST_F(DocumentTest, SavedFilesAreReadByOtherReaders) {
     EXPECT_NE(pdfInfo.find("Page 3 size: 144 x 180 pts"), std::string::npos) << pdfInfo;
     const std::string images = run("pdfimages", {"-list", pdf.string()});
     EXPECT_NE(images.find("ccitt"), std::string::npos) << images;
+    // Rendered at the pages' own 200 dpi: the source's pixels come back.
+    const fs::path shown = dir_ / "shown";
+    run("pdftoppm", {"-r", "200", "-png", pdf.string(), shown.string()});
+    const QImage fax(QString::fromStdString(shown.string() + "-1.png"));
+    const QImage colour(QString::fromStdString(shown.string() + "-3.png"));
+    ASSERT_EQ(fax.size(), QSize(800, 1000));
+    ASSERT_EQ(colour.size(), QSize(400, 500));
+    const ImageRecord faxSource = page(800, 1000, 1);
+    int differ = 0, samples = 0;
+    for (int y = 0; y < 1000; y += 7)
+        for (int x = 0; x < 800; x += 5, ++samples)
+            differ += (qGray(fax.pixel(x, y)) < 128) != (pixelRgb(faxSource, x, y) == 0);
+    EXPECT_LE(differ, samples / 1000);  // a renderer's smoothing at the band's edges
+    EXPECT_NEAR(QColor(colour.pixel(200, 250)).red(), 200, 12);
+    EXPECT_NEAR(QColor(colour.pixel(300, 100)).red(), 255, 4);
     EXPECT_EQ(doc->GetPathName(), dcx.string());  // an export: the document stays
     // Single-page formats, the page shown (the user agrees for the others).
     doc->GoToPage(3, 0);
@@ -312,6 +326,35 @@ TEST_F(DocumentTest, AFaxPageGoesIntoThePdfAsItIsCoded) {
     EXPECT_LT(fs::file_size(pdf), fs::file_size(fax) + 2048);
     const std::string images = squeezed(run("pdfimages", {"-list", pdf.string()}));
     EXPECT_NE(images.find("1728 2200 gray 1 1 ccitt"), std::string::npos) << images;
+}
+
+TEST_F(DocumentTest, APdfOpensAsPagesAndSavesAsTiff) {
+    auto source = open(threePages());
+    ASSERT_TRUE(opened_);
+    const fs::path pdf = dir_ / "received.pdf";
+    ASSERT_EQ(source->SaveAsFormat(pdf.string(), extensionOffset(pdf.string()), kTypePdf), 1);
+    auto doc = open(pdf);
+    ASSERT_TRUE(opened_);
+    EXPECT_EQ(doc->GetPageCount(), 3);
+    EXPECT_EQ(doc->m_nType, kTypePdf);
+    EXPECT_EQ(doc->CurrentImage()->width, 800);  // at the resolution of its image
+    EXPECT_EQ(doc->CurrentImage()->bitsPerPixel, 1);
+    EXPECT_EQ(doc->LoadedPageImage(2), nullptr);
+    EXPECT_EQ(doc->GoToPage(3, 0), 3);
+    EXPECT_EQ(doc->CurrentImage()->width, 400);
+    const fs::path tif = dir_ / "received.tif";
+    ASSERT_EQ(doc->SaveAsFormat(tif.string(), extensionOffset(tif.string()), kTypeTiff), 1);
+    int32_t pages = 0;
+    EXPECT_EQ(pageCount(tif, pages), kSuccess);
+    EXPECT_EQ(pages, 3);
+    const std::string info = run("tiffinfo", {tif.string()});
+    EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
+    // Saved as its own PDF again: a real save, not an export.
+    auto again = open(pdf);
+    again->SetModifiedFlag(true);
+    ASSERT_TRUE(again->DoSave(pdf.c_str()));
+    EXPECT_FALSE(again->IsModified());
+    EXPECT_NE(squeezed(run("pdfinfo", {pdf.string()})).find("Pages: 3"), std::string::npos);
 }
 
 TEST_F(DocumentTest, SeveralPagesInAOnePageFormatAskFirst) {
