@@ -22,6 +22,7 @@
 #include "adjustpanels.h"
 #include "effectcommands.h"
 #include "mainframe.h"
+#include "pelvwr/draw/geometry.h"
 #include "pelx/afx/doctemplate.h"
 #include "pelx/afx/prompts.h"
 #include "pelx/config/firstrun.h"
@@ -41,6 +42,7 @@
 namespace fs = std::filesystem;
 using namespace pelx::imaging;
 using namespace pelx::viewer::effects;
+using pelvwr::draw::MulDiv;
 
 namespace {
 
@@ -584,7 +586,7 @@ TEST(ResizeValues, KeepAspectUnitsAndLimits) {
     EXPECT_EQ(r.width, 1);
 }
 
-TEST(PanelArithmetic, LeadingIntegerWrapAndMulDiv) {
+TEST(PanelArithmetic, LeadingIntegerAndWrap) {
     const struct {
         const char* text;
         int value;
@@ -594,8 +596,6 @@ TEST(PanelArithmetic, LeadingIntegerWrapAndMulDiv) {
     EXPECT_EQ(WrapAngle(270), -90);
     EXPECT_EQ(WrapAngle(-270), 90);
     EXPECT_EQ(WrapAngle(180), 180);
-    EXPECT_EQ(MulDiv(5, 3, 2), 8);
-    EXPECT_EQ(MulDiv(-5, 3, 2), -8);
 }
 
 }  // namespace
