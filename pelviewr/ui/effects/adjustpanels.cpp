@@ -189,9 +189,19 @@ CAdjustPanel* CAdjustPanel::Current(const CViewrView& view) {
 CAdjustPanel::CAdjustPanel(CViewrView& view, UINT templateId, UINT helpContext)
     : CVantleDialog(templateId, nullptr, helpContext), view_(view) {
     openPanels()[&view] = this;
-    // The object goes with its window.
-    QObject::connect(GetWidget(), &QObject::destroyed, qApp,
-                     [this] { QTimer::singleShot(0, qApp, [this] { delete this; }); });
+    // The object goes with its window; a window taken away without OK or
+    // Cancel (its frame closed) still frees the frame's panel state.
+    QObject::connect(GetWidget(), &QObject::destroyed, qApp, [this] {
+        if (!closing_) {
+            closing_ = true;
+            if (CMainFrame* frame = mainFrame())
+                frame->SendMessage(WM_VIEWER_PANEL_NOTICE, 0, 0);
+            auto& panels = openPanels();
+            if (auto it = panels.find(&view_); it != panels.end() && it->second == this)
+                panels.erase(it);
+        }
+        QTimer::singleShot(0, qApp, [this] { delete this; });
+    });
 }
 
 QWidget* CAdjustPanel::Bitmap(UINT bitmapId, int ctrlId) {

@@ -500,6 +500,10 @@ TEST_F(EffectsTest, CancelLeavesThePage) {
     EXPECT_FALSE(view->PanelOpen());
     EXPECT_FALSE(view->CanUndo());
     EXPECT_TRUE(samePixels(*view->PageImage(), original));
+    // A panel still open when the viewer ends goes with its window.
+    view->OnCmdMsg(36340, nullptr);
+    settle();
+    EXPECT_NE(CAdjustPanel::Current(*view), nullptr);
 }
 
 TEST_F(EffectsTest, ResizePanelResizesThePage) {
