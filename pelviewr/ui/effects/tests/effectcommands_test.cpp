@@ -110,6 +110,7 @@ protected:
         if (app_)
             app_->ExitInstance();
         app_.reset();
+        QApplication::processEvents();  // a panel left open goes after its window
         pelx::win::resetSession();
         IsolatedTest::TearDown();
     }
