@@ -19,6 +19,7 @@
 
 #include "mainframe.h"
 #include "pelmfc03/bitmappalette.h"
+#include "pelvwr/draw/geometry.h"
 #include "pelx/afx/app.h"
 #include "pelx/imaging/convert.h"
 #include "pelx/imaging/effects.h"
@@ -27,6 +28,7 @@
 #include "pelx/imaging/transform.h"
 #include "pelx/resimage.h"
 #include "pelx/viewer/rotationengine.h"
+#include "valuedialogs.h"
 #include "viewrapp.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
@@ -37,19 +39,15 @@ using namespace pelx::imaging;
 namespace pelx::viewer::effects {
 namespace {
 
+using pelvwr::draw::MulDiv;
+
 std::map<const CViewrView*, CAdjustPanel*>& openPanels() {
     static std::map<const CViewrView*, CAdjustPanel*> panels;
     return panels;
 }
 
-std::string text(UINT id, const char* fallback) {
-    CWinApp* app = AfxGetApp();
-    std::string s = app ? app->LoadString(id) : std::string();
-    return s.empty() ? std::string(fallback) : s;
-}
-
 QString qtext(UINT id, const char* fallback) {
-    return QString::fromStdString(text(id, fallback));
+    return QString::fromStdString(EffectText(id, fallback));
 }
 
 void report(int result, int context) {
@@ -95,14 +93,6 @@ int WrapAngle(int a) {
     else if (a < -180)
         a += 360;
     return a;
-}
-
-int MulDiv(int a, int b, int c) {
-    if (c == 0)
-        return -1;
-    // Rounded half away from zero.
-    const double q = double(a) * double(b) / double(c);
-    return int(q < 0 ? -std::floor(-q + 0.5) : std::floor(q + 0.5));
 }
 
 // --- CPreviewCtrl --------------------------------------------------------------
@@ -199,9 +189,19 @@ CAdjustPanel* CAdjustPanel::Current(const CViewrView& view) {
 CAdjustPanel::CAdjustPanel(CViewrView& view, UINT templateId, UINT helpContext)
     : CVantleDialog(templateId, nullptr, helpContext), view_(view) {
     openPanels()[&view] = this;
-    // The object goes with its window.
-    QObject::connect(GetWidget(), &QObject::destroyed, qApp,
-                     [this] { QTimer::singleShot(0, qApp, [this] { delete this; }); });
+    // The object goes with its window; a window taken away without OK or
+    // Cancel (its frame closed) still frees the frame's panel state.
+    QObject::connect(GetWidget(), &QObject::destroyed, qApp, [this] {
+        if (!closing_) {
+            closing_ = true;
+            if (CMainFrame* frame = mainFrame())
+                frame->SendMessage(WM_VIEWER_PANEL_NOTICE, 0, 0);
+            auto& panels = openPanels();
+            if (auto it = panels.find(&view_); it != panels.end() && it->second == this)
+                panels.erase(it);
+        }
+        QTimer::singleShot(0, qApp, [this] { delete this; });
+    });
 }
 
 QWidget* CAdjustPanel::Bitmap(UINT bitmapId, int ctrlId) {

@@ -51,8 +51,6 @@ constexpr UINT ID_PANEL_RESET = 3414;
 int LeadingInteger(const std::string& text);
 // a + 360 or a - 360 so that the angle lies within -180..180.
 int WrapAngle(int angle);
-// Integer a * b / c rounded to the nearest, as the system's MulDiv does.
-int MulDiv(int a, int b, int c);
 
 // The preview: paints the image it is given over its whole client area.
 // Fit() keeps the rectangle it was first placed in and centres itself there

@@ -24,10 +24,8 @@
 namespace pelx::viewer::effects {
 namespace {
 
-// A text of the resource module, or the built-in English one.
-std::string text(const CVantleDialog& d, UINT id, const char* fallback) {
-    std::string s = d.LoadString(id);
-    return s.empty() ? std::string(fallback) : s;
+std::string text(const CVantleDialog&, UINT id, const char* fallback) {
+    return EffectText(id, fallback);
 }
 
 std::string format(const std::string& pattern, auto... args) {
@@ -116,6 +114,12 @@ void linkInt(QLineEdit* edit, QSlider* s) {
 }
 
 }  // namespace
+
+std::string EffectText(UINT id, const char* fallback) {
+    CWinApp* app = AfxGetApp();
+    std::string s = app ? app->LoadString(id) : std::string();
+    return s.empty() ? std::string(fallback) : s;
+}
 
 std::vector<std::string> SplitItems(const std::string& items) {
     std::vector<std::string> out;

@@ -56,6 +56,10 @@ constexpr UINT IDS_DITHER_TEXTS = 7624;   // group, none, diffusion, ordered
 constexpr UINT IDS_DEPTH_GROUP = 7625;
 constexpr UINT IDS_IMAGE_CHOICE = 7626;  // title, list label, check box
 
+// A text of the application's resource module, or the built-in English one
+// when the module lacks it.
+std::string EffectText(UINT id, const char* fallback);
+
 // A decimal value in hundredths, truncated (a value such as 0.29, which a
 // float holds as 0.28999..., still gives 29).
 int TruncHundredths(double value);

@@ -22,6 +22,7 @@
 #include "adjustpanels.h"
 #include "effectcommands.h"
 #include "mainframe.h"
+#include "pelvwr/draw/geometry.h"
 #include "pelx/afx/doctemplate.h"
 #include "pelx/afx/prompts.h"
 #include "pelx/config/firstrun.h"
@@ -41,6 +42,7 @@
 namespace fs = std::filesystem;
 using namespace pelx::imaging;
 using namespace pelx::viewer::effects;
+using pelvwr::draw::MulDiv;
 
 namespace {
 
@@ -108,6 +110,7 @@ protected:
         if (app_)
             app_->ExitInstance();
         app_.reset();
+        QApplication::processEvents();  // a panel left open goes after its window
         pelx::win::resetSession();
         IsolatedTest::TearDown();
     }
@@ -498,6 +501,10 @@ TEST_F(EffectsTest, CancelLeavesThePage) {
     EXPECT_FALSE(view->PanelOpen());
     EXPECT_FALSE(view->CanUndo());
     EXPECT_TRUE(samePixels(*view->PageImage(), original));
+    // A panel still open when the viewer ends goes with its window.
+    view->OnCmdMsg(36340, nullptr);
+    settle();
+    EXPECT_NE(CAdjustPanel::Current(*view), nullptr);
 }
 
 TEST_F(EffectsTest, ResizePanelResizesThePage) {
@@ -584,7 +591,7 @@ TEST(ResizeValues, KeepAspectUnitsAndLimits) {
     EXPECT_EQ(r.width, 1);
 }
 
-TEST(PanelArithmetic, LeadingIntegerWrapAndMulDiv) {
+TEST(PanelArithmetic, LeadingIntegerAndWrap) {
     const struct {
         const char* text;
         int value;
@@ -594,8 +601,6 @@ TEST(PanelArithmetic, LeadingIntegerWrapAndMulDiv) {
     EXPECT_EQ(WrapAngle(270), -90);
     EXPECT_EQ(WrapAngle(-270), 90);
     EXPECT_EQ(WrapAngle(180), 180);
-    EXPECT_EQ(MulDiv(5, 3, 2), 8);
-    EXPECT_EQ(MulDiv(-5, 3, 2), -8);
 }
 
 }  // namespace
