@@ -14,6 +14,7 @@
 #include "mainframe.h"
 #include "pelmfc03.h"
 #include "pelsci03.h"
+#include "pelvwr/drawui/drawediting.h"
 #include "pelx/afx/commondialogs.h"
 #include "pelx/afx/doctemplate.h"
 #include "pelx/afx/ids.h"
@@ -103,6 +104,7 @@ bool CViewrApp::InitInstance() {
     if (module_)
         SetResourceHandle(module_);
     InitPelMfcDll(GetResourceHandle());
+    InstallDrawDialogs();
     LoadGlobalStrings(self);
     // 5-6: the fax result path and the application name.
     m_strFaxResultPath = m_cmdInfo.m_strFaxResultPath;
