@@ -70,8 +70,8 @@ QPlainTextEdit* MakeTextEdit(QWidget* parent, int wide, int high) {
     return edit;
 }
 
-constexpr std::array<const char*, 16> kFontSizes = {
-    "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"};
+constexpr std::array<const char*, 16> kFontSizes = {"8",  "9",  "10", "11", "12", "14", "16", "18",
+                                                    "20", "22", "24", "26", "28", "36", "48", "72"};
 
 struct HighlightChoice {
     int id;
@@ -184,8 +184,8 @@ void CPictureFileDialog::OnBrowse() {
     std::string filter = DrawUiText(ids::DrawTxtPictureFilter);
     if (!filter.ends_with("||"))
         filter += '|';  // the end marker
-    CFileDialog files(true, "bmp", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                      filter.c_str(), GetWidget());
+    CFileDialog files(true, "bmp", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(),
+                      GetWidget());
     files.m_strTitle = DrawUiText(ids::DrawTxtBrowseTitle);
     if (files.DoModal() == 1 && !files.GetPathName().empty())
         SetDlgItemText(IDC_DRAW_PATH, files.GetPathName());
@@ -251,8 +251,9 @@ void CTextEntryDialog::OnOK() {
 // ---- CFontChoiceDialog
 
 const CMessageMap* CFontChoiceDialog::ThisMap() {
-    static const CMessageMap map = MessageMapOf<CFontChoiceDialog>(CDialog::ThisMap())
-                                       .Command(IDC_DRAW_MORE_FONTS, &CFontChoiceDialog::OnMoreFonts);
+    static const CMessageMap map =
+        MessageMapOf<CFontChoiceDialog>(CDialog::ThisMap())
+            .Command(IDC_DRAW_MORE_FONTS, &CFontChoiceDialog::OnMoreFonts);
     return &map;
 }
 
@@ -303,8 +304,8 @@ QWidget* CFontChoiceDialog::MakeFontControls(QWidget* parent) {
     sample->setPalette(pal);
     sampleRow->addWidget(sample);
     grid->addWidget(sampleBox, 0, 2, 2, 1);
-    grid->addWidget(Add(new QPushButton(Text(ids::DrawTxtMoreFonts), area), IDC_DRAW_MORE_FONTS),
-                    3, 0, Qt::AlignLeft);
+    grid->addWidget(Add(new QPushButton(Text(ids::DrawTxtMoreFonts), area), IDC_DRAW_MORE_FONTS), 3,
+                    0, Qt::AlignLeft);
     grid->setColumnStretch(0, 1);
     return area;
 }
@@ -477,8 +478,9 @@ void AskPenColour(CDialog& d, COLORREF& colour) {
 // ---- CFillBorderDialog
 
 const CMessageMap* CFillBorderDialog::ThisMap() {
-    static const CMessageMap map = MessageMapOf<CFillBorderDialog>(CDialog::ThisMap())
-                                       .Command(IDC_DRAW_PEN_COLOUR, &CFillBorderDialog::OnPenColour);
+    static const CMessageMap map =
+        MessageMapOf<CFillBorderDialog>(CDialog::ThisMap())
+            .Command(IDC_DRAW_PEN_COLOUR, &CFillBorderDialog::OnPenColour);
     return &map;
 }
 
@@ -558,8 +560,9 @@ void CHighlightColorDialog::OnOK() {
 // ---- CLineWidthDialog
 
 const CMessageMap* CLineWidthDialog::ThisMap() {
-    static const CMessageMap map = MessageMapOf<CLineWidthDialog>(CDialog::ThisMap())
-                                       .Command(IDC_DRAW_PEN_COLOUR, &CLineWidthDialog::OnPenColour);
+    static const CMessageMap map =
+        MessageMapOf<CLineWidthDialog>(CDialog::ThisMap())
+            .Command(IDC_DRAW_PEN_COLOUR, &CLineWidthDialog::OnPenColour);
     return &map;
 }
 

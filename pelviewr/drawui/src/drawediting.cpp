@@ -41,8 +41,8 @@ bool EditText(CDrawText& text, QWidget* parent) {
     dlg.m_strText = text.m_text;
     if (dlg.DoModal() != 1)
         return false;
-    text.ApplyProperties(dlg.m_strFace, dlg.m_strSize, dlg.m_bBold, dlg.m_bUnderline,
-                         dlg.m_bItalic, dlg.m_nBorder, dlg.m_strText, dlg.m_nLines);
+    text.ApplyProperties(dlg.m_strFace, dlg.m_strSize, dlg.m_bBold, dlg.m_bUnderline, dlg.m_bItalic,
+                         dlg.m_nBorder, dlg.m_strText, dlg.m_nLines);
     return true;
 }
 
