@@ -300,7 +300,7 @@ bool CViewrView::BeginOperation(bool snapshot) {
     if (!img)
         return false;
     CViewrDoc* doc = GetDocument();
-    m_nBackupPage = doc ? doc->m_nCurrentPage : 1;
+    m_nBackupPage = doc ? doc->GetCurrentPage() : 1;
     hasBackup_ = copyImage(backup_, *img) == kSuccess;
     if (!hasBackup_)
         freeImage(backup_);
@@ -328,7 +328,7 @@ bool CViewrView::CanUndo() const {
     CViewrDoc* doc = GetDocument();
     if (!doc || PanelOpen())
         return false;
-    return (m_pFloating != nullptr) || (hasBackup_ && m_nBackupPage == doc->m_nCurrentPage);
+    return (m_pFloating != nullptr) || (hasBackup_ && m_nBackupPage == doc->GetCurrentPage());
 }
 
 void CViewrView::OnEditUndo() {

@@ -150,7 +150,7 @@ void CViewrView::OnDeleteObjects() {
             removed_.push_back(obj);
         }
     }
-    m_nRemovedPage = GetDocument() ? GetDocument()->m_nCurrentPage : 0;
+    m_nRemovedPage = GetDocument() ? GetDocument()->GetCurrentPage() : 0;
     m_selection.clear();
     if (CViewrDoc* doc = GetDocument())
         doc->SetModifiedFlag(true);
@@ -296,12 +296,12 @@ void CViewrView::MergeFloatingPicture() {
 
 void CViewrView::OnUpdatePagePrev(CCmdUI* ui) {
     CViewrDoc* doc = GetDocument();
-    ui->Enable(doc && doc->m_nCurrentPage >= 2 && !PanelOpen());
+    ui->Enable(doc && doc->GetCurrentPage() >= 2 && !PanelOpen());
 }
 
 void CViewrView::OnUpdatePageNext(CCmdUI* ui) {
     CViewrDoc* doc = GetDocument();
-    ui->Enable(doc && doc->m_nCurrentPage < doc->m_nPageCount && !PanelOpen());
+    ui->Enable(doc && doc->GetCurrentPage() < doc->m_nPageCount && !PanelOpen());
 }
 
 void CViewrView::OnPagePrev() {
@@ -323,9 +323,9 @@ void CViewrView::goToPage(int delta) {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (frame)
         frame->BeginProgress();
-    const int target = doc->m_nCurrentPage + delta;
-    if (target >= 1 && target <= doc->m_nPageCount)
-        doc->m_nCurrentPage = target;
+    const int target = doc->GetCurrentPage() + delta;
+    if (target >= 1 && target <= doc->GetPageCount())
+        doc->SelectPage(target);
     if (frame)
         frame->EndProgress();
     refitIfSizeChanged(oldW, oldH);

@@ -138,11 +138,13 @@ bool CViewrView::OnCmdMsg(UINT id, CCmdUI* ui) {
 
 ImageRecord* CViewrView::PageImage() const {
     CViewrDoc* doc = GetDocument();
-    return doc && doc->m_page.allocated() ? &doc->m_page : nullptr;
+    ImageRecord* image = doc ? doc->CurrentImage() : nullptr;
+    return image && image->allocated() ? image : nullptr;
 }
 
 CDrawObjList* CViewrView::PageObjects() const {
-    return nullptr;
+    CViewrDoc* doc = GetDocument();
+    return doc ? doc->CurrentObjects() : nullptr;
 }
 
 // --- zoom ----------------------------------------------------------------------

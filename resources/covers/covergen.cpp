@@ -17,8 +17,8 @@
 #include "pelvwr/draw/drawhost.h"
 #include "pelvwr/draw/drawobjlist.h"
 #include "pelvwr/draw/drawtext.h"
-#include "pelx/imaging/paint.h"
 #include "pelx/imaging/fileio.h"
+#include "pelx/imaging/paint.h"
 
 namespace fs = std::filesystem;
 namespace img = pelx::imaging;
@@ -26,7 +26,7 @@ namespace img = pelx::imaging;
 namespace {
 
 constexpr int kDpi = 200;
-constexpr int kWidth = 1728;  // the fax line's width at 200 dpi
+constexpr int kWidth = 1728;   // the fax line's width at 200 dpi
 constexpr int kHeight = 2200;  // 11 inches
 constexpr int kLeft = 150, kRight = kWidth - 150;
 constexpr const char* kFace = "DejaVu Sans";
