@@ -296,15 +296,22 @@ bool CViewrView::BeginOperation(bool snapshot) {
     if (!snapshot)
         return true;
     const ImageRecord* img = PageImage();
-    hasBackup_ = false;
-    if (!img)
-        return false;
     CViewrDoc* doc = GetDocument();
-    m_nBackupPage = doc ? doc->GetCurrentPage() : 1;
-    hasBackup_ = copyImage(backup_, *img) == kSuccess;
-    if (!hasBackup_)
-        freeImage(backup_);
-    return hasBackup_;
+    if (!img || !doc)
+        return false;
+    // With no object selected, objects kept from an earlier delete go.
+    if (m_selection.empty())
+        dropRemovedObjects();
+    if (!doc->m_pBackupImage)
+        doc->m_pBackupImage = new ImageRecord;
+    m_nBackupPage = doc->GetCurrentPage();
+    if (copyImage(*doc->m_pBackupImage, *img) != kSuccess) {
+        freeImage(*doc->m_pBackupImage);
+        delete doc->m_pBackupImage;
+        doc->m_pBackupImage = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void CViewrView::EndOperation(int result, int context) {
@@ -328,7 +335,9 @@ bool CViewrView::CanUndo() const {
     CViewrDoc* doc = GetDocument();
     if (!doc || PanelOpen())
         return false;
-    return (m_pFloating != nullptr) || (hasBackup_ && m_nBackupPage == doc->GetCurrentPage());
+    if (m_nBackupPage != doc->GetCurrentPage() && m_nRemovedPage != doc->GetCurrentPage())
+        return m_pFloating != nullptr;
+    return m_pFloating != nullptr || doc->m_pBackupImage != nullptr || !removed_.empty();
 }
 
 void CViewrView::OnEditUndo() {
@@ -343,14 +352,26 @@ void CViewrView::OnEditUndo() {
         m_pFloating = nullptr;
         m_selection.clear();
         s_nToolState = 0;
-    } else if (ImageRecord* img = PageImage(); img && hasBackup_) {
-        // The page and its backup change places: nothing is copied, so
-        // nothing can fail half-way.
-        std::swap(*img, backup_);
-        freeImage(backup_);
-        hasBackup_ = false;
-        ClearRegion(false);
-        displayCacheOf_ = nullptr;
+    } else {
+        CViewrDoc* doc = GetDocument();
+        ImageRecord* img = PageImage();
+        if (doc && img && doc->m_pBackupImage && m_nBackupPage == doc->GetCurrentPage()) {
+            // The page and its backup change places: nothing is copied, so
+            // nothing can fail half-way and leave the page without pixels.
+            std::swap(*img, *doc->m_pBackupImage);
+            freeImage(*doc->m_pBackupImage);
+            delete doc->m_pBackupImage;
+            doc->m_pBackupImage = nullptr;
+            ClearRegion(false);
+            displayCacheOf_ = nullptr;
+            doc->PageImageChanged();
+        }
+        // Objects kept from a delete go back on the page.
+        if (doc && !removed_.empty() && m_nRemovedPage == doc->GetCurrentPage()) {
+            for (CDrawObj* obj : removed_)
+                doc->AddObject(obj);
+            removed_.clear();
+        }
     }
     QGuiApplication::restoreOverrideCursor();
     OnUpdate(nullptr, HINT_PAGE_REPLACED, nullptr);

@@ -48,6 +48,8 @@ void CViewrView::Select(CDrawObj* obj, bool add) {
     }
     if (!obj || IsSelected(obj))
         return;
+    if (m_selection.empty())
+        dropRemovedObjects();
     m_selection.push_back(obj);
     InvalObj(obj);
 }
@@ -140,6 +142,7 @@ void CViewrView::OnDeleteObjects() {
     if (!objects || m_selection.empty())
         return;
     OnUpdate(nullptr, HINT_OBJECT_LIST, nullptr);
+    dropRemovedObjects();
     for (CDrawObj* obj : std::vector<CDrawObj*>(m_selection)) {
         if (!objects->Remove(obj))
             continue;
@@ -301,7 +304,7 @@ void CViewrView::OnUpdatePagePrev(CCmdUI* ui) {
 
 void CViewrView::OnUpdatePageNext(CCmdUI* ui) {
     CViewrDoc* doc = GetDocument();
-    ui->Enable(doc && doc->GetCurrentPage() < doc->m_nPageCount && !PanelOpen());
+    ui->Enable(doc && doc->GetCurrentPage() < doc->GetPageCount() && !PanelOpen());
 }
 
 void CViewrView::OnPagePrev() {
@@ -323,9 +326,7 @@ void CViewrView::goToPage(int delta) {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (frame)
         frame->BeginProgress();
-    const int target = doc->GetCurrentPage() + delta;
-    if (target >= 1 && target <= doc->GetPageCount())
-        doc->SelectPage(target);
+    doc->GoToPage(delta, 1);
     if (frame)
         frame->EndProgress();
     refitIfSizeChanged(oldW, oldH);
@@ -391,4 +392,34 @@ void CViewrView::OnRButtonDown(UINT, CPoint point) {
     addItems(&popup, items, this);
     popup.popup(GetPaintWidget()->mapToGlobal(QPoint(point.x, point.y)));
     popup.exec();
+}
+
+// --- what the document asks of its page views ---------------------------------
+
+void CViewrView::DeselectObject(CDrawObj* obj) {
+    auto it = std::find(m_selection.begin(), m_selection.end(), obj);
+    if (it != m_selection.end())
+        m_selection.erase(it);
+    if (obj == m_pFloating)
+        m_pFloating = nullptr;
+}
+
+bool CViewrView::ShowsHandlesOf(const CDrawObj* obj, CDC* dc) const {
+    return m_bActive && dc && !dc->IsPrinting() && IsSelected(obj);
+}
+
+void CViewrView::ZoomToPageWidth() {
+    if (const ImageRecord* img = PageImage())
+        ApplyZoom(fitWidthZoom(img->width, viewClientSize().cx));
+}
+
+void CViewrView::RefreshThumbnails() {
+    if (m_pDocument)
+        m_pDocument->UpdateAllViews(this, HINT_REPAINT);
+}
+
+void CViewrView::dropRemovedObjects() {
+    for (CDrawObj* obj : removed_)
+        obj->Destroy();
+    removed_.clear();
 }

@@ -138,8 +138,8 @@ bool CViewrView::OnCmdMsg(UINT id, CCmdUI* ui) {
 
 ImageRecord* CViewrView::PageImage() const {
     CViewrDoc* doc = GetDocument();
-    ImageRecord* image = doc ? doc->CurrentImage() : nullptr;
-    return image && image->allocated() ? image : nullptr;
+    ImageRecord* img = doc ? doc->CurrentImage() : nullptr;
+    return img && img->allocated() && img->width > 0 && img->height > 0 ? img : nullptr;
 }
 
 CDrawObjList* CViewrView::PageObjects() const {
@@ -189,8 +189,7 @@ void CViewrView::ApplyZoom(int percent) {
         percent = limitZoomToCoordinates(img->width, img->height, percent);
     m_nZoom = percent;
     if (CViewrDoc* doc = GetDocument(); doc && old != m_nZoom)
-        if (CDrawObjList* objects = PageObjects())
-            objects->Rescale(100.0f / float(m_nZoom), 100.0f / float(old));
+        doc->RescaleObjects(100.0f / float(m_nZoom), 100.0f / float(old));
     stopAnts();
     recalcPageRect();
     afterZoom();
@@ -245,6 +244,12 @@ CPoint pageOrigin(const CRect& page, const CSize& client) {
                   std::max(0, (client.cy - page.Height()) / 2));
 }
 }  // namespace
+
+CPoint CViewrView::ScrollPosition() const {
+    const CPoint o = pageOrigin(m_rectPage, viewClientSize());
+    const CPoint s = GetWidget() ? GetScrollPosition() : CPoint();
+    return CPoint(s.x - o.x, s.y - o.y);
+}
 
 CPoint CViewrView::ImageToClient(CPoint p) const {
     const CPoint o = pageOrigin(m_rectPage, viewClientSize());
@@ -522,11 +527,9 @@ void CViewrView::OnDraw(CDC* dc) {
         transitionPaint(*p, m_nEffect);
     } else {
         drawPage(*p, clip);
-        if (CDrawObjList* objects = PageObjects()) {
+        if (CViewrDoc* d = GetDocument()) {
             CDC objectsDc(p, dc->GetKind());
-            objects->Draw(&objectsDc, this, false);
-            for (CDrawObj* obj : m_selection)
-                obj->DrawHandles(&objectsDc, m_bActive ? DRAW_ACTIVE : DRAW_SELECTED);
+            d->DrawObjects(&objectsDc, this);
         }
     }
     pelx::imaging::setDisplayOptions(saved);

@@ -18,13 +18,14 @@
 #include "pelx/imaging/imagerecord.h"
 #include "pelx/viewer/regionoperation.h"
 
-class CViewrDoc;
+#include "viewrdoc.h"
+
 class CDrawObj;
 class CDrawObjList;
 class QWidget;
 struct PEEKROWREC;
 
-class CViewrView : public CScrollView, public IDrawView {
+class CViewrView : public CScrollView, public IDrawView, public IDocumentView {
     PELX_DECLARE_MESSAGE_MAP()
 public:
     CViewrView();
@@ -92,9 +93,10 @@ public:
     void SelectWithinRect(const CRect& clientRect, bool add);
     void Deselect(CDrawObj* obj);
     bool IsSelected(const CDrawObj* obj) const;
-    void ClearSelection();
+    void ClearSelection() override;
     void InvalObj(CDrawObj* obj) override;
-    CPoint ScrollPosition() const override { return GetScrollPosition(); }
+    // View units to client: the scroll position less where the page sits.
+    CPoint ScrollPosition() const override;
     int ConvertToPageFormat(pelx::imaging::ImageRecord& picture) override;
     bool MergeFloatingPicture(CDrawObj* obj, const CRect& where) override;
     int ScreenLogPixelsY() const override;
@@ -106,7 +108,13 @@ public:
     bool PanelOpen() const;
 
     // The floating (pasted) picture, merged on save and before page changes.
-    void MergeFloatingPicture();
+    void MergeFloatingPicture() override;
+    // What the document asks of its page views.
+    void ClearRegionNoPaint() override { ClearRegion(false); }
+    void DeselectObject(CDrawObj* obj) override;
+    bool ShowsHandlesOf(const CDrawObj* obj, CDC* dc) const override;
+    void ZoomToPageWidth() override;
+    void RefreshThumbnails() override;
     bool HasFloatingPicture() const { return m_pFloating != nullptr; }
 
     // The page shown and its objects (null without a page).
@@ -249,6 +257,5 @@ private:
     QWidget* panel_ = nullptr;
     QImage displayCache_;
     const void* displayCacheOf_ = nullptr;
-    pelx::imaging::ImageRecord backup_;  // undo copy of the page
-    bool hasBackup_ = false;
+    void dropRemovedObjects();
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 
 #include "pelx/viewer/doctypes.h"
@@ -21,21 +22,17 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// Entries of a filter string "Desc|pattern|Desc|pattern|...||".
-int filterEntries(const std::string& filter) {
-    int bars = 0;
-    for (size_t i = 0; i < filter.size(); ++i)
-        if (filter[i] == '|' && !(i + 1 < filter.size() && filter[i + 1] == '|') &&
-            !(i > 0 && filter[i - 1] == '|'))
-            ++bars;
-    return bars / 2;
-}
-
 // The filter string without its closing "||" (or "|").
 std::string body(std::string filter) {
     while (!filter.empty() && filter.back() == '|')
         filter.pop_back();
     return filter;
+}
+
+// Entries of a filter string "Desc|pattern|Desc|pattern|...||".
+int filterEntries(const std::string& filter) {
+    const std::string b = body(filter);
+    return b.empty() ? 0 : int((std::count(b.begin(), b.end(), '|') + 1) / 2);
 }
 
 constexpr const char* kPdfFilter = "PDF (*.pdf)|*.pdf";
@@ -76,7 +73,7 @@ bool needsNewBaseImage(std::string_view imagePath, std::string_view openedPath,
 int32_t coverPageHeight(int32_t width, int32_t height) {
     if (width <= 0)
         return std::max(1, height);
-    return int32_t(std::max<int64_t>(1, int64_t(height) * kCoverPageWidth / width));
+    return int32_t(std::clamp<int64_t>(int64_t(height) * kCoverPageWidth / width, 1, INT32_MAX));
 }
 
 PageSize resampledSize(int32_t width, int32_t height, int32_t xRes, int32_t yRes, int32_t dpi) {
@@ -84,9 +81,9 @@ PageSize resampledSize(int32_t width, int32_t height, int32_t xRes, int32_t yRes
     if (dpi <= 0)
         return s;
     if (xRes > 0)
-        s.width = int32_t(std::max<int64_t>(1, int64_t(width) * dpi / xRes));
+        s.width = int32_t(std::clamp<int64_t>(int64_t(width) * dpi / xRes, 1, INT32_MAX));
     if (yRes > 0)
-        s.height = int32_t(std::max<int64_t>(1, int64_t(height) * dpi / yRes));
+        s.height = int32_t(std::clamp<int64_t>(int64_t(height) * dpi / yRes, 1, INT32_MAX));
     return s;
 }
 
@@ -125,13 +122,20 @@ int typeFromSaveAs(int index, int pageCount, std::string_view chosenPath, int pd
 }
 
 bool liesInFolder(std::string_view path, std::string_view folder) {
-    if (folder.empty())
+    if (folder.empty() || path.empty())
         return false;
     const fs::path p = fs::path(lower(path)).lexically_normal().parent_path();
-    fs::path f = fs::path(lower(folder)).lexically_normal();
-    if (f.has_filename() == false)
-        f = f.parent_path();
-    return p == f;
+    const fs::path f = fs::path(lower(folder)).lexically_normal();
+    // Whole components: "cover" holds "cover/x", never "coverx/x".
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi) {
+        if (fi->empty())
+            continue;  // the end of "dir/"
+        if (pi == p.end() || *pi != *fi)
+            return false;
+        ++pi;
+    }
+    return true;
 }
 
 std::string temporaryBeside(std::string_view target) {

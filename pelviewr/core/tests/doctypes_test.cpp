@@ -25,6 +25,7 @@ TEST(DocTypes, ExtensionsGiveTheirCodes) {
         {"x.fpx", 80},
         {"x.pcd", 57},
         {"x.dcx", 103},
+        {"x.pdf", 104},
         {"x.png", -1},
         {"noext", -1},
         {"dir.tif/file", -1},
