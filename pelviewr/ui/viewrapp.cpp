@@ -31,6 +31,7 @@
 #include "pelx/win/winapi.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
+#include "viewrtools.h"
 #include "viewrview.h"
 
 using namespace pelx::viewer;
@@ -105,6 +106,7 @@ bool CViewrApp::InitInstance() {
         SetResourceHandle(module_);
     InitPelMfcDll(GetResourceHandle());
     InstallDrawDialogs();
+    RegisterDrawToolCommands();
     LoadGlobalStrings(self);
     // 5-6: the fax result path and the application name.
     m_strFaxResultPath = m_cmdInfo.m_strFaxResultPath;

@@ -25,6 +25,7 @@
 #include "viewrcommands.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
+#include "viewrtools.h"
 
 using namespace pelx::viewer;
 using pelx::imaging::ImageRecord;
@@ -555,6 +556,8 @@ void CViewrView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
             frame->RequestCancel();
         return;
     }
+    if (DrawToolKey(*this, key, flags))
+        return;
     CScrollView::OnKeyDown(key, repeat, flags);
 }
 
