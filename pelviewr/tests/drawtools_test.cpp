@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -76,6 +77,8 @@ protected:
             std::vector<std::string>{"pelvwr03", (tempDir() / "page.bmp").string()});
         ASSERT_TRUE(app->InitInstance());
         app->m_pMainFrame->GetWidget()->resize(900, 700);
+        for (QMdiSubWindow* child : app->m_pMainFrame->GetWidget()->findChildren<QMdiSubWindow*>())
+            child->showMaximized();
         settle();
         view = dynamic_cast<CViewrView*>(app->m_pMainFrame->GetActiveView());
         ASSERT_NE(view, nullptr);
@@ -235,8 +238,8 @@ TEST_F(DrawTools, ClicksAndNarrowDragsAreCorrected) {
         UINT command;
         CPoint from, to;
         bool scrolled;
-        int count;      // objects made
-        CRect expect;   // normalised, relative to `from` in view units
+        int count;     // objects made
+        CRect expect;  // normalised, relative to `from` in view units
     } rows[] = {
         // A click gives 100 x 50 with its top left at the click.
         {ID_TOOL_RECTANGLE, {50, 50}, {50, 50}, false, 1, {0, 0, 100, 50}},
@@ -421,6 +424,46 @@ TEST_F(DrawTools, CommandsMarkTheCurrentTool) {
     EXPECT_EQ(CDrawTool::s_nFieldKind, 11);
     EXPECT_EQ(FieldKindOfCommand(36283), 9);
     EXPECT_EQ(FieldKindOfCommand(ID_TOOL_LINE), 0);
+}
+
+// One object of every kind drawn with the tools, all selected: a picture of
+// the window at 100 % and 200 % when PELX_SHOTS_DIR names a folder.
+TEST_F(DrawTools, EveryKindSelectedOnThePage) {
+    const CPoint o = view->ImageToClient(CPoint(0, 0));
+    auto at = [&](int x, int y) { return CPoint(o.x + x, o.y + y); };
+    answer.text = "Call before noon";
+    const struct {
+        UINT command;
+        CPoint from, to;
+    } strokes[] = {{ID_TOOL_LINE, {30, 30}, {570, 30}},
+                   {ID_TOOL_RECTANGLE, {30, 50}, {200, 140}},
+                   {ID_TOOL_HIGHLIGHT, {230, 60}, {560, 90}},
+                   {ID_TOOL_PICTURE, {230, 110}, {330, 190}},
+                   {ID_TOOL_TEXT, {350, 110}, {570, 160}},
+                   {ID_TOOL_NOTE, {350, 190}, {570, 260}},
+                   {36271, {30, 180}, {300, 210}},
+                   {36280, {30, 230}, {300, 260}}};
+    for (const auto& s : strokes) {
+        Command(s.command);
+        Drag(at(s.from.x, s.from.y), at(s.to.x, s.to.y));
+    }
+    ASSERT_EQ(Objects().GetCount(), 8);
+    Command(ID_TOOL_SELECT);
+    view->OnSelectAll();
+    EXPECT_EQ(view->Selection().size(), 8u);
+    settle();
+    const char* dir = std::getenv("PELX_SHOTS_DIR");
+    if (!dir)
+        return;
+    QWidget* w = app->m_pMainFrame->GetWidget();
+    for (int ratio : {1, 2}) {
+        QImage image(w->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        w->render(&image);
+        image.save(QString::fromStdString(std::string(dir) + "/drawui-tools-" +
+                                          std::to_string(ratio * 100) + ".png"));
+    }
 }
 
 }  // namespace

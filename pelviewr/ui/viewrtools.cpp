@@ -426,10 +426,13 @@ struct ToolCommand {
     UINT id;
     int state;
 };
-constexpr ToolCommand kToolCommands[] = {
-    {ID_TOOL_SELECT, TOOL_SELECT}, {ID_TOOL_LINE, TOOL_LINE},
-    {ID_TOOL_RECTANGLE, TOOL_RECTANGLE}, {ID_TOOL_HIGHLIGHT, TOOL_HIGHLIGHT},
-    {ID_TOOL_PICTURE, TOOL_PICTURE}, {ID_TOOL_TEXT, TOOL_TEXT}, {ID_TOOL_NOTE, TOOL_NOTE}};
+constexpr ToolCommand kToolCommands[] = {{ID_TOOL_SELECT, TOOL_SELECT},
+                                         {ID_TOOL_LINE, TOOL_LINE},
+                                         {ID_TOOL_RECTANGLE, TOOL_RECTANGLE},
+                                         {ID_TOOL_HIGHLIGHT, TOOL_HIGHLIGHT},
+                                         {ID_TOOL_PICTURE, TOOL_PICTURE},
+                                         {ID_TOOL_TEXT, TOOL_TEXT},
+                                         {ID_TOOL_NOTE, TOOL_NOTE}};
 
 int ToolOfCommand(UINT id) {
     for (const ToolCommand& c : kToolCommands)
@@ -550,8 +553,8 @@ int FieldKindOfCommand(UINT id) {
     static constexpr struct {
         UINT id;
         int kind;
-    } kFields[] = {{36275, 1},  {36276, 2},  {36277, 3},  {36278, 4}, {36271, 5},
-                   {36272, 6},  {36273, 7},  {36274, 8},  {36283, 9}, {36280, 10},
+    } kFields[] = {{36275, 1},  {36276, 2},  {36277, 3}, {36278, 4}, {36271, 5},
+                   {36272, 6},  {36273, 7},  {36274, 8}, {36283, 9}, {36280, 10},
                    {36279, 11}, {36281, 12}, {36282, 13}};
     for (const auto& f : kFields)
         if (f.id == id)
