@@ -466,4 +466,34 @@ TEST_F(DrawTools, EveryKindSelectedOnThePage) {
     }
 }
 
+// The shipped cover page opens with its fields as objects that the select
+// tool can pick.
+TEST_F(DrawTools, ShippedCoverPageOpensWithItsFields) {
+    const fs::path cvr = rootPath() / "CoverPgs" / "template.cvr";
+    ASSERT_TRUE(fs::exists(cvr));
+    auto* coverDoc = dynamic_cast<CViewrDoc*>(app->OpenDocumentFile(cvr.c_str()));
+    ASSERT_NE(coverDoc, nullptr);
+    settle();
+    CViewrView* cover = coverDoc->FirstPageView();
+    ASSERT_NE(cover, nullptr);
+    for (QMdiSubWindow* child : app->m_pMainFrame->GetWidget()->findChildren<QMdiSubWindow*>())
+        child->showMaximized();
+    settle();
+    cover->SetZoom(25);
+    settle();
+    int fields = 0;
+    for (CDrawObj* obj : *cover->PageObjects())
+        fields += obj->IsKindOf(DRAW_CLASS(CDrawCVField));
+    EXPECT_EQ(fields, 8);
+    EXPECT_EQ(cover->PageImage()->bitsPerPixel, 1);
+    const char* dir = std::getenv("PELX_SHOTS_DIR");
+    if (!dir)
+        return;
+    settle();
+    QWidget* w = app->m_pMainFrame->GetWidget();
+    QImage image(w->size(), QImage::Format_ARGB32);
+    w->render(&image);
+    image.save(QString::fromStdString(std::string(dir) + "/drawui-coverpage-viewer-100.png"));
+}
+
 }  // namespace
