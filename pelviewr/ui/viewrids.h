@@ -119,6 +119,7 @@ constexpr UINT IDS_ZOOM_LABEL = 7461;
 constexpr UINT IDM_OBJECT_MENU = 3526;
 constexpr UINT IDM_TEXT_MENU = 3528;
 constexpr UINT IDB_PANE = 3517;
+constexpr UINT IDB_SCAN_TOOLBAR = 3484;
 constexpr UINT IDC_REGION_CURSOR = 3412;
 constexpr UINT IDC_PAN_CURSOR = 3427;
 constexpr UINT WM_VIEW_PALETTE = 0x0400;  // WM_USER: wParam a window, lParam 1 background

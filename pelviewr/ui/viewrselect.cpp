@@ -308,17 +308,22 @@ void CViewrView::OnUpdatePageNext(CCmdUI* ui) {
 }
 
 void CViewrView::OnPagePrev() {
-    goToPage(-1);
+    ShowPage(-1, 1);
 }
 
 void CViewrView::OnPageNext() {
-    goToPage(+1);
+    ShowPage(+1, 1);
 }
 
-void CViewrView::goToPage(int delta) {
+void CViewrView::ShowPage(int amount, int how) {
     CViewrDoc* doc = GetDocument();
     if (!doc)
         return;
+    const int target = how == 0 ? amount : doc->GetCurrentPage() + amount;
+    if (target == doc->GetCurrentPage() || target < 1 || target > doc->GetPageCount()) {
+        doc->UpdateAllViews(nullptr, HINT_REPAINT);
+        return;
+    }
     MergeFloatingPicture();
     ClearRegion(false);
     const ImageRecord* img = PageImage();
@@ -326,7 +331,7 @@ void CViewrView::goToPage(int delta) {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (frame)
         frame->BeginProgress();
-    doc->GoToPage(delta, 1);
+    doc->GoToPage(amount, how);
     if (frame)
         frame->EndProgress();
     refitIfSizeChanged(oldW, oldH);

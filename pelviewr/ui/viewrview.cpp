@@ -2,13 +2,16 @@
 
 #include <QAbstractScrollArea>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "childframes.h"
 #include "mainframe.h"
 #include "pelvwr/draw/drawobjlist.h"
 #include "pelx/afx/dc.h"
@@ -21,6 +24,7 @@
 #include "pelx/viewer/runmode.h"
 #include "pelx/viewer/viewzoom.h"
 #include "pelx/win/messages.h"
+#include "valuedialogs.h"
 #include "viewrapp.h"
 #include "viewrcommands.h"
 #include "viewrdoc.h"
@@ -68,6 +72,8 @@ const CMessageMap* CViewrView::ThisMap() {
             .Command(ID_FAX_PREVIEW_CLOSE, &CViewrView::OnFaxPreviewClose)
             .Command(ID_NOTHING, &CViewrView::OnViewFit)
             .Command(ID_FILE_PRINT_DIRECT, &CViewrView::OnFilePrintDirect)
+            .Command(ID_THUMBNAILS, &CViewrView::OnThumbnails)
+            .UpdateUI(ID_THUMBNAILS, &CViewrView::OnUpdateThumbnails)
             .UpdateUI(ID_ZOOM_IN, &CViewrView::OnUpdateNoPanel)
             .UpdateUI(ID_ZOOM_OUT, &CViewrView::OnUpdateNoPanel)
             .UpdateUI(ID_FIT_WINDOW, &CViewrView::OnUpdateNoPanel)
@@ -318,8 +324,24 @@ void CViewrView::OnZoom100() {
 }
 
 namespace {
-CViewrView::ZoomAsk g_zoomAsk = nullptr;
+// The zoom dialog: the effects' value dialog.
+bool askZoom(QWidget* parent, int& value) {
+    pelx::viewer::effects::CValueDialog d(parent);
+    if (auto* app = ViewrApp()) {
+        d.m_strTitle = app->LoadExpanded(IDS_ZOOM_TITLE);
+        d.m_strLabel = app->LoadExpanded(IDS_ZOOM_LABEL);
+    }
+    d.m_nValue = value;
+    d.m_nMin = 6;
+    d.m_nMax = kMaxApplyZoom;
+    d.m_nPageStep = 100;
+    if (d.DoModal() != AFX_IDOK)
+        return false;
+    value = d.m_nValue;
+    return true;
 }
+CViewrView::ZoomAsk g_zoomAsk = askZoom;
+}  // namespace
 
 void CViewrView::SetZoomAsk(ZoomAsk ask) {
     g_zoomAsk = ask;
@@ -376,28 +398,32 @@ void CViewrView::OnInitialUpdate() {
         m_bPanMode = true;
     setCursorShape(m_bPanMode ? Qt::OpenHandCursor
                               : (s_nToolState ? Qt::ArrowCursor : Qt::CrossCursor));
-    if (const ImageRecord* img = PageImage()) {
-        // The target area: the main window's client less room for the frame
-        // (more with a thumbnail strip); the view's own area inside a panel.
-        CSize area = viewClientSize();
-        if (!PanelOpen()) {
-            if (auto* main = AfxGetMainWnd(); main && main->GetWidget()) {
-                const QSize s = main->GetWidget()->size();
-                int lessW = 140, lessH = 100;
-                if (app && app->m_nFrameKind == 2) {
-                    if (app->m_settings.thumbnailOrientation == 1)
-                        lessH = 280;
-                    else
-                        lessW = 300;
-                }
-                area = CSize(s.width() - lessW, s.height() - lessH);
-            }
-            const CSize own = viewClientSize();
-            if (own.cx > 0 && own.cy > 0)
-                area = CSize(std::min(area.cx, own.cx), std::min(area.cy, own.cy));
+    // The target area: the main window's client less room for the frame
+    // (more beside a thumbnail strip); the view's own area while a panel is
+    // open. Otherwise the frame comes to the top, maximised.
+    CSize area = viewClientSize();
+    if (!PanelOpen()) {
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) {
+            child->MDIActivate();
+            child->MDIMaximize();
         }
+        if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()); main && main->GetMdiArea()) {
+            const QSize s = main->GetMdiArea()->size();
+            int lessW = 140, lessH = 100;
+            if (app && app->m_nFrameKind == 2) {
+                if (app->m_settings.thumbnailOrientation == 1)
+                    lessH = 280;
+                else
+                    lessW = 300;
+            }
+            area = CSize(s.width() - lessW, s.height() - lessH);
+        }
+    }
+    if (const ImageRecord* img = PageImage()) {
         SetZoom(Fit(CSize(img->width, img->height), area));
         m_bFitPending = false;
+    } else {
+        SetScrollSizes(MM_TEXT, CSize(std::max<int>(1, area.cx), std::max<int>(1, area.cy)));
     }
     // A scan document starts its scan once the start-up has finished.
     if (app && (app->m_nNewDocKind == kNewScanAtStart || app->m_nNewDocKind == kNewScanClient))
@@ -620,6 +646,28 @@ void CViewrView::OnUpdatePane(CCmdUI* ui) {
 
 void CViewrView::OnUpdateScanStopCmd(CCmdUI* ui) {
     ui->Enable(PageImage() != nullptr);
+}
+
+void CViewrView::OnThumbnails() {
+    auto* app = ViewrApp();
+    if (!app || PanelOpen())
+        return;
+    // The switch replaces this view's frame: it runs once the command is over.
+    QWidget* main = AfxGetMainWnd() ? AfxGetMainWnd()->GetWidget() : nullptr;
+    if (!main)
+        return;
+    QTimer::singleShot(0, main, [app] {
+        const bool show = !app->m_bThumbnailsShown;
+        if (SwitchFrameKind(*app, show ? 2 : 1))
+            app->m_bThumbnailsShown = show;
+    });
+}
+
+void CViewrView::OnUpdateThumbnails(CCmdUI* ui) {
+    auto* app = ViewrApp();
+    CViewrDoc* doc = GetDocument();
+    ui->Enable(app && app->m_pThumbnailTemplate && !PanelOpen() && doc && doc->GetPageCount() > 1);
+    ui->SetCheck(app && app->m_bThumbnailsShown ? 1 : 0);
 }
 
 void CViewrView::OnFaxPreviewClose() {

@@ -118,6 +118,10 @@ public:
     void RefreshThumbnails() override;
     bool HasFloatingPicture() const { return m_pFloating != nullptr; }
 
+    // Goes to a page (how: 0 absolute, 1 relative) as the page commands and
+    // the thumbnails do: the floating picture is merged, the region cleared,
+    // the view refitted when the page's size differs, every view repainted.
+    void ShowPage(int amount, int how);
     // The page shown and its objects (null without a page).
     pelx::imaging::ImageRecord* PageImage() const;
     CDrawObjList* PageObjects() const;
@@ -162,6 +166,8 @@ public:
     void OnCrop();
     void OnFaxPreviewClose();
     void OnViewFit();
+    void OnThumbnails();
+    void OnUpdateThumbnails(CCmdUI* ui);
     void OnUpdateNoPanel(CCmdUI* ui);
     void OnUpdatePagePrev(CCmdUI* ui);
     void OnUpdatePageNext(CCmdUI* ui);
@@ -240,7 +246,6 @@ private:
     void drawAnts(class QPainter& p);
     void updateMeasurement();
     void setCursorShape(Qt::CursorShape shape);
-    void goToPage(int delta);
     void refitIfSizeChanged(int oldW, int oldH);
     void rotateOrFlip(UINT id);
     int runPageOperation(const std::function<int(pelx::imaging::ImageRecord&)>& op);

@@ -59,8 +59,30 @@ private:
     std::vector<int> next_;
 };
 
+// Ordered dither: the 8 x 8 Bayer matrix, 0..63.
+int bayer(int32_t x, int32_t y) {
+    static const uint8_t m[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+    return m[y & 7][x & 7];
+}
+
+enum class Dither { None, Diffusion, Ordered };
+
+Dither ditherOf(uint32_t flags) {
+    const uint32_t kind = flags & kConvertDitherMask;
+    return kind == 0                       ? Dither::None
+           : kind == kConvertOrderedDither ? Dither::Ordered
+                                           : Dither::Diffusion;
+}
+
 int reduceToPalette(ImageRecord& image, int bpp, std::span<const PaletteEntry> palette,
-                    bool dither) {
+                    Dither how) {
+    const bool dither = how == Dither::Diffusion;
+    // The ordered screen spreads each value over about one palette step.
+    const int step = bpp == 1 ? 255 : bpp == 4 ? 128 : 51;
     ImageRecord dst;
     int rc = prepareTarget(image, dst, bpp, palette);
     if (rc != kSuccess)
@@ -79,7 +101,12 @@ int reduceToPalette(ImageRecord& image, int bpp, std::span<const PaletteEntry> p
         for (int32_t x = 0; x < image.width; ++x) {
             const uint8_t* p = &rgb[size_t(x) * 3];
             int index;
-            if (dither) {
+            if (how == Dither::Ordered) {
+                const int offset = (2 * bayer(x, y) - 63) * step / 128;
+                index =
+                    cache.find(std::clamp(p[0] + offset, 0, 255), std::clamp(p[1] + offset, 0, 255),
+                               std::clamp(p[2] + offset, 0, 255));
+            } else if (dither) {
                 int wanted[3];
                 diffuser.take(x, p, wanted);
                 index = cache.find(wanted[0], wanted[1], wanted[2]);
@@ -114,7 +141,8 @@ int toTrueColour(ImageRecord& image, int bpp) {
 }
 
 // Luminance-threshold or dithered reduction to black (index 0) and white.
-int toBlackWhite(ImageRecord& image, int threshold, bool dither) {
+int toBlackWhite(ImageRecord& image, int threshold, Dither how) {
+    const bool dither = how == Dither::Diffusion;
     ImageRecord dst;
     int rc = prepareTarget(image, dst, 1, {});
     if (rc != kSuccess)
@@ -139,6 +167,8 @@ int toBlackWhite(ImageRecord& image, int threshold, bool dither) {
                 nextErr[size_t(x) + 1] += e * 5;
                 nextErr[size_t(x) + 2] += e;
                 setIndex(out, x, 1, got ? 1 : 0);
+            } else if (how == Dither::Ordered) {
+                setIndex(out, x, 1, v < bayer(x, y) * 4 + 2 ? 0 : 1);
             } else {
                 setIndex(out, x, 1, v < threshold ? 0 : 1);
             }
@@ -166,7 +196,7 @@ int convertColors(ImageRecord& image, int bpp, uint32_t flags,
                 return kSuccess;
             return toTrueColour(image, bpp);
         }
-        const bool dither = (flags & kConvertDither) != 0;
+        const Dither dither = ditherOf(flags);
         const int n = paletteSize(bpp);
         std::vector<PaletteEntry> pal;
         if (flags & kConvertUserPalette) {
@@ -197,7 +227,7 @@ int convertToBlackWhite(ImageRecord& image, int threshold) {
     if (threshold < 0 || threshold > 256)
         return kErrInvalidParameter;
     try {
-        return toBlackWhite(image, threshold, false);
+        return toBlackWhite(image, threshold, Dither::None);
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;
     }
@@ -207,7 +237,7 @@ int convertToBlackWhiteDithered(ImageRecord& image) {
     if (!image.allocated())
         return kErrNoImage;
     try {
-        return toBlackWhite(image, 128, true);
+        return toBlackWhite(image, 128, Dither::Diffusion);
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;
     }

@@ -14,6 +14,8 @@ inline constexpr uint32_t kConvertOptimizedPalette = 0x00001;  // palette built 
 inline constexpr uint32_t kConvertUserPalette = 0x00002;       // the palette passed in
 inline constexpr uint32_t kConvertTrueColour = 0x00004;        // target deeper than 8 bits
 inline constexpr uint32_t kConvertDither = 0x10000;            // error diffusion, else nearest
+inline constexpr uint32_t kConvertOrderedDither = 0x70000;     // an 8 x 8 ordered screen instead
+inline constexpr uint32_t kConvertDitherMask = 0x70000;  // the dither bits (other values diffuse)
 // Without a palette flag a reduction uses the fixed palette: black and white,
 // the 16 standard colours, or a 6x6x6 colour cube with 40 greys.
 

@@ -71,4 +71,39 @@ int despeckle(ImageRecord& image, const RegionMask* region = nullptr);
 int fillColour(ImageRecord& image, uint8_t red, uint8_t green, uint8_t blue,
                const RegionMask* region = nullptr);
 
+// Shears the picture by angleTimes100 hundredths of a degree (-4500..4500):
+// horizontally each row moves sideways by its distance from the top row
+// times tan(angle) (a positive angle moves the lower rows right), vertically
+// each column moves down by its distance from the left column times
+// tan(angle). The image grows to hold the sheared picture; the uncovered
+// corners take fillRgb (0xRRGGBB; the nearest palette entry on palette
+// images). Nearest pixel, at the image's own depth.
+int shear(ImageRecord& image, int angleTimes100, bool horizontal, uint32_t fillRgb);
+
+// A black-and-white halftone of the picture (the image becomes 1 bit per
+// pixel): round dots on a screen turned by angleTimes100 hundredths of a
+// degree, larger where the picture is darker. type 0 is for print (cells of
+// kHalftonePrintCell pixels), 1 for the screen (kHalftoneViewCell).
+inline constexpr int kHalftonePrintCell = 8;
+inline constexpr int kHalftoneViewCell = 4;
+int halftone(ImageRecord& image, int type, int angleTimes100);
+
+// Splits the picture into 8-bit grey planes, one for each component of a
+// colour space: 0 RGB (red, green, blue), 1 CMYK (cyan, magenta, yellow,
+// black), 2 HSV (hue, saturation, value), 3 HLS (hue, lightness,
+// saturation), 4 CMY. Hue 0..360 degrees is scaled to 0..255. planes must
+// hold colourSeparationPlanes(space) records; the source is unchanged.
+int colourSeparationPlanes(int space);  // 4 for CMYK, 3 otherwise, 0 for a bad space
+int separateColours(const ImageRecord& image, int space, ImageRecord* planes);
+
+// Blends src onto dst, top-left corners together, over the part both cover;
+// the result keeps dst's depth. Copy puts src's colours, Average takes the
+// mean of both, Add adds them (clamped at white).
+enum class BlendMode : int { Copy = 0, Average = 1, Add = 2 };
+int blendImages(ImageRecord& dst, const ImageRecord& src, BlendMode mode);
+
+// The outlines of the picture: each channel becomes the magnitude of its
+// Laplacian (4 neighbours), black where the picture is flat.
+int edgeDetect(ImageRecord& image, const RegionMask* region = nullptr);
+
 }  // namespace pelx::imaging
