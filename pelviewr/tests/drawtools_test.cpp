@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "childframes.h"
 #include "mainframe.h"
 #include "pelvwr/draw/drawbitmap.h"
 #include "pelvwr/draw/drawobjlist.h"
@@ -28,6 +29,7 @@
 #include "pelx/win/pump.h"
 #include "viewrapp.h"
 #include "viewrdoc.h"
+#include "viewreditvw.h"
 #include "viewrtools.h"
 #include "viewrview.h"
 
@@ -494,6 +496,90 @@ TEST_F(DrawTools, ShippedCoverPageOpensWithItsFields) {
     QImage image(w->size(), QImage::Format_ARGB32);
     w->render(&image);
     image.save(QString::fromStdString(std::string(dir) + "/drawui-coverpage-viewer-100.png"));
+}
+
+TEST(SidePane, ButtonsFollowTheModeThePagesAndTheTemporaryFlag) {
+    auto commands = [](int mode, int pages, bool saveAs) {
+        std::vector<UINT> ids;
+        std::vector<int> steps;
+        for (const PaneButton& b : PaneButtonSet(mode, pages, saveAs))
+            ids.push_back(b.command), steps.push_back(b.step);
+        return std::make_pair(ids, steps);
+    };
+    using V = std::vector<UINT>;
+    using S = std::vector<int>;
+    struct Row {
+        int mode, pages;
+        bool saveAs;
+        V ids;
+        S steps;
+    } rows[] = {
+        {5, 3, false, {36261, 36262}, {30, 30}},
+        {2, 1, false, {36352, 36261, 36262}, {40, 30, 30}},
+        {2, 4, false, {36352, 36261, 36262, 36257, 36256}, {40, 30, 40, 30, 30}},
+        {1, 1, false, {57603, 57607, 36261, 36262, 57643}, {30, 40, 30, 40, 30}},
+        {3,
+         1,
+         false,
+         {36314, 57612, 36259, 57603, 57607, 36261, 36262, 57643},
+         {30, 30, 40, 30, 40, 30, 40, 30}},
+        {3,
+         1,
+         true,
+         {36314, 57612, 36259, 57604, 57607, 36261, 36262, 57643},
+         {30, 30, 40, 30, 40, 30, 40, 30}},
+        {0,
+         2,
+         false,
+         {36314, 57612, 36259, 57603, 57607, 36261, 36262, 36257, 36256, 57643},
+         {30, 30, 40, 30, 40, 30, 40, 30, 40, 30}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode << ", " << row.pages << " pages");
+        const auto [ids, steps] = commands(row.mode, row.pages, row.saveAs);
+        EXPECT_EQ(ids, row.ids);
+        EXPECT_EQ(steps, row.steps);
+    }
+}
+
+TEST_F(DrawTools, SidePaneEnablesItsButtonsAndGivesWayToAPanel) {
+    auto* frame = dynamic_cast<CSplitterFrame*>(view->GetParentFrame());
+    if (!frame)
+        GTEST_SKIP() << "the document is shown in a plain child frame";
+    auto* pane = dynamic_cast<CViewrEditVw*>(frame->GetSidePane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Buttons().size(), 8u);  // one page, the viewer's own mode
+    auto button = [&](UINT command) -> QPushButton* {
+        const auto set = PaneButtonSet(app->m_nRunMode, 1, app->m_bTemporary);
+        for (size_t i = 0; i < set.size(); ++i)
+            if (set[i].command == command)
+                return pane->Buttons()[i];
+        return nullptr;
+    };
+    EXPECT_EQ(button(57603)->text(), "Save");
+    EXPECT_EQ(button(36261)->text(), "Zoom in");
+    EXPECT_EQ(CWnd::GetDlgCtrlID(pane->Buttons().front()), CViewrEditVw::kFirstChildId);
+    EXPECT_EQ(button(36261)->geometry().top() - button(57607)->geometry().top(), 40);
+    pane->UpdateButtons();
+    EXPECT_FALSE(button(57603)->isEnabled());  // nothing changed yet
+    EXPECT_FALSE(button(57643)->isEnabled());
+    Command(ID_TOOL_RECTANGLE);
+    Click(view->ImageToClient(CPoint(20, 20)));
+    pane->UpdateButtons();
+    EXPECT_TRUE(button(57603)->isEnabled());
+    // A zoom button sends its command to the main window.
+    const int zoom = view->ZoomPercent();
+    button(36261)->click();
+    settle();
+    EXPECT_GT(view->ZoomPercent(), zoom);
+    // While a panel is open the buttons are hidden.
+    auto* panel = new QWidget;
+    view->ShowPanel(panel);
+    pane->UpdateButtons();
+    EXPECT_FALSE(button(36261)->isVisible());
+    view->ShowPanel(nullptr);
+    pane->UpdateButtons();
+    EXPECT_TRUE(button(36261)->isVisible());
 }
 
 }  // namespace

@@ -40,11 +40,16 @@ namespace {
 
 uint32_t colourOf(char c) {
     switch (c) {
-        case '#': return 0x000000;
-        case 'r': return 0xFF0000;
-        case 'g': return 0x00FF00;
-        case 'b': return 0x0000FF;
-        default: return 0xFFFFFF;
+        case '#':
+            return 0x000000;
+        case 'r':
+            return 0xFF0000;
+        case 'g':
+            return 0x00FF00;
+        case 'b':
+            return 0x0000FF;
+        default:
+            return 0xFFFFFF;
     }
 }
 
@@ -68,8 +73,12 @@ std::vector<std::string> letters(const ImageRecord& image, int scale = 1) {
         std::string row;
         for (int x = 0; x < image.width; x += scale) {
             const uint32_t c = pixelRgb(image, x, y);
-            row += c == 0xFFFFFF ? '.' : c == 0 ? '#' : c == 0xFF0000 ? 'r' : c == 0xFF00 ? 'g'
-                                                   : c == 0xFF ? 'b' : '?';
+            row += c == 0xFFFFFF   ? '.'
+                   : c == 0        ? '#'
+                   : c == 0xFF0000 ? 'r'
+                   : c == 0xFF00   ? 'g'
+                   : c == 0xFF     ? 'b'
+                                   : '?';
         }
         rows.push_back(row);
     }

@@ -240,9 +240,8 @@ bool SwitchFrameKind(CViewrApp& app, int kind) {
             view->ClearRegion(false);
         }
         for (CView* v : doc->GetViews())
-            if (v->GetParentFrame() &&
-                std::find(oldFrames.begin(), oldFrames.end(), v->GetParentFrame()) ==
-                    oldFrames.end())
+            if (v->GetParentFrame() && std::find(oldFrames.begin(), oldFrames.end(),
+                                                 v->GetParentFrame()) == oldFrames.end())
                 oldFrames.push_back(v->GetParentFrame());
         CFrameWnd* frame = target->CreateNewFrame(doc);
         if (!frame)

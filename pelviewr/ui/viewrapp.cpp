@@ -30,6 +30,7 @@
 #include "pelx/viewer/runmode.h"
 #include "pelx/win/winapi.h"
 #include "viewrdoc.h"
+#include "viewreditvw.h"
 #include "viewrids.h"
 #include "viewrtools.h"
 #include "viewrview.h"
@@ -107,6 +108,7 @@ bool CViewrApp::InitInstance() {
     InitPelMfcDll(GetResourceHandle());
     InstallDrawDialogs();
     RegisterDrawToolCommands();
+    RegisterEditPane();
     LoadGlobalStrings(self);
     // 5-6: the fax result path and the application name.
     m_strFaxResultPath = m_cmdInfo.m_strFaxResultPath;

@@ -113,8 +113,8 @@ void CViewrThumbVw::layoutThumbs() {
     const CPoint scroll = GetScrollPosition();
     for (int i = 1; i < int(m_thumbs.size()); ++i) {
         const ThumbRect r = thumbnailRect(i, m_bHorizontal);
-        m_thumbs[std::size_t(i)]->setGeometry(r.left - scroll.x, r.top - scroll.y,
-                                              r.right - r.left, r.bottom - r.top);
+        m_thumbs[std::size_t(i)]->setGeometry(r.left - scroll.x, r.top - scroll.y, r.right - r.left,
+                                              r.bottom - r.top);
     }
 }
 
@@ -151,8 +151,8 @@ void CViewrThumbVw::OnDraw(CDC* dc) {
     pen.setJoinStyle(Qt::MiterJoin);
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
-    p->drawRect(QRect(r.left - 7 + 1, r.top - 7 + 1, r.right - r.left + 14 - 2,
-                      r.bottom - r.top + 14 - 2));
+    p->drawRect(
+        QRect(r.left - 7 + 1, r.top - 7 + 1, r.right - r.left + 14 - 2, r.bottom - r.top + 14 - 2));
 }
 
 void CViewrThumbVw::OnLButtonDown(UINT, CPoint) {
@@ -189,9 +189,9 @@ const QImage* CViewrThumbVw::Thumbnail(int page, QSize size, qreal ratio) {
     }
     if (source->width <= 0 || source->height <= 0)
         return nullptr;
-    const ScaledSize fit = thumbnailFit(source->width, source->height,
-                                        int64_t(size.width() * ratio),
-                                        int64_t(size.height() * ratio));
+    const ScaledSize fit =
+        thumbnailFit(source->width, source->height, int64_t(size.width() * ratio),
+                     int64_t(size.height() * ratio));
     const QSize want(std::max<int>(1, int(fit.width)), std::max<int>(1, int(fit.height)));
     QImage image;
     if (source->bitsPerPixel == 1) {
@@ -201,7 +201,7 @@ const QImage* CViewrThumbVw::Thumbnail(int page, QSize size, qreal ratio) {
         image = small.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         image = pelx::imaging::toQImage(*source).scaled(want, Qt::IgnoreAspectRatio,
-                                                         Qt::SmoothTransformation);
+                                                        Qt::SmoothTransformation);
     }
     image.setDevicePixelRatio(ratio);
     ++m_nMade;
