@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -496,6 +498,62 @@ TEST_F(DrawTools, ShippedCoverPageOpensWithItsFields) {
     QImage image(w->size(), QImage::Format_ARGB32);
     w->render(&image);
     image.save(QString::fromStdString(std::string(dir) + "/drawui-coverpage-viewer-100.png"));
+}
+
+// The cover-page editor starts from the shipped template; its Draw menu
+// offers the tools and the fields, and a field drawn with it joins the page.
+TEST_F(DrawTools, CoverEditorStartsFromTheShippedTemplate) {
+    app->ExitInstance();
+    app = std::make_unique<CViewrApp>(std::vector<std::string>{"pelvwr03", "-c"});
+    ASSERT_TRUE(app->InitInstance());
+    app->m_pMainFrame->GetWidget()->resize(900, 700);
+    for (QMdiSubWindow* child : app->m_pMainFrame->GetWidget()->findChildren<QMdiSubWindow*>())
+        child->showMaximized();
+    settle();
+    view = dynamic_cast<CViewrView*>(app->m_pMainFrame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    doc = view->GetDocument();
+    EXPECT_EQ(CViewrView::s_nToolState, TOOL_SELECT);
+    int fields = 0;
+    for (CDrawObj* obj : Objects())
+        fields += obj->IsKindOf(DRAW_CLASS(CDrawCVField));
+    EXPECT_EQ(fields, 8);
+    // The Draw menu holds the field commands.
+    QMenu* draw = nullptr;
+    for (QAction* a : app->m_pMainFrame->GetWidget()->findChild<QMenuBar*>()->actions())
+        if (a->text() == "&Draw")
+            draw = a->menu();
+    ASSERT_NE(draw, nullptr);
+    int fieldCommands = 0;
+    for (QAction* a : draw->actions())
+        if (a->menu())
+            fieldCommands += int(a->menu()->actions().size()) - 2;  // less the separators
+    EXPECT_EQ(fieldCommands, 13);
+    view->SetZoom(30);
+    settle();
+    Command(36283);  // the time field
+    const CPoint o = view->ImageToClient(CPoint(0, 0));
+    Drag({o.x + 330, o.y + 600}, {o.x + 470, o.y + 615});
+    EXPECT_EQ(fields + 1, [&] {
+        int n = 0;
+        for (CDrawObj* obj : Objects())
+            n += obj->IsKindOf(DRAW_CLASS(CDrawCVField));
+        return n;
+    }());
+    app->DoIdle();
+    settle();
+    const char* dir = std::getenv("PELX_SHOTS_DIR");
+    if (!dir)
+        return;
+    QWidget* w = app->m_pMainFrame->GetWidget();
+    for (int ratio : {1, 2}) {
+        QImage image(w->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        w->render(&image);
+        image.save(QString::fromStdString(std::string(dir) + "/drawui-covereditor-" +
+                                          std::to_string(ratio * 100) + ".png"));
+    }
 }
 
 TEST(SidePane, ButtonsFollowTheModeThePagesAndTheTemporaryFlag) {

@@ -22,8 +22,8 @@ using namespace pelx::viewer;
 
 namespace {
 
-constexpr UINT kFax = 36314, kDevicePrint = 36259, kClose = 36352, kSave = 57603,
-               kSaveAs = 57604, kPrint = 57607, kMail = 57612, kUndo = 57643;
+constexpr UINT kFax = 36314, kDevicePrint = 36259, kClose = 36352, kSave = 57603, kSaveAs = 57604,
+               kPrint = 57607, kMail = 57612, kUndo = 57643;
 constexpr int kButtonWidth = 85, kButtonHeight = 26;
 
 // The button's text: the short form of the command's prompt.
@@ -56,14 +56,17 @@ std::vector<PaneButton> PaneButtonSet(int runMode, int pageCount, bool saveAs) {
         case kModeFaxPreview:
             if (!pages)
                 return {{kClose, 40}, {ID_ZOOM_IN, 30}, {ID_ZOOM_OUT, 30}};
-            return {{kClose, 40}, {ID_ZOOM_IN, 30}, {ID_ZOOM_OUT, 40},
-                    {ID_PAGE_NEXT, 30}, {ID_PAGE_PREV, 30}};
+            return {{kClose, 40},
+                    {ID_ZOOM_IN, 30},
+                    {ID_ZOOM_OUT, 40},
+                    {ID_PAGE_NEXT, 30},
+                    {ID_PAGE_PREV, 30}};
         case kModeCoverEditor:
             return {{kSave, 30}, {kPrint, 40}, {ID_ZOOM_IN, 30}, {ID_ZOOM_OUT, 40}, {kUndo, 30}};
         default: {
-            std::vector<PaneButton> set = {{kFax, 30},        {kMail, 30},       {kDevicePrint, 40},
-                                           {saveAs ? kSaveAs : kSave, 30},       {kPrint, 40},
-                                           {ID_ZOOM_IN, 30},  {ID_ZOOM_OUT, 40}};
+            std::vector<PaneButton> set = {
+                {kFax, 30},   {kMail, 30},      {kDevicePrint, 40}, {saveAs ? kSaveAs : kSave, 30},
+                {kPrint, 40}, {ID_ZOOM_IN, 30}, {ID_ZOOM_OUT, 40}};
             if (pages) {
                 set.push_back({ID_PAGE_NEXT, 30});
                 set.push_back({ID_PAGE_PREV, 40});
