@@ -635,9 +635,11 @@ TEST_F(DrawTools, SidePaneEnablesItsButtonsAndGivesWayToAPanel) {
     view->ShowPanel(panel);
     pane->UpdateButtons();
     EXPECT_FALSE(button(36261)->isVisible());
+    app->m_pMainFrame->m_nActivePanel = 36335;  // hue and saturation
     view->ShowPanel(nullptr);
     pane->UpdateButtons();
     EXPECT_TRUE(button(36261)->isVisible());
+    EXPECT_EQ(app->m_pMainFrame->m_nActivePanel, 0);  // told that no panel is open
 }
 
 }  // namespace

@@ -145,6 +145,14 @@ void CViewrEditVw::BuildButtons() {
 void CViewrEditVw::UpdateButtons() {
     CViewrView* view = PageView();
     const bool panel = view && view->PanelOpen();
+    if (panel != panelShown_) {
+        panelShown_ = panel;
+        Invalidate();
+        // The main window hears when no panel is open any more.
+        if (!panel)
+            if (CFrameWnd* main = AfxGetMainWnd())
+                main->SendMessage(WM_VIEWER_PANEL_NOTICE, 0, 0);
+    }
     auto* doc = dynamic_cast<CViewrDoc*>(GetDocument());
     for (size_t i = 0; i < buttons_.size(); ++i) {
         QPushButton* b = buttons_[i];

@@ -45,6 +45,7 @@ private:
     std::vector<QPushButton*> buttons_;
     std::vector<UINT> commands_;
     int builtFor_ = -1;  // page count the buttons were made for
+    bool panelShown_ = false;
 };
 
 // Makes CViewrEditVw the side pane of the splitter frames.
