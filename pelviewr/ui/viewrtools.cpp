@@ -564,8 +564,8 @@ int FieldKindOfCommand(UINT id) {
 
 bool DrawToolMouse(CViewrView& view, ToolMouse event, UINT flags, CPoint point) {
     const int state = CViewrView::s_nToolState;
-    if (state == TOOL_NONE)
-        return false;
+    if (state == TOOL_NONE || (view.m_bPanMode && !CDrawTool::s_drag.captured))
+        return false;  // the page view's own handling: regions, panning
     CDrawTool* tool = CDrawTool::FindTool(state);
     if (!tool)
         return false;
