@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <filesystem>
 #include <fstream>
 
@@ -554,6 +556,48 @@ TEST_F(DrawTools, CoverEditorStartsFromTheShippedTemplate) {
         image.save(QString::fromStdString(std::string(dir) + "/drawui-covereditor-" +
                                           std::to_string(ratio * 100) + ".png"));
     }
+}
+
+// A text box being written: the new box on the page with the text entry
+// over the window, pictured when PELX_SHOTS_DIR names a folder.
+TEST_F(DrawTools, TextBoxBeingWritten) {
+    const char* dir = std::getenv("PELX_SHOTS_DIR");
+    const CPoint o = view->ImageToClient(CPoint(0, 0));
+    bool seen = false;
+    pelx::afx::SetModalHook([&](QDialog& d) {
+        seen = true;
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (CWnd::GetDlgCtrlID(w) == IDC_DRAW_TEXT) {
+                auto* edit = static_cast<QPlainTextEdit*>(w);
+                edit->setPlainText("Please call me\nbefore noon.");
+                edit->moveCursor(QTextCursor::End);
+            }
+        if (dir) {
+            QWidget* main = app->m_pMainFrame->GetWidget();
+            d.adjustSize();
+            d.show();
+            settle();
+            for (QPlainTextEdit* e : d.findChildren<QPlainTextEdit*>())
+                e->verticalScrollBar()->setValue(0);
+            for (int ratio : {1, 2}) {
+                QImage image(main->size() * ratio, QImage::Format_ARGB32);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                main->render(&image);
+                QPainter p(&image);
+                const QPoint at((main->width() - d.width()) / 2, (main->height() - d.height()) / 2);
+                p.fillRect(QRect(at + QPoint(4, 4), d.size()), QColor(0, 0, 0, 60));
+                d.render(&p, at);
+                image.save(QString::fromStdString(std::string(dir) + "/drawui-textedit-" +
+                                                  std::to_string(ratio * 100) + ".png"));
+            }
+        }
+        return Answer(d);
+    });
+    Command(ID_TOOL_TEXT);
+    Drag({o.x + 40, o.y + 40}, {o.x + 300, o.y + 120});
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(Objects().GetCount(), 1);
 }
 
 TEST(SidePane, ButtonsFollowTheModeThePagesAndTheTemporaryFlag) {
