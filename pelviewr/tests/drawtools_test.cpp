@@ -372,6 +372,38 @@ TEST_F(DrawTools, ArrowKeysMoveTheSelection) {
     EXPECT_EQ(rect->m_position, want);
 }
 
+TEST_F(DrawTools, EscapeWhileDrawingDropsTheNewObject) {
+    Command(ID_TOOL_RECTANGLE);
+    Send(QEvent::MouseButtonPress, {100, 100});
+    Send(QEvent::MouseMove, {160, 140});
+    ASSERT_EQ(Objects().GetCount(), 1);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view->GetPaintWidget(), &escape);
+    EXPECT_EQ(Objects().GetCount(), 0);
+    EXPECT_TRUE(view->Selection().empty());
+    EXPECT_EQ(CViewrView::s_nToolState, TOOL_SELECT);
+    Send(QEvent::MouseButtonRelease, {160, 140});  // the release finds nothing to finish
+    EXPECT_EQ(Objects().GetCount(), 0);
+}
+
+TEST_F(DrawTools, HoveringAHandleShowsItsCursor) {
+    Command(ID_TOOL_SELECT);
+    CDrawRect* rect = Place(DocRect({100, 100}, {200, 160}));
+    Click({150, 130});
+    const struct {
+        int handle;
+        Qt::CursorShape shape;
+    } rows[] = {{1, Qt::SizeFDiagCursor}, {2, Qt::SizeVerCursor},   {3, Qt::SizeBDiagCursor},
+                {4, Qt::SizeHorCursor},   {5, Qt::SizeFDiagCursor}, {8, Qt::SizeHorCursor}};
+    for (const auto& row : rows) {
+        const CPoint h = static_cast<IDrawView*>(view)->DocToClient(rect->HandlePoint(row.handle));
+        Send(QEvent::MouseMove, h);
+        EXPECT_EQ(view->GetPaintWidget()->cursor().shape(), row.shape) << row.handle;
+    }
+    Send(QEvent::MouseMove, {150, 130});  // the body, no handle
+    EXPECT_EQ(view->GetPaintWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(DrawTools, DoubleClickOpensThePropertiesAndToolsReachTheDialogs) {
     Command(ID_TOOL_SELECT);
     CDrawRect* rect = Place(DocRect({20, 20}, {80, 60}));

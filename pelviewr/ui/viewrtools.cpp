@@ -1,5 +1,6 @@
 #include "viewrtools.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -595,10 +596,27 @@ bool DrawToolMouse(CViewrView& view, ToolMouse event, UINT flags, CPoint point) 
 }
 
 bool DrawToolKey(CViewrView& view, UINT key, UINT flags) {
+    if (key == static_cast<UINT>(Qt::Key_Escape) || key == 0x1B) {
+        // Escape during a press cancels the tool; an object being drawn goes.
+        if (!CDrawTool::s_drag.captured || CViewrView::s_nToolState == TOOL_NONE)
+            return false;
+        if (CDrawTool::s_drag.mode == CDrawTool::NET)
+            FocusRect(view, Normalised(CDrawTool::s_drag.down, CDrawTool::s_drag.last));
+        Drop(view, CDrawTool::s_drag.created);
+        CDrawTool::s_drag.mode = CDrawTool::NONE;
+        Release(view);
+        if (CDrawTool* tool = CDrawTool::FindTool(CViewrView::s_nToolState))
+            tool->OnCancel(view);
+        SetCursor(view, Qt::ArrowCursor);
+        return true;
+    }
     if (CViewrView::s_nToolState != TOOL_SELECT || view.Selection().empty() ||
         CDrawTool::s_drag.captured)
         return false;
-    const int step = (flags & MK_SHIFT) ? 10 : 1;
+    // Key messages carry no modifier flags here: ask the keyboard.
+    const bool shift =
+        (flags & MK_SHIFT) || (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    const int step = shift ? 10 : 1;
     int dx = 0, dy = 0;
     switch (key) {
         case Qt::Key_Left:

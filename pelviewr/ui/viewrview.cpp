@@ -575,6 +575,8 @@ void CViewrView::OnDraw(CDC* dc) {
 // --- keys ------------------------------------------------------------------------
 
 void CViewrView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (DrawToolKey(*this, key, flags))
+        return;
     // Escape asks the running kit operation to stop.
     // framework: keys arrive as Qt's key codes, not the system's VK_ codes.
     if (key == 0x1B || key == static_cast<UINT>(Qt::Key_Escape)) {
@@ -582,8 +584,6 @@ void CViewrView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
             frame->RequestCancel();
         return;
     }
-    if (DrawToolKey(*this, key, flags))
-        return;
     CScrollView::OnKeyDown(key, repeat, flags);
 }
 
