@@ -8,9 +8,14 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSlider>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
 
@@ -30,6 +35,7 @@
 #include "viewrdoc.h"
 #include "viewrids.h"
 #include "viewrthumbvw.h"
+#include "viewrtransitions.h"
 #include "viewrview.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +192,12 @@ TEST_F(PageViewTest, ZoomStepsFitsAndLimits) {
     ASSERT_NE(view, nullptr);
     EXPECT_LT(view->ZoomPercent(), 100);  // the first display fits the page
     shot("fit");
+    // The address block as the region, with its ants and measurement.
+    view->SetRegion(CRect(280, 280, 1300, 620));
+    settle();
+    shot("region");
+    EXPECT_EQ(view->MeasurementText(), "3.40 x 1.13 in");
+    view->ClearRegion(true);
     view->ApplyZoom(100);
     // 1135 % would make the page 39 816 pixels high: the zoom stops below.
     for (int expected : {150, 225, 337, 505, 757, 933, 933}) {
@@ -244,7 +256,6 @@ TEST_F(PageViewTest, RegionDragReleaseSelectAllAndClear) {
     const int phase = view->m_nAntsPhase;
     pelx::win::pumpUntil([&] { return view->m_nAntsPhase != phase; }, std::chrono::seconds(2));
     EXPECT_NE(view->m_nAntsPhase, phase);  // the ants march
-    shot("region");
     CViewrView::SetMeasurementOverride(0);
     view->SetRegion(view->RegionRect());
     EXPECT_EQ(view->MeasurementText(), "10.16 x 5.08 cm");
@@ -268,6 +279,8 @@ TEST_F(PageViewTest, RegionDragReleaseSelectAllAndClear) {
     EXPECT_FALSE(view->HasRegion());
 }
 
+const std::vector<std::string> kPicture{"#...", "##..", "###.", "...."};
+
 struct ImageCase {
     const char* name;
     UINT command;
@@ -276,8 +289,6 @@ struct ImageCase {
 };
 
 class ImageCommandTest : public PageViewTest, public ::testing::WithParamInterface<ImageCase> {};
-
-const std::vector<std::string> kPicture{"#...", "##..", "###.", "...."};
 
 TEST_P(ImageCommandTest, GivesThePageAndUndoesIt) {
     const ImageCase& c = GetParam();
@@ -429,7 +440,7 @@ TEST_P(ThumbnailFrameTest, StripOfTenPagesGoesToTheClickedPage) {
     ASSERT_NE(view, nullptr);
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(strip->m_thumbs[3].get(), &click);
+    QApplication::sendEvent(strip->m_thumbs[3].data(), &click);
     settle();
     EXPECT_EQ(doc_->GetCurrentPage(), 3);
     // Cropping the page shown: its thumbnail is made from the page as it is
@@ -458,6 +469,69 @@ TEST_F(PageViewTest, OnePageDocumentCannotShowThumbnails) {
     CViewrView* view = open(file("one.tif", drawn({"#."}, 50)));
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(enabled(view, ID_THUMBNAILS));
+}
+
+TEST(Transitions, EveryEffectIsItsOwnAndEndsWithTheWholePage) {
+    const QRectF page(0, 0, 64, 48);
+    auto mask = [&](int effect, double t) {
+        QImage m(64, 48, QImage::Format_Grayscale8);
+        m.fill(0);
+        QPainter p(&m);
+        p.fillPath(TransitionShape(effect, t, page), Qt::white);
+        return m;
+    };
+    auto coverage = [](const QImage& m) {
+        int on = 0;
+        for (int y = 0; y < m.height(); ++y)
+            for (int x = 0; x < m.width(); ++x)
+                on += qGray(m.pixel(x, y)) > 127;
+        return double(on) / (m.width() * m.height());
+    };
+    std::vector<QImage> halfway;
+    for (int e = 1; e <= kTransitionCount; ++e) {
+        SCOPED_TRACE(e);
+        halfway.push_back(mask(e, 0.5));
+        EXPECT_GT(coverage(mask(e, 1.0)), 0.97);
+        EXPECT_LT(coverage(mask(e, 0.0)), 0.03);
+        for (int other = 1; other < e; ++other)
+            EXPECT_NE(halfway[std::size_t(other - 1)], halfway.back()) << "same as " << other;
+    }
+}
+
+TEST_F(PageViewTest, TransitionDemonstrationEndsInNormalPainting) {
+    CViewrView* view = open(file("small.tif", drawn(kPicture, 10)));
+    ASSERT_NE(view, nullptr);
+    CViewrView::s_nTransitionPauseMs = 0;
+    command(ID_TRANSITIONS);
+    CViewrView::s_nTransitionPauseMs = 1000;
+    EXPECT_EQ(view->m_nEffect, 0);
+    EXPECT_EQ(letters(*doc_->CurrentImage(), 10), kPicture);  // painting changes no pixel
+}
+
+TEST_F(PageViewTest, OpenPanelTurnsPageInteractionOff) {
+    CViewrView* view = open(file("small.tif", drawn(kPicture, 10), 2));
+    ASSERT_NE(view, nullptr);
+    auto* panel = new QWidget;
+    panel->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel("Brightness"));
+    layout->addWidget(new QSlider(Qt::Horizontal));
+    layout->addStretch();
+    view->ShowPanel(panel);
+    EXPECT_TRUE(view->PanelOpen());
+    EXPECT_TRUE(app_->m_bPanelOpen);
+    for (UINT id : {ID_ZOOM_IN, ID_FIT_WINDOW, ID_PAGE_NEXT, ID_SELECT_ALL, ID_THUMBNAILS})
+        EXPECT_FALSE(enabled(view, id)) << id;
+    EXPECT_TRUE(enabled(view, ID_ZOOM_100));
+    // No region is dragged while the panel is open.
+    drag(view, CPoint(5, 5), CPoint(30, 30));
+    EXPECT_FALSE(view->HasRegion());
+    EXPECT_TRUE(panel->isVisible());
+    settle();
+    shot("panel");
+    view->ShowPanel(nullptr);
+    EXPECT_FALSE(app_->m_bPanelOpen);
+    EXPECT_TRUE(enabled(view, ID_PAGE_NEXT));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "childframes.h"
 
+#include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
+#include <QTimer>
 
 #include "mainframe.h"
 #include "pelx/afx/dc.h"
@@ -91,8 +95,10 @@ CSplitterFrame::~CSplitterFrame() {
 bool CSplitterFrame::OnCreateClient(CDocTemplate* tmpl, CDocument* doc) {
     if (!m_wndSplitter.CreateStatic(ClientParent(), 1, 2))
         return false;
-    if (!m_wndSplitter.CreateView(0, 0, makeSidePane(), CSize(kSidePaneWidth, 0), doc, this) ||
-        !m_wndSplitter.CreateView(0, 1, tmpl->MakeView(), CSize(0, 0), doc, this))
+    // The page view is made first: it is the document's first view, which
+    // the application gives its commands.
+    if (!m_wndSplitter.CreateView(0, 1, tmpl->MakeView(), CSize(0, 0), doc, this) ||
+        !m_wndSplitter.CreateView(0, 0, makeSidePane(), CSize(kSidePaneWidth, 0), doc, this))
         return false;
     SetClientWidget(m_wndSplitter.GetWidget());
     correctWidth(1);
@@ -160,22 +166,23 @@ void CSplitterFrame::correctWidth(int pageColumn) {
 bool CThumbnailFrame::OnCreateClient(CDocTemplate* tmpl, CDocument* doc) {
     auto* app = ViewrApp();
     m_bHorizontal = !app || app->m_settings.thumbnailOrientation == 1;
+    // The page view first (the document's first view), then the strip and
+    // the side pane.
     if (m_bHorizontal) {
-        if (!m_wndSplitter.CreateStatic(ClientParent(), 1, 2) ||
-            !m_wndSplitter.CreateView(0, 0, makeSidePane(), CSize(kSidePaneWidth, 0), doc, this))
+        if (!m_wndSplitter.CreateStatic(ClientParent(), 1, 2))
             return false;
         m_pNested = m_wndSplitter.CreateNested(0, 1, 2, 1);
-        if (!m_pNested ||
+        if (!m_pNested || !m_pNested->CreateView(1, 0, tmpl->MakeView(), CSize(0, 0), doc, this) ||
             !m_pNested->CreateView(0, 0, std::make_unique<CViewrThumbVw>(true), CSize(0, 180), doc,
                                    this) ||
-            !m_pNested->CreateView(1, 0, tmpl->MakeView(), CSize(0, 0), doc, this))
+            !m_wndSplitter.CreateView(0, 0, makeSidePane(), CSize(kSidePaneWidth, 0), doc, this))
             return false;
     } else {
         if (!m_wndSplitter.CreateStatic(ClientParent(), 1, 3) ||
-            !m_wndSplitter.CreateView(0, 0, makeSidePane(), CSize(kSidePaneWidth, 0), doc, this) ||
+            !m_wndSplitter.CreateView(0, 2, tmpl->MakeView(), CSize(0, 0), doc, this) ||
             !m_wndSplitter.CreateView(0, 1, std::make_unique<CViewrThumbVw>(false), CSize(160, 0),
                                       doc, this) ||
-            !m_wndSplitter.CreateView(0, 2, tmpl->MakeView(), CSize(0, 0), doc, this))
+            !m_wndSplitter.CreateView(0, 0, makeSidePane(), CSize(kSidePaneWidth, 0), doc, this))
             return false;
     }
     SetClientWidget(m_wndSplitter.GetWidget());
@@ -209,6 +216,70 @@ void CThumbnailFrame::EnablePageInteraction(bool enable) {
     m_bPageInteraction = enable;
     if (CViewrThumbVw* strip = GetThumbView())
         strip->EnableStrip(enable);
+}
+
+// --- filling the client area ------------------------------------------------------------
+
+namespace {
+// Keeps a sub-window without caption and as large as the client area; the
+// framework may give it its caption back when it shows it.
+class ClientFiller : public QObject {
+public:
+    ClientFiller(QMdiSubWindow* sub, QWidget* client) : QObject(sub), sub_(sub), client_(client) {
+        client->installEventFilter(this);
+        sub->installEventFilter(this);
+        fill();
+    }
+    ~ClientFiller() override {
+        if (client_)
+            client_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const auto t = e->type();
+        if ((o == client_ && t == QEvent::Resize) ||
+            (o == sub_ && (t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move)))
+            if (!queued_) {
+                queued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    queued_ = false;
+                    fill();
+                });
+            }
+        return false;
+    }
+    void fill() {
+        if (!sub_ || !client_)
+            return;
+        constexpr Qt::WindowFlags kFlags = Qt::SubWindow | Qt::FramelessWindowHint;
+        if (sub_->windowFlags() != kFlags) {
+            const bool shown = sub_->isVisible();
+            sub_->setWindowFlags(kFlags);
+            if (shown)
+                sub_->show();
+        }
+        const QRect all(QPoint(0, 0), client_->size());
+        if (sub_->geometry() != all)
+            sub_->setGeometry(all);
+    }
+
+private:
+    QPointer<QMdiSubWindow> sub_;
+    QPointer<QWidget> client_;
+    bool queued_ = false;
+};
+}  // namespace
+
+void FillMdiClient(CMDIChildWnd* frame) {
+    QMdiSubWindow* sub = frame ? frame->GetSubWindow() : nullptr;
+    CMDIFrameWnd* main = frame ? frame->GetMDIFrame() : nullptr;
+    if (!sub || !main || !main->GetMdiArea())
+        return;
+    for (QObject* child : sub->children())
+        if (auto* filler = dynamic_cast<ClientFiller*>(child)) {
+            filler->fill();
+            return;
+        }
+    new ClientFiller(sub, main->GetMdiArea()->viewport());
 }
 
 // --- switching the frame kind -------------------------------------------------------------
@@ -253,8 +324,8 @@ bool SwitchFrameKind(CViewrApp& app, int kind) {
             view->SetRegion(region);
         if (doc == active) {
             if (auto* child = dynamic_cast<CMDIChildWnd*>(frame)) {
+                FillMdiClient(child);
                 child->MDIActivate();
-                child->MDIMaximize();
             }
             if (CViewrView* view = viewerDoc->FirstPageView())
                 view->OnCmdMsg(ID_NOTHING, nullptr);

@@ -65,6 +65,10 @@ public:
     CSplitterWnd* m_pNested = nullptr;
 };
 
+// A document's frame fills the main window's client area, without caption
+// or border (the frames' maximised state), and follows its size.
+void FillMdiClient(CMDIChildWnd* frame);
+
 // Frame kinds: 0 child, 1 splitter, 2 thumbnail. Re-creates the frame of
 // every open document in the other kind; false when nothing changed or a
 // frame could not be made (the switch stops there).

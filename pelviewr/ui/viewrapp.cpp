@@ -353,18 +353,10 @@ CDocument* CViewrApp::OpenDocumentFile(const char* path) {
 }
 
 void CViewrApp::placeChildFrame(CDocument* doc) {
-    // framework: a new child frame starts at its minimum size; the page's
-    // frame takes the client's height and a page's width, leaving the
-    // picture behind it in view. The frames issue replaces this.
-    if (!doc || doc->GetViews().empty() || !m_pMainFrame || !m_pMainFrame->GetMdiArea())
+    // The document's frame fills the client area (childframes.h).
+    if (!doc || doc->GetViews().empty())
         return;
-    auto* child = dynamic_cast<CMDIChildWnd*>(doc->GetViews().front()->GetParentFrame());
-    if (!child || !child->GetSubWindow())
-        return;
-    const QSize area = m_pMainFrame->GetMdiArea()->viewport()->size();
-    const int h = std::max(200, area.height() - 16);
-    const int w = std::min(std::max(200, area.width() - 16), h * 85 / 100);
-    child->GetSubWindow()->setGeometry(8, 8, w, h);
+    FillMdiClient(dynamic_cast<CMDIChildWnd*>(doc->GetViews().front()->GetParentFrame()));
 }
 
 CDocument* CViewrApp::newDocument() {

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "childframes.h"
 #include "pelx/afx/dc.h"
@@ -37,9 +38,11 @@ void CPageThumbWnd::paintEvent(QPaintEvent*) {
     p.drawLine(1, 1, all.width() - 2, 1);
     p.drawLine(1, 1, 1, all.height() - 2);
     const QRect client = all.adjusted(3, 3, -3, -3);
-    const QImage* picture = strip_->Thumbnail(m_nPage, client.size(), devicePixelRatioF());
-    if (!picture)
+    const QImage* picture = strip_->ReadyThumbnail(m_nPage);
+    if (!picture) {
+        strip_->RequestThumbnail(m_nPage, client.size(), devicePixelRatioF());
         return;
+    }
     const QSizeF shown = picture->size() / picture->devicePixelRatio();
     const QRectF target(client.left() + (client.width() - shown.width()) / 2,
                         client.top() + (client.height() - shown.height()) / 2, shown.width(),
@@ -64,9 +67,7 @@ CViewrThumbVw::CViewrThumbVw() {
     m_bHorizontal = !app || app->m_settings.thumbnailOrientation == 1;
 }
 
-CViewrThumbVw::~CViewrThumbVw() {
-    m_thumbs.clear();
-}
+CViewrThumbVw::~CViewrThumbVw() = default;
 
 CViewrDoc* CViewrThumbVw::GetDocument() const {
     return static_cast<CViewrDoc*>(m_pDocument);
@@ -97,11 +98,13 @@ void CViewrThumbVw::OnInitialUpdate() {
         area->setHorizontalScrollBarPolicy(m_bHorizontal ? Qt::ScrollBarAsNeeded
                                                          : Qt::ScrollBarAlwaysOff);
     }
+    for (auto& t : m_thumbs)
+        delete t.data();
     m_thumbs.clear();
     m_thumbs.resize(std::size_t(m_nCount) + 1);
     QWidget* viewport = GetPaintWidget();
     for (int i = 1; i <= m_nCount; ++i) {
-        m_thumbs[std::size_t(i)] = std::make_unique<CPageThumbWnd>(this, i, viewport);
+        m_thumbs[std::size_t(i)] = new CPageThumbWnd(this, i, viewport);
         m_thumbs[std::size_t(i)]->show();
     }
     layoutThumbs();
@@ -112,6 +115,8 @@ void CViewrThumbVw::layoutThumbs() {
         return;
     const CPoint scroll = GetScrollPosition();
     for (int i = 1; i < int(m_thumbs.size()); ++i) {
+        if (!m_thumbs[std::size_t(i)])
+            continue;
         const ThumbRect r = thumbnailRect(i, m_bHorizontal);
         m_thumbs[std::size_t(i)]->setGeometry(r.left - scroll.x, r.top - scroll.y, r.right - r.left,
                                               r.bottom - r.top);
@@ -164,22 +169,57 @@ void CViewrThumbVw::backToPageView() {
         frame->ActivatePageView();
 }
 
+bool CViewrThumbVw::current(const Picture& pic, int page) const {
+    // The page's image is asked for by number each time.
+    CViewrDoc* doc = GetDocument();
+    const ImageRecord* loaded = doc ? doc->LoadedPageImage(page) : nullptr;
+    return loaded ? pic.pixels == loaded->pixels.data() && pic.width == loaded->width &&
+                        pic.height == loaded->height
+                  : pic.pixels == nullptr;
+}
+
+const QImage* CViewrThumbVw::ReadyThumbnail(int page) {
+    auto it = pictures_.find(page);
+    if (it == pictures_.end() || !current(it->second, page))
+        return nullptr;
+    return &it->second.image;
+}
+
+void CViewrThumbVw::RequestThumbnail(int page, QSize size, qreal ratio) {
+    requests_[page] = Request{size, ratio};
+    if (making_ || !GetWidget())
+        return;
+    making_ = true;
+    QTimer::singleShot(0, GetWidget(), [this] { makeRequested(); });
+}
+
+void CViewrThumbVw::makeRequested() {
+    // One picture a turn of the event loop: the window stays responsive.
+    if (requests_.empty()) {
+        making_ = false;
+        return;
+    }
+    const auto [page, request] = *requests_.begin();
+    requests_.erase(requests_.begin());
+    const bool visible = page < int(m_thumbs.size()) && m_thumbs[std::size_t(page)] &&
+                         !m_thumbs[std::size_t(page)]->visibleRegion().isEmpty();
+    if (visible && Thumbnail(page, request.size, request.ratio))
+        m_thumbs[std::size_t(page)]->update();
+    if (requests_.empty()) {
+        making_ = false;
+        return;
+    }
+    QTimer::singleShot(0, GetWidget(), [this] { makeRequested(); });
+}
+
 const QImage* CViewrThumbVw::Thumbnail(int page, QSize size, qreal ratio) {
     CViewrDoc* doc = GetDocument();
     if (!doc || page < 1 || page > doc->GetPageCount() || size.isEmpty())
         return nullptr;
-    // The page's image is asked for by number each time.
+    if (const QImage* ready = ReadyThumbnail(page))
+        return ready;
+    pictures_.erase(page);
     const ImageRecord* loaded = doc->LoadedPageImage(page);
-    auto it = pictures_.find(page);
-    if (it != pictures_.end()) {
-        const Picture& pic = it->second;
-        const bool same = loaded ? pic.pixels == loaded->pixels.data() &&
-                                       pic.width == loaded->width && pic.height == loaded->height
-                                 : pic.pixels == nullptr;
-        if (same)
-            return &pic.image;
-        pictures_.erase(it);
-    }
     ImageRecord copy;
     const ImageRecord* source = loaded;
     if (!source) {

@@ -6,6 +6,7 @@
 // kept, so a page that crop, rotate or save replaced is shown as it is now.
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -45,14 +46,20 @@ public:
     // The small picture of a page, made on first use; null when the page has
     // no pixels to show.
     const QImage* Thumbnail(int page, QSize size, qreal ratio);
+    // The picture when it is made and still the page's; null otherwise.
+    const QImage* ReadyThumbnail(int page);
+    // Asks for the picture to be made soon, outside painting (reading a page
+    // keeps the window responsive, which must not happen inside a paint).
+    void RequestThumbnail(int page, QSize size, qreal ratio);
+    bool MakingThumbnails() const { return making_; }
     // A click on a thumbnail: the document goes to the page.
     void GoToPage(int page);
     void EnableStrip(bool enable);
 
     bool m_bHorizontal = true;
     int m_nCount = 0;
-    std::vector<std::unique_ptr<CPageThumbWnd>> m_thumbs;  // [0] unused
-    int m_nMade = 0;  // pictures made (for tests and benchmarks)
+    std::vector<QPointer<CPageThumbWnd>> m_thumbs;  // [0] unused; children of the strip
+    int m_nMade = 0;                                // pictures made (for tests and benchmarks)
 
 protected:
     QAbstractScrollArea* MakeWidget(QWidget* parent) override;
@@ -66,4 +73,12 @@ private:
         int width = 0, height = 0;
     };
     std::map<int, Picture> pictures_;
+    struct Request {
+        QSize size;
+        qreal ratio = 1;
+    };
+    std::map<int, Request> requests_;
+    bool making_ = false;
+    void makeRequested();
+    bool current(const Picture& pic, int page) const;
 };

@@ -12,22 +12,21 @@
 #include "mainframe.h"
 #include "pelx/afx/app.h"
 #include "pelx/win/pump.h"
+#include "viewrtransitions.h"
 #include "viewrview.h"
 
 int CViewrView::s_nTransitionPauseMs = 1000;
 
-namespace {
-
-// The part of the page `r` shown at progress t (0..1) of transition `effect`.
-QPainterPath transitionShape(int effect, double t, const QRectF& r) {
+QPainterPath TransitionShape(int effect, double t, const QRectF& r) {
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);  // overlapping pieces add up
     const int family = (effect - 1) % 12;
     const int variant = (effect - 1) / 12;  // 0..9: direction or band count
     const double w = r.width(), h = r.height();
     const int bands = 2 + variant * 2;
     switch (family) {
-        case 0: {  // wipe from one of four sides (or two corners)
-            switch (variant % 6) {
+        case 0: {  // wipe from a side, from a corner, or from two sides to the middle
+            switch (variant) {
                 case 0:
                     path.addRect(r.left(), r.top(), w * t, h);
                     break;
@@ -43,8 +42,22 @@ QPainterPath transitionShape(int effect, double t, const QRectF& r) {
                 case 4:
                     path.addRect(r.left(), r.top(), w * t, h * t);
                     break;
-                default:
+                case 5:
+                    path.addRect(r.right() - w * t, r.top(), w * t, h * t);
+                    break;
+                case 6:
+                    path.addRect(r.left(), r.bottom() - h * t, w * t, h * t);
+                    break;
+                case 7:
                     path.addRect(r.right() - w * t, r.bottom() - h * t, w * t, h * t);
+                    break;
+                case 8:
+                    path.addRect(r.left(), r.top(), w * t / 2, h);
+                    path.addRect(r.right() - w * t / 2, r.top(), w * t / 2, h);
+                    break;
+                default:
+                    path.addRect(r.left(), r.top(), w, h * t / 2);
+                    path.addRect(r.left(), r.bottom() - h * t / 2, w, h * t / 2);
             }
             break;
         }
@@ -65,7 +78,7 @@ QPainterPath transitionShape(int effect, double t, const QRectF& r) {
         case 4: {  // box in from the edges
             path.addRect(r);
             QPainterPath inner;
-            const double s = 1.0 - t;
+            const double s = (1.0 - t) * (1.0 + variant * 0.05);
             inner.addRect(
                 QRectF(r.center().x() - w * s / 2, r.center().y() - h * s / 2, w * s, h * s));
             path = path.subtracted(inner);
@@ -97,36 +110,40 @@ QPainterPath transitionShape(int effect, double t, const QRectF& r) {
             path.addEllipse(r.center(), radius, radius);
             break;
         }
-        case 8: {  // diagonal wipe
-            const double d = (w + h) * t;
+        case 8: {  // diagonal wipe from a corner, at one of three speeds
+            const double d = (w + h) * t * (1.0 + (variant / 4) * 0.15);
+            const int corner = variant % 4;
+            const QPointF c = corner == 0   ? r.topLeft()
+                              : corner == 1 ? r.topRight()
+                              : corner == 2 ? r.bottomLeft()
+                                            : r.bottomRight();
+            const double sx = (corner == 0 || corner == 2) ? 1 : -1;
+            const double sy = corner < 2 ? 1 : -1;
             QPolygonF poly;
-            if (variant % 2 == 0)
-                poly << r.topLeft() << QPointF(r.left() + d, r.top())
-                     << QPointF(r.left(), r.top() + d);
-            else
-                poly << r.topRight() << QPointF(r.right() - d, r.top())
-                     << QPointF(r.right(), r.top() + d);
+            poly << c << QPointF(c.x() + sx * d, c.y()) << QPointF(c.x(), c.y() + sy * d);
             path.addPolygon(poly);
             path.closeSubpath();
             break;
         }
-        case 9: {  // split: two halves opening from the middle
+        case 9: {  // split: two halves opening from the middle, at five speeds
+            const double f = std::min(1.0, t * (1.0 + (variant / 2) * 0.1));
             if (variant % 2 == 0)
-                path.addRect(r.center().x() - w * t / 2, r.top(), w * t, h);
+                path.addRect(r.center().x() - w * f / 2, r.top(), w * f, h);
             else
-                path.addRect(r.left(), r.center().y() - h * t / 2, w, h * t);
+                path.addRect(r.left(), r.center().y() - h * f / 2, w, h * f);
             break;
         }
         case 10: {  // clock sweep
             path.moveTo(r.center());
-            path.arcTo(r.adjusted(-w, -h, w, h), 90.0 - variant * 36.0, -360.0 * t);
+            path.arcTo(r.adjusted(-w, -h, w, h), 75.0 - variant * 36.0, -360.0 * t);
             path.closeSubpath();
             break;
         }
-        default: {  // strips arriving one after another
+        default: {  // strips sliding in from alternate sides, one a little after another
             for (int i = 0; i < bands; ++i) {
-                const double f = std::clamp(t * bands - i, 0.0, 1.0);
-                path.addRect(r.left(), r.top() + h * i / bands, w * f, h / bands + 1);
+                const double f = std::clamp((t - i * 0.5 / bands) * 2.0, 0.0, 1.0);
+                const double x = i % 2 ? r.right() - w * f : r.left();
+                path.addRect(x, r.top() + h * i / bands, w * f, h / bands + 1);
             }
         }
     }
@@ -136,6 +153,8 @@ QPainterPath transitionShape(int effect, double t, const QRectF& r) {
         return all;
     }());
 }
+
+namespace {
 
 // Waits while the window stays responsive (Escape can ask to stop).
 void pause(int ms) {
@@ -148,7 +167,7 @@ void pause(int ms) {
 void CViewrView::transitionPaint(QPainter& p, int effect) {
     const QRectF page(0, 0, m_rectPage.Width(), m_rectPage.Height());
     p.save();
-    p.setClipPath(transitionShape(effect, m_transitionProgress, page), Qt::IntersectClip);
+    p.setClipPath(TransitionShape(effect, m_transitionProgress, page), Qt::IntersectClip);
     const CPoint scroll = GetScrollPosition();
     drawPage(p, QRect(scroll.x, scroll.y, m_rectPage.Width(), m_rectPage.Height()));
     p.restore();
@@ -162,7 +181,7 @@ void CViewrView::OnTransitions() {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (frame)
         frame->m_bCancelRequest = false;
-    for (int effect = 0; effect <= 113; ++effect) {
+    for (int effect = 0; effect <= kTransitionCount; ++effect) {
         m_nEffect = effect;
         // Each transition runs through its frames, then the page stays.
         constexpr int kFrames = 8;

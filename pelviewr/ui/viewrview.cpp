@@ -1,6 +1,7 @@
 #include "viewrview.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include "pelx/afx/printing.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/imaging/paint.h"
+#include "pelx/resimage.h"
 #include "pelx/viewer/greyreduction.h"
 #include "pelx/viewer/runmode.h"
 #include "pelx/viewer/viewzoom.h"
@@ -109,6 +111,26 @@ const CMessageMap* CViewrView::ThisMap() {
             .Message(WM_VIEWER_SCAN_NOTIFY, &CViewrView::OnScanNotify);
     return &map;
 }
+
+// Keeps a panel as large as the side pane it fills.
+class CViewrView::PanelFollower : public QObject {
+public:
+    PanelFollower(QWidget* panel, QWidget* host) : panel_(panel), host_(host) {
+        host->installEventFilter(this);
+    }
+    ~PanelFollower() override {
+        if (host_)
+            host_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == host_ && e->type() == QEvent::Resize && panel_)
+            panel_->setGeometry(QRect(QPoint(0, 0), host_->size()));
+        return false;
+    }
+
+private:
+    QPointer<QWidget> panel_, host_;
+};
 
 CViewrView::CViewrView() = default;
 
@@ -404,8 +426,8 @@ void CViewrView::OnInitialUpdate() {
     CSize area = viewClientSize();
     if (!PanelOpen()) {
         if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame())) {
+            FillMdiClient(child);
             child->MDIActivate();
-            child->MDIMaximize();
         }
         if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()); main && main->GetMdiArea()) {
             const QSize s = main->GetMdiArea()->size();
@@ -542,8 +564,16 @@ void CViewrView::OnDraw(CDC* dc) {
         p->fillRect(visible, Qt::black);
         return;
     }
-    // The background behind a page smaller than the view.
-    p->fillRect(visible, QColor(0x80, 0x80, 0x80));
+    // The background behind a page smaller than the view: the pane bitmap.
+    static const QPixmap tile = [] {
+        const QImage t = pelx::res::loadBitmap(AfxGetResourceHandle(), IDB_PANE);
+        return t.isNull() ? QPixmap() : QPixmap::fromImage(t);
+    }();
+    if (tile.isNull())
+        p->fillRect(visible, QColor(0x80, 0x80, 0x80));
+    else
+        p->drawTiledPixmap(visible, tile,
+                           QPoint(visible.left() % tile.width(), visible.top() % tile.height()));
     const CPoint o = pageOrigin(m_rectPage, client);
     p->save();
     p->translate(o.x, o.y);
@@ -605,19 +635,36 @@ void CViewrView::ShowPanel(QWidget* panel) {
     auto* app = ViewrApp();
     if (app)
         app->m_bPanelOpen = panel != nullptr;
-    if (panel) {
-        QWidget* host = GetWidget() ? GetWidget()->parentWidget() : nullptr;
-        if (host && panel->parentWidget() != host)
-            panel->setParent(host);
+    // The panel fills the side pane of a splitter frame (widened to the
+    // panel's width); elsewhere it lies over the right of the view.
+    auto* splitter = dynamic_cast<CSplitterFrame*>(GetParentFrame());
+    CView* side = splitter ? splitter->GetSidePane() : nullptr;
+    QWidget* host = side && side->GetWidget()
+                        ? side->GetWidget()
+                        : (GetWidget() ? GetWidget()->parentWidget() : nullptr);
+    if (auto* thumbs = dynamic_cast<CThumbnailFrame*>(GetParentFrame()))
+        thumbs->EnablePageInteraction(panel == nullptr);
+    if (panel && host) {
+        panel->setParent(host);
         panel->setWindowFlags(Qt::Widget);
-        if (QWidget* view = GetWidget()) {
-            const int w = std::max(panel->sizeHint().width(), 180);
+        const int w = std::max(panel->sizeHint().width(), 180);
+        if (side) {
+            splitter->m_wndSplitter.SetColumnInfo(0, w, 0);
+            splitter->m_wndSplitter.RecalcLayout();
+            panel->setGeometry(QRect(QPoint(0, 0), host->size()));
+            panelResizer_ = std::make_unique<PanelFollower>(panel, host);
+        } else if (QWidget* view = GetWidget()) {
             panel->setGeometry(view->x() + view->width() - w, view->y(), w, view->height());
         }
         panel->show();
         panel->raise();
         setCursorShape(Qt::ArrowCursor);
     } else {
+        panelResizer_.reset();
+        if (side) {
+            splitter->m_wndSplitter.SetColumnInfo(0, CSplitterFrame::kSidePaneWidth, 0);
+            splitter->m_wndSplitter.RecalcLayout();
+        }
         setCursorShape(m_bPanMode ? Qt::OpenHandCursor : Qt::CrossCursor);
     }
     Invalidate();
@@ -642,10 +689,6 @@ void CViewrView::OnUpdatePane(CCmdUI* ui) {
         ui->SetText(std::to_string((doc->m_nEstimatedSize + 1023) / 1024) + " KB");
     else
         ui->SetText(m_strStatus);
-}
-
-void CViewrView::OnUpdateScanStopCmd(CCmdUI* ui) {
-    ui->Enable(PageImage() != nullptr);
 }
 
 void CViewrView::OnThumbnails() {

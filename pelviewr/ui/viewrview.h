@@ -8,6 +8,7 @@
 // own (viewrcommands.h).
 
 #include <QImage>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -182,7 +183,6 @@ public:
     void OnUpdateCopy(CCmdUI* ui);
     void OnUpdatePaste(CCmdUI* ui);
     void OnUpdateUndo(CCmdUI* ui);
-    void OnUpdateScanStopCmd(CCmdUI* ui);
     void OnUpdatePane(CCmdUI* ui);
     LRESULT OnTimer(WPARAM id, LPARAM);
     LRESULT OnPaletteMessage(WPARAM window, LPARAM background);
@@ -260,7 +260,9 @@ private:
 
     std::vector<std::unique_ptr<CCmdTarget>> areas_;
     bool areasMade_ = false;
-    QWidget* panel_ = nullptr;
+    QPointer<QWidget> panel_;
+    class PanelFollower;
+    std::unique_ptr<PanelFollower> panelResizer_;
     QImage displayCache_;
     const void* displayCacheOf_ = nullptr;
     void dropRemovedObjects();
