@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -13,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
 
@@ -708,9 +712,37 @@ TEST_F(DrawTools, SidePaneEnablesItsButtonsAndGivesWayToAPanel) {
     EXPECT_GT(view->ZoomPercent(), zoom);
     // While a panel is open the buttons are hidden.
     auto* panel = new QWidget;
+    {
+        auto* rows = new QVBoxLayout(panel);
+        auto* title = new QLabel("Brightness and contrast", panel);
+        title->setWordWrap(true);
+        rows->addWidget(title);
+        for (const char* name : {"Brightness", "Contrast"}) {
+            rows->addWidget(new QLabel(name, panel));
+            auto* slider = new QSlider(Qt::Horizontal, panel);
+            slider->setRange(-100, 100);
+            rows->addWidget(slider);
+        }
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                             Qt::Vertical, panel);
+        rows->addWidget(buttons);
+        rows->addStretch(1);
+    }
     view->ShowPanel(panel);
     pane->UpdateButtons();
     EXPECT_FALSE(button(36261)->isVisible());
+    settle();
+    if (const char* dir = std::getenv("PELX_SHOTS_DIR")) {
+        QWidget* w = app->m_pMainFrame->GetWidget();
+        for (int ratio : {1, 2}) {
+            QImage image(w->size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            w->render(&image);
+            image.save(QString::fromStdString(std::string(dir) + "/drawui-panel-" +
+                                              std::to_string(ratio * 100) + ".png"));
+        }
+    }
     app->m_pMainFrame->m_nActivePanel = 36335;  // hue and saturation
     view->ShowPanel(nullptr);
     pane->UpdateButtons();
