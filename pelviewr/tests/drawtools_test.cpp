@@ -58,6 +58,30 @@ struct DialogAnswer {
     int shown = 0;
 };
 
+// Pictures the main window at 100 % and 200 % as drawui-NAME-100/200.png
+// when PELX_SHOTS_DIR names a folder; `over` (if any) is drawn centred on it
+// with a shadow, as a dialog open over the window.
+void Shot(QWidget* main, const std::string& name, QWidget* over = nullptr) {
+    const char* dir = std::getenv("PELX_SHOTS_DIR");
+    if (!dir)
+        return;
+    for (int ratio : {1, 2}) {
+        QImage image(main->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        main->render(&image);
+        if (over) {
+            QPainter p(&image);
+            const QPoint at((main->width() - over->width()) / 2,
+                            (main->height() - over->height()) / 2);
+            p.fillRect(QRect(at + QPoint(4, 4), over->size()), QColor(0, 0, 0, 60));
+            over->render(&p, at);
+        }
+        image.save(QString::fromStdString(std::string(dir) + "/drawui-" + name + "-" +
+                                          std::to_string(ratio * 100) + ".png"));
+    }
+}
+
 class DrawTools : public pelx::testing::IsolatedTest {
 protected:
     void SetUp() override {
@@ -494,18 +518,7 @@ TEST_F(DrawTools, EveryKindSelectedOnThePage) {
     view->OnSelectAll();
     EXPECT_EQ(view->Selection().size(), 8u);
     settle();
-    const char* dir = std::getenv("PELX_SHOTS_DIR");
-    if (!dir)
-        return;
-    QWidget* w = app->m_pMainFrame->GetWidget();
-    for (int ratio : {1, 2}) {
-        QImage image(w->size() * ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        w->render(&image);
-        image.save(QString::fromStdString(std::string(dir) + "/drawui-tools-" +
-                                          std::to_string(ratio * 100) + ".png"));
-    }
+    Shot(app->m_pMainFrame->GetWidget(), "tools");
 }
 
 // The shipped cover page opens with its fields as objects that the select
@@ -528,14 +541,8 @@ TEST_F(DrawTools, ShippedCoverPageOpensWithItsFields) {
         fields += obj->IsKindOf(DRAW_CLASS(CDrawCVField));
     EXPECT_EQ(fields, 8);
     EXPECT_EQ(cover->PageImage()->bitsPerPixel, 1);
-    const char* dir = std::getenv("PELX_SHOTS_DIR");
-    if (!dir)
-        return;
     settle();
-    QWidget* w = app->m_pMainFrame->GetWidget();
-    QImage image(w->size(), QImage::Format_ARGB32);
-    w->render(&image);
-    image.save(QString::fromStdString(std::string(dir) + "/drawui-coverpage-viewer-100.png"));
+    Shot(app->m_pMainFrame->GetWidget(), "coverpage-viewer");
 }
 
 // The cover-page editor starts from the shipped template; its Draw menu
@@ -580,24 +587,12 @@ TEST_F(DrawTools, CoverEditorStartsFromTheShippedTemplate) {
     }());
     app->DoIdle();
     settle();
-    const char* dir = std::getenv("PELX_SHOTS_DIR");
-    if (!dir)
-        return;
-    QWidget* w = app->m_pMainFrame->GetWidget();
-    for (int ratio : {1, 2}) {
-        QImage image(w->size() * ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        w->render(&image);
-        image.save(QString::fromStdString(std::string(dir) + "/drawui-covereditor-" +
-                                          std::to_string(ratio * 100) + ".png"));
-    }
+    Shot(app->m_pMainFrame->GetWidget(), "covereditor");
 }
 
 // A text box being written: the new box on the page with the text entry
 // over the window, pictured when PELX_SHOTS_DIR names a folder.
 TEST_F(DrawTools, TextBoxBeingWritten) {
-    const char* dir = std::getenv("PELX_SHOTS_DIR");
     const CPoint o = view->ImageToClient(CPoint(0, 0));
     bool seen = false;
     pelx::afx::SetModalHook([&](QDialog& d) {
@@ -608,25 +603,13 @@ TEST_F(DrawTools, TextBoxBeingWritten) {
                 edit->setPlainText("Please call me\nbefore noon.");
                 edit->moveCursor(QTextCursor::End);
             }
-        if (dir) {
-            QWidget* main = app->m_pMainFrame->GetWidget();
+        if (std::getenv("PELX_SHOTS_DIR")) {
             d.adjustSize();
             d.show();
             settle();
             for (QPlainTextEdit* e : d.findChildren<QPlainTextEdit*>())
                 e->verticalScrollBar()->setValue(0);
-            for (int ratio : {1, 2}) {
-                QImage image(main->size() * ratio, QImage::Format_ARGB32);
-                image.setDevicePixelRatio(ratio);
-                image.fill(Qt::transparent);
-                main->render(&image);
-                QPainter p(&image);
-                const QPoint at((main->width() - d.width()) / 2, (main->height() - d.height()) / 2);
-                p.fillRect(QRect(at + QPoint(4, 4), d.size()), QColor(0, 0, 0, 60));
-                d.render(&p, at);
-                image.save(QString::fromStdString(std::string(dir) + "/drawui-textedit-" +
-                                                  std::to_string(ratio * 100) + ".png"));
-            }
+            Shot(app->m_pMainFrame->GetWidget(), "textedit", &d);
         }
         return Answer(d);
     });
@@ -732,17 +715,7 @@ TEST_F(DrawTools, SidePaneEnablesItsButtonsAndGivesWayToAPanel) {
     pane->UpdateButtons();
     EXPECT_FALSE(button(36261)->isVisible());
     settle();
-    if (const char* dir = std::getenv("PELX_SHOTS_DIR")) {
-        QWidget* w = app->m_pMainFrame->GetWidget();
-        for (int ratio : {1, 2}) {
-            QImage image(w->size() * ratio, QImage::Format_ARGB32);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            w->render(&image);
-            image.save(QString::fromStdString(std::string(dir) + "/drawui-panel-" +
-                                              std::to_string(ratio * 100) + ".png"));
-        }
-    }
+    Shot(app->m_pMainFrame->GetWidget(), "panel");
     app->m_pMainFrame->m_nActivePanel = 36335;  // hue and saturation
     view->ShowPanel(nullptr);
     pane->UpdateButtons();
