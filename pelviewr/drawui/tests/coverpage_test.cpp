@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "fakes.h"
 #include "pelann03.h"
 #include "pelvwr/draw/annconvert.h"
 #include "pelvwr/draw/drawhost.h"
@@ -20,15 +21,12 @@ namespace img = pelx::imaging;
 
 namespace {
 
-struct Page : IDrawDocument {
-    int PageXResolution() const override { return 200; }
-    int PageYResolution() const override { return 200; }
-    int PageBitsPerPixel() const override { return 1; }
-    void SetModifiedFlag(bool) override {}
-    void UpdateObject(CDrawObj*) override {}
-    IDrawView* FirstView() override { return nullptr; }
-    std::string LoadString(unsigned) const override { return {}; }
-};
+// A 1-bit page at 200 dpi, as cover pages are.
+FakeDocument FaxPage() {
+    FakeDocument d;
+    d.bpp = 1;
+    return d;
+}
 
 class ShippedCoverPage : public pelx::testing::IsolatedTest {
 protected:
@@ -68,7 +66,7 @@ protected:
                 kinds.insert(static_cast<CDrawCVField*>(obj)->m_nTextKind);
         return kinds;
     }
-    Page page;
+    FakeDocument page = FaxPage();
 };
 
 TEST_F(ShippedCoverPage, HoldsTheFieldsOfAFaxOnABlankFaxPage) {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <functional>
 
+#include "fakes.h"
 #include "pelvwr/draw/drawbitmap.h"
 #include "pelvwr/draw/drawhost.h"
 #include "pelvwr/draw/drawtext.h"
@@ -25,17 +26,6 @@
 #include "pelx/testing/isolatedtest.h"
 
 namespace {
-
-struct Document : IDrawDocument {
-    int modified = 0, updated = 0;
-    int PageXResolution() const override { return 200; }
-    int PageYResolution() const override { return 200; }
-    int PageBitsPerPixel() const override { return 24; }
-    void SetModifiedFlag(bool m) override { modified += m; }
-    void UpdateObject(CDrawObj*) override { ++updated; }
-    IDrawView* FirstView() override { return nullptr; }
-    std::string LoadString(unsigned) const override { return {}; }
-};
 
 // A control of the dialog being shown, by number.
 template <class W>
@@ -98,7 +88,7 @@ protected:
         owned.emplace_back(obj);
         return obj;
     }
-    Document doc;
+    FakeDocument doc;
     std::vector<std::unique_ptr<CDrawObj>> owned;
 };
 
@@ -127,7 +117,7 @@ TEST_F(DrawDialogs, RectangleFillBorderAndColour) {
     EXPECT_EQ(rect->m_logpen.width, CPoint(4, 4));
     EXPECT_EQ(rect->m_logpen.colour, 0x804020u);
     EXPECT_GT(doc.modified, 0);
-    EXPECT_GT(doc.updated, 0);
+    EXPECT_FALSE(doc.updated.empty());
 }
 
 TEST_F(DrawDialogs, CancelChangesNothingInAnyDialog) {
@@ -168,7 +158,7 @@ TEST_F(DrawDialogs, CancelChangesNothingInAnyDialog) {
     EXPECT_EQ(text->m_face, "Arial");
     EXPECT_EQ(picture->m_path, "/nowhere/picture.bmp");
     EXPECT_EQ(doc.modified, 0);
-    EXPECT_EQ(doc.updated, 0);
+    EXPECT_TRUE(doc.updated.empty());
 }
 
 TEST_F(DrawDialogs, LineWidthOpensClampedAndTakesTheChosenEntry) {
@@ -334,7 +324,7 @@ TEST_F(DrawDialogs, TextEntryOffersTheDefaultTextSelected) {
     EXPECT_EQ(text->m_nLines, 1);
     // The entry repaints but does not mark the document modified.
     EXPECT_EQ(doc.modified, 0);
-    EXPECT_EQ(doc.updated, 1);
+    EXPECT_EQ(doc.updated.size(), 1u);
 
     std::string typed = "first\r\nsecond\rthird";
     int lines = 0;

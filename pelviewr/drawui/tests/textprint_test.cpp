@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <memory>
 
+#include "fakes.h"
 #include "pelvwr/draw/drawhost.h"
 #include "pelvwr/draw/drawobjlist.h"
 #include "pelvwr/draw/drawtext.h"
@@ -19,16 +20,6 @@
 namespace img = pelx::imaging;
 
 namespace {
-
-struct Page : IDrawDocument {
-    int PageXResolution() const override { return 200; }
-    int PageYResolution() const override { return 200; }
-    int PageBitsPerPixel() const override { return 24; }
-    void SetModifiedFlag(bool) override {}
-    void UpdateObject(CDrawObj*) override {}
-    IDrawView* FirstView() override { return nullptr; }
-    std::string LoadString(unsigned) const override { return {}; }
-};
 
 QRect Ink(const QImage& image) {
     QRect box;
@@ -42,7 +33,7 @@ QRect Ink(const QImage& image) {
 class TextOnPaper : public pelx::testing::IsolatedTest {};
 
 TEST_F(TextOnPaper, ScreenPageAndPdfMatch) {
-    Page doc;
+    FakeDocument doc;  // 200 dpi, 24 bits
     auto make = [&] {
         auto t = std::make_unique<CDrawText>(CRect(100, 100, 1500, 400), 1.0f);
         t->m_pDocument = &doc;
