@@ -205,8 +205,9 @@ TEST_F(FirstRunTest, EveryShippedResourceKeyNamesABuiltModule) {
     const HINSTANCE viewer = LoadResourceModule(self, "ImageViewer");
     const auto menu = pelx::res::loadMenu(viewer, 3401);
     ASSERT_TRUE(menu);
-    ASSERT_EQ(menu->items.size(), 6u);
+    ASSERT_EQ(menu->items.size(), 7u);
     EXPECT_EQ(menu->items[0].text, "&File");
+    EXPECT_EQ(menu->items[3].text, "Effe&cts");
     EXPECT_EQ(menu->items[0].children.front().text, "&New\tCtrl+N");
     EXPECT_EQ(pelx::res::loadBitmap(viewer, 3527).size(), QSize(320, 240));
     EXPECT_FALSE(pelx::res::loadIcon(viewer, 3400).isNull());

@@ -20,8 +20,10 @@
 #include <fstream>
 
 #include "childframes.h"
+#include "letterpage.h"
 #include "mainframe.h"
 #include "pelvwr/draw/drawbitmap.h"
+#include "pelvwr/draw/drawobjlist.h"
 #include "pelx/afx/clipboard.h"
 #include "pelx/afx/ids.h"
 #include "pelx/config/firstrun.h"
@@ -44,51 +46,14 @@ using namespace pelx::viewer;
 
 namespace {
 
-uint32_t colourOf(char c) {
-    switch (c) {
-        case '#':
-            return 0x000000;
-        case 'r':
-            return 0xFF0000;
-        case 'g':
-            return 0x00FF00;
-        case 'b':
-            return 0x0000FF;
-        default:
-            return 0xFFFFFF;
-    }
-}
+using pelx::testing::lettersOf;
 
-// A page from rows of letters, each letter a block of `scale` pixels.
 ImageRecord drawn(const std::vector<std::string>& rows, int scale = 1) {
-    ImageRecord image;
-    allocateImage(image, int(rows[0].size()) * scale, int(rows.size()) * scale, 24);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t c = colourOf(rows[y / scale][x / scale]);
-            uint8_t* p = image.scanLine(y) + 3 * x;
-            p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF;
-        }
-    image.xResolution = image.yResolution = 100;
-    return image;
+    return pelx::testing::letterPage(rows, scale);
 }
 
 std::vector<std::string> letters(const ImageRecord& image, int scale = 1) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < image.height; y += scale) {
-        std::string row;
-        for (int x = 0; x < image.width; x += scale) {
-            const uint32_t c = pixelRgb(image, x, y);
-            row += c == 0xFFFFFF   ? '.'
-                   : c == 0        ? '#'
-                   : c == 0xFF0000 ? 'r'
-                   : c == 0xFF00   ? 'g'
-                   : c == 0xFF     ? 'b'
-                                   : '?';
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return lettersOf(image, scale);
 }
 
 class PageViewTest : public pelx::testing::IsolatedTest {
@@ -464,6 +429,43 @@ INSTANTIATE_TEST_SUITE_P(Orientations, ThumbnailFrameTest, ::testing::Values(1, 
                          [](const auto& info) {
                              return std::string(info.param ? "Horizontal" : "Vertical");
                          });
+
+TEST_F(PageViewTest, SelectionAlignsSizesDeletesAndUndoes) {
+    CViewrView* view = open(file("small.tif", drawn(kPicture, 50)));
+    ASSERT_NE(view, nullptr);
+    auto* a = new CDrawRect(CRect(10, 10, 60, 40));
+    auto* b = new CDrawRect(CRect(100, 80, 120, 130));
+    doc_->AddObject(a);
+    doc_->AddObject(b);
+    EXPECT_FALSE(enabled(view, ID_ALIGN_LEFT));
+    view->Select(a, false);
+    view->Select(b, true);
+    view->Select(b, true);  // already selected: nothing more
+    ASSERT_EQ(view->Selection().size(), 2u);
+    EXPECT_TRUE(enabled(view, ID_ALIGN_LEFT));
+    EXPECT_FALSE(enabled(view, ID_BRING_TO_FRONT));  // exactly one object
+    EXPECT_FALSE(enabled(view, ID_EDIT_COPY));       // objects are selected
+    command(ID_ALIGN_LEFT);
+    EXPECT_EQ(b->m_position, CRect(10, 80, 30, 130));  // width kept
+    command(ID_SAME_SIZE);
+    EXPECT_EQ(b->m_position, CRect(10, 80, 60, 110));
+    command(ID_ALIGN_BOTTOM);
+    EXPECT_EQ(b->m_position, CRect(10, 10, 60, 40));
+    EXPECT_EQ(a->m_position, CRect(10, 10, 60, 40));  // the reference stays
+    // Delete keeps them for undo; undo puts them back on the page.
+    command(ID_DELETE_OBJECTS);
+    EXPECT_TRUE(view->Selection().empty());
+    EXPECT_EQ(doc_->CurrentObjects()->GetCount(), 0);
+    ASSERT_TRUE(enabled(view, ID_EDIT_UNDO));
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(doc_->CurrentObjects()->GetCount(), 2);
+    // Send to back moves the object to the head of the list.
+    view->Select(b, false);
+    command(ID_SEND_TO_BACK);
+    EXPECT_EQ(doc_->CurrentObjects()->GetAt(0), b);
+    command(ID_BRING_TO_FRONT);
+    EXPECT_EQ(doc_->CurrentObjects()->GetAt(1), b);
+}
 
 TEST_F(PageViewTest, OnePageDocumentCannotShowThumbnails) {
     CViewrView* view = open(file("one.tif", drawn({"#."}, 50)));

@@ -11,6 +11,7 @@
 
 #include "aboutdialog.h"
 #include "childframes.h"
+#include "effectcommands.h"
 #include "mainframe.h"
 #include "pelmfc03.h"
 #include "pelsci03.h"
@@ -121,6 +122,7 @@ bool CViewrApp::InitInstance() {
     if (!m_strProductIni.empty())
         m_settings = readViewerSettings(m_strProductIni);
     LoadStdProfileSettings(4, m_strProductIni);
+    pelx::viewer::effects::RegisterEffectCommands();
     m_strImageDir = regString(REGSEC_ENV, m_nModelID, "ImageDir");
     m_strCoverDir = regString(REGSEC_ENV, m_nModelID, "CoverPgsDir");
     if (m_strCoverDir.empty())

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "mainframe.h"
 #include "pelann03.h"
@@ -47,20 +48,6 @@ void emptyPageImage(ImageRecord& image) {
     image.bytesPerLine = 4;
 }
 
-int kitCall(const std::function<int()>& call) {
-    return ViewrApp() ? CViewrApp::KitCall(call) : call();
-}
-
-void report(int code, int context) {
-    if (auto* app = ViewrApp())
-        app->ReportError(code, context);
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string withSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
@@ -68,6 +55,15 @@ std::string withSlash(std::string dir) {
 }
 
 }  // namespace
+
+int CViewrDoc::KitRun(const std::function<int()>& call) {
+    return ViewrApp() ? CViewrApp::KitCall(call) : call();
+}
+
+void CViewrDoc::Report(int code, int context) {
+    if (auto* app = ViewrApp())
+        app->ReportError(code, context);
+}
 
 CPageEntry::CPageEntry() {
     emptyPageImage(m_image);
@@ -105,6 +101,8 @@ CPageEntry* CViewrDoc::PageEntry(int page) const {
 }
 
 CPageEntry* CViewrDoc::AppendPage() {
+    if (m_nPageCount >= kMaxPages)
+        return nullptr;
     if (m_pages.empty())
         m_pages.resize(1);
     m_pages.resize(size_t(m_nPageCount) + 1);
@@ -160,19 +158,21 @@ int CViewrDoc::LoadPage(int page, ImageRecord& image) {
     if (entry && !entry->m_strFile.empty()) {
         LoadOptions options;
         options.page = entry->m_nFilePage;
-        r = kitCall([&] { return loadFile(entry->m_strFile, image, options); });
+        r = KitRun([&] { return loadFile(entry->m_strFile, image, options); });
+    } else if (firstPageDirect_ && page == 1) {
+        r = KitRun([&] { return loadFile(m_strImagePath, image); });
     } else if (m_bPageFolder) {
         const PageFolderPath where = parsePageFolderPath(m_strOpenedPath);
         const auto file = pageFolderFile(where, page);
         if (!file)
             return kErrFileNotFound;
-        r = kitCall([&] { return loadFile(*file, image); });
+        r = KitRun([&] { return loadFile(*file, image); });
     } else {
         r = openImageFile();
         if (r == kSuccess) {
             LoadOptions options;
             options.page = page;
-            r = kitCall([&] { return imageFile_.load(image, options); });
+            r = KitRun([&] { return imageFile_.load(image, options); });
         }
     }
     if (r != kSuccess)
@@ -208,8 +208,9 @@ int CViewrDoc::GoToPage(int amount, int how) {
         r = kErrInvalidImageSize;
     lastLoadResult_ = r;
     if (r == kSuccess) {
-        // Records of an annotation file become the page's objects.
-        if (m_bAnnotationsPresent && m_pAnnFile)
+        // Records of an annotation file become the pages' objects (when
+        // opening, once every page has its entry).
+        if (m_bAnnotationsPresent && m_pAnnFile && previous != -1)
             AnnotationsToObjects();
         return m_nCurPage;
     }
@@ -259,6 +260,11 @@ ImageRecord* CViewrDoc::ScanPageImage() {
 
 CPageEntry* CViewrDoc::BeginScanPage() {
     CPageEntry* entry = AppendPage();
+    if (!entry) {
+        // The page table is full: the last page is scanned again.
+        std::fprintf(stderr, "pelvwr03: a document holds at most %d pages\n", kMaxPages);
+        entry = PageEntry(m_nPageCount);
+    }
     m_nCurPage = int16_t(entry->m_nPage);
     m_pCurPage = entry;
     m_pCurImage = &entry->m_image;
@@ -283,8 +289,14 @@ int CViewrDoc::PageImageCopy(int page, ImageRecord& out) {
 }
 
 void CViewrDoc::FreePageImage(int page) {
-    if (CPageEntry* entry = PageEntry(page))
-        emptyPageImage(entry->m_image);
+    // Only a page that can be read again unchanged: a scanned page or one
+    // with changes not yet saved stays.
+    CPageEntry* entry = PageEntry(page);
+    if (!entry || entry->m_bModified)
+        return;
+    if (entry->m_strFile.empty() && !m_bPageFolder && m_strImagePath.empty())
+        return;
+    emptyPageImage(entry->m_image);
 }
 
 void CViewrDoc::FreeAllPageImages() {
@@ -484,7 +496,7 @@ bool CViewrDoc::OnNewDocument() {
     }
     if (r != kSuccess) {
         if (context)
-            report(r, context);
+            Report(r, context);
         return false;
     }
     CDocument::SetModifiedFlag(true);
@@ -570,10 +582,10 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     // 2.
     m_strOpenedPath = p;
     if (m_bFaxPreview || (app && app->m_bFaxPreview)) {
-        m_strFolder = app ? withSlash(app->m_strImageDir) : folderOf(p);
+        m_strFolder = app ? withSlash(app->m_strImageDir) : folderOfPath(p);
         m_strFaxSourcePath = p;
     } else {
-        m_strFolder = m_bPageFolder ? withSlash(where.folder.string()) : folderOf(p);
+        m_strFolder = m_bPageFolder ? withSlash(where.folder.string()) : folderOfPath(p);
     }
     m_strImagePath.clear();
     m_nType = m_bPageFolder ? kTypeUnknown : typeFromExtension(p);
@@ -596,7 +608,26 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     resetPages(1);
     if (r == kSuccess) {
         m_nCurPage = -1;
+        // The file's pages are found while page 1 is decoded.
+        std::future<std::pair<int, ImageFile>> pages;
+        if (!m_bPageFolder && !m_strImagePath.empty())
+            pages = std::async(std::launch::async, [file = m_strImagePath] {
+                ImageFile f;
+                const int rc = f.open(file);
+                if (rc == kSuccess)
+                    (void)f.pageCount();  // every directory found here
+                return std::make_pair(rc, std::move(f));
+            });
+        firstPageDirect_ = pages.valid();
         const int current = GoToPage(1, 0);
+        firstPageDirect_ = false;
+        if (pages.valid()) {
+            auto [rc, f] = pages.get();
+            if (rc == kSuccess) {
+                imageFile_ = std::move(f);
+                imageFileOf_ = m_strImagePath;
+            }
+        }
         r = current == 1 ? kSuccess : (lastLoadResult_ != kSuccess ? lastLoadResult_ : current);
         if (r == kSuccess && m_pCurImage && !m_pCurImage->allocated())
             r = kErrNoImage;
@@ -609,14 +640,17 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
         return false;
     }
     int pages = m_bPageFolder ? folderPages : ImageFilePageCount();
-    if (m_bPageFolder)
+    if (m_bPageFolder) {
         m_fileInfo = FileInfo{};
-    else
+        if (const auto first = pageFolderFile(where, 1))
+            fileInfo(*first, m_fileInfo);
+    } else {
         imageFile_.info(1, m_fileInfo);
+    }
     const int format = m_fileInfo.format;
     if (format == kFormatJpeg || m_nType == kTypeJpeg)
         pages = 1;
-    pages = std::clamp(pages, 1, int(INT16_MAX));
+    pages = std::clamp(pages, 1, kMaxPages);
     if (m_nType != kTypeAnnotation && m_nType != kTypeCoverPage && !m_bPageFolder) {
         if (format != kFormatUnknown)
             m_nType = format;
@@ -624,13 +658,15 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
             m_nType = kTypeMultiPcx;
         if (m_nType == kTypeGif && m_pCurImage)
             m_pCurImage->xResolution = m_pCurImage->yResolution = 100;
-    } else if (m_bPageFolder && format == kFormatUnknown) {
-        m_nType = kTypeTiff;
+    } else if (m_bPageFolder) {
+        m_nType = format != kFormatUnknown ? format : kTypeTiff;
     }
     for (int i = 2; i <= pages; ++i)
         AppendPage();
     if (m_nType >= 80 && m_nType <= 83)
         m_bMultiImageFpx = pages > 1;
+    if (m_bAnnotationsPresent && m_pAnnFile)
+        AnnotationsToObjects();
     // 6.
     ComputeDiagonal();
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
@@ -642,12 +678,16 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     if (!path || !*path)
         return;
     CPageEntry* first = AppendPage();
+    if (!first) {
+        Report(kErrImageTooLarge, kContextAddFile);
+        return;
+    }
     first->m_strFile = path;
     first->m_nFilePage = 1;
     int r = LoadPage(first->m_nPage, first->m_image);
     if (r != kSuccess) {
         TruncatePages(m_nPageCount - 1);
-        report(r, kContextAddFile);
+        Report(r, kContextAddFile);
         GoToPage(1, 0);
         return;
     }
@@ -655,12 +695,16 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
     pageCount(path, more);
     for (int i = 2; i <= more; ++i) {
         CPageEntry* entry = AppendPage();
+        if (!entry) {
+            Report(kErrImageTooLarge, kContextAddFilePage);
+            break;
+        }
         entry->m_strFile = path;
         entry->m_nFilePage = i;
         r = LoadPage(entry->m_nPage, entry->m_image);
         if (r != kSuccess) {
             TruncatePages(m_nPageCount - 1);
-            report(r, kContextAddFilePage);
+            Report(r, kContextAddFilePage);
         }
     }
     SetModifiedFlag(true);
@@ -674,9 +718,9 @@ void CViewrDoc::AddFilesAsPages(const char* path) {
 // ---- closing -------------------------------------------------------------
 
 bool CViewrDoc::SaveModified() {
-    // A temporary document (-r, fax preview) and mode 5 close without asking.
+    // A temporary document (-r) and the e-mail scan close without asking.
     auto* app = ViewrApp();
-    if (m_bTemporary || (app && app->m_nRunMode == kModeFaxPreview))
+    if (m_bTemporary || (app && app->m_nRunMode == kModeEmail))
         return true;
     if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
         first->ClearRegionNoPaint();

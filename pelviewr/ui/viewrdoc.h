@@ -5,6 +5,7 @@
 // drawing objects placed on it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,10 @@ public:
     CDrawObjList* PageObjects(int page);
     // Reads page `page` of the document's file(s) into image (kit result).
     int LoadPage(int page, pelx::imaging::ImageRecord& image);
-    // Appends an empty page entry (numbered page count + 1) and returns it.
+    // The page count is 16 bits.
+    static constexpr int kMaxPages = INT16_MAX;
+    // Appends an empty page entry (numbered page count + 1) and returns it;
+    // null when the document holds kMaxPages.
     CPageEntry* AppendPage();
     // Removes the pages after `count` (at least one page stays).
     void TruncatePages(int count);
@@ -208,6 +212,11 @@ public:
     bool m_bDeleteOnClose = false;  // -x: the opened file goes with the document
     uint64_t m_nEstimatedSize = 0;
 
+    // A kit call in the main frame's operation bracket (plain without an
+    // application), and the error reporter's box for a failure.
+    static int KitRun(const std::function<int()>& call);
+    static void Report(int code, int context);
+
 private:
     bool AskSinglePageSave();
     int ResamplePages();
@@ -220,6 +229,9 @@ private:
     std::vector<IDocumentView*> documentViews();
     int selectedPage_ = 1;    // the page the kit reads or writes next
     int lastLoadResult_ = 1;  // of the last page load
+    bool onePageWritten_ = false;
+    bool firstPageDirect_ = false;  // page 1 read while the file's pages are found  // the last
+                                    // save kept the page shown only
     int openImageFile();
     pelx::imaging::ImageFile imageFile_;
     std::string imageFileOf_;  // path imageFile_ was opened on

@@ -20,6 +20,7 @@
 #include "pelx/imaging/kitresult.h"
 #include "pelx/imaging/paint.h"
 #include "pelx/imaging/pdfwriter.h"
+#include "pelx/text.h"
 #include "pelx/viewer/docrules.h"
 #include "pelx/viewer/runmode.h"
 #include "viewrapp.h"
@@ -42,30 +43,9 @@ struct PlainView : IDrawView {
     void InvalObj(CDrawObj*) override {}
 };
 
-void report(int code, int context) {
-    if (auto* app = ViewrApp())
-        app->ReportError(code, context);
-}
-
-int kitCall(const std::function<int()>& call) {
-    return ViewrApp() ? CViewrApp::KitCall(call) : call();
-}
-
 bool readOnly(const std::string& file) {
     std::error_code ec;
     return fs::exists(file, ec) && ::access(file.c_str(), W_OK) != 0;
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string lowerExt(const std::string& path) {
-    std::string ext = path.substr(size_t(extensionOffset(path)));
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 int askBox(UINT text, UINT caption, UINT buttons) {
@@ -114,7 +94,7 @@ int SaveImageAs(const std::string& file, const ImageRecord& image, int format, i
     options.bitsPerPixel = choice.bitsPerPixel;
     options.quality = choice.quality;
     options.page = filePage;
-    return kitCall([&] { return saveFile(file, *use, options); });
+    return CViewrDoc::KitRun([&] { return saveFile(file, *use, options); });
 }
 
 int CViewrDoc::SavePageImage(const std::string& file, int format, bool burnIn, int page,
@@ -135,7 +115,7 @@ int CViewrDoc::SavePageImage(const std::string& file, int format, bool burnIn, i
     if (r == kErrFileCreate && readOnly(file))
         r = kReadOnlyFile;
     if (r != kSuccess)
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     return r;
 }
 
@@ -152,11 +132,11 @@ int CViewrDoc::SaveAllPages(const std::string& file, int format, bool burnIn) {
             r = LoadPage(i, entry->m_image);
     }
     if (r != kSuccess) {
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
         return r;
     }
     if (readOnly(file)) {
-        report(kReadOnlyFile, kContextSavePage);
+        Report(kReadOnlyFile, kContextSavePage);
         return kReadOnlyFile;
     }
     // The pages go to a file beside the target that replaces it only when
@@ -167,7 +147,7 @@ int CViewrDoc::SaveAllPages(const std::string& file, int format, bool burnIn) {
     std::error_code ec;
     if (r == kSuccess && ::rename(temp.c_str(), file.c_str()) != 0) {
         r = kErrFileWrite;
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     }
     if (r != kSuccess)
         fs::remove(temp, ec);
@@ -216,7 +196,7 @@ int CViewrDoc::SavePdf(const std::string& file, bool burnIn) {
     if (r == kSuccess)
         r = pdf.save(file);
     if (r != kSuccess)
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     return r;
 }
 
@@ -239,7 +219,7 @@ int CViewrDoc::ResamplePages() {
             continue;
         const PageSize size = resampledSize(image.width, image.height, image.xResolution,
                                             image.yResolution, int32_t(m_nSaveDpi));
-        r = kitCall([&] {
+        r = KitRun([&] {
             return image.bitsPerPixel == 1 ? faxResize(image, size.width, size.height, 3)
                                            : resizeImage(image, size.width, size.height);
         });
@@ -278,7 +258,7 @@ int CViewrDoc::SaveCoverPage(const std::string& base, const std::string& path) {
             p.top = LONG(int64_t(p.top) * newH / oldH);
             p.bottom = LONG(int64_t(p.bottom) * newH / oldH);
         }
-        r = kitCall([&] {
+        r = KitRun([&] {
             return image.bitsPerPixel == 1 ? faxResize(image, kCoverPageWidth, newH, 3)
                                            : resizeImage(image, kCoverPageWidth, newH);
         });
@@ -335,7 +315,7 @@ int CViewrDoc::SaveCoverPreview(const std::string& path) {
     SaveOptions o;
     o.format = kTypeBmp;
     o.bitsPerPixel = 1;
-    return kitCall([&] { return saveFile(file, small, o); });
+    return KitRun([&] { return saveFile(file, small, o); });
 }
 
 int CViewrDoc::SaveAnnotated(const std::string& s) {
@@ -345,7 +325,7 @@ int CViewrDoc::SaveAnnotated(const std::string& s) {
     std::string base = m_strImagePath;
     // The base image always lies beside its annotation file.
     if (needsNewBaseImage(m_strImagePath, m_strOpenedPath, s) ||
-        !liesInFolder(m_strImagePath, folderOf(s)))
+        !liesInFolder(m_strImagePath, folderOfPath(s)))
         base = baseImageName(s, m_nExtOffset, cover, bpp);
     if (!m_pAnnFile)
         m_pAnnFile = std::make_unique<CAnnFile>();
@@ -355,7 +335,7 @@ int CViewrDoc::SaveAnnotated(const std::string& s) {
     int r = cover ? SaveCoverPage(base, s) : SaveAllPages(base, kTypePcx, false);
     if (r != kSuccess) {
         if (cover)
-            report(r, kContextSavePage);
+            Report(r, kContextSavePage);
         return r;
     }
     CloseImageFile();
@@ -373,19 +353,19 @@ int CViewrDoc::SaveAnnotated(const std::string& s) {
         const CPageEntry* e = PageEntry(page);
         return e && e->IsLoaded() ? e->m_image.bitsPerPixel : 1;
     };
-    ctx.folder = fs::path(folderOf(s).empty() ? "." : folderOf(s));
+    ctx.folder = fs::path(folderOfPath(s).empty() ? "." : folderOfPath(s));
     ctx.inform = [](unsigned message) { askBox(message, 0, MB_OK | MB_ICONINFORMATION); };
-    ctx.report = [](int result, int context) { report(result, context); };
+    ctx.report = [](int result, int context) { Report(result, context); };
     ObjectsToRecords(*m_pAnnFile, ctx);
     m_pAnnFile->SetBaseImage(base.c_str());
     if (!m_pAnnFile->Write(0, s.c_str())) {
         std::fprintf(stderr, "pelvwr03: annotation file %s not written: %s\n", s.c_str(),
                      m_pAnnFile->GetLastError());
-        report(kErrFileWrite, kContextSavePage);
+        Report(kErrFileWrite, kContextSavePage);
         return kErrFileWrite;
     }
     if (cover && (r = SaveCoverPreview(s)) != kSuccess)
-        report(r, kContextSavePage);
+        Report(r, kContextSavePage);
     return kSuccess;
 }
 
@@ -399,6 +379,7 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
     if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
         first->MergeFloatingPicture();
     int r = kSuccess;
+    onePageWritten_ = false;
     if (m_nType == kTypeAnnotation || m_nType == kTypeCoverPage) {
         // 3.
         r = SaveAnnotated(s);
@@ -407,7 +388,7 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
         if (m_nSaveDpi > 0) {
             r = ResamplePages();
             if (r != kSuccess) {
-                report(r, kContextSavePage);
+                Report(r, kContextSavePage);
                 return false;
             }
         }
@@ -417,23 +398,26 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
                              13) == 12)
             return false;
         if (m_nType == kTypePdf) {
-            r = SavePdf(s, true);
+            // An export: the document's own file is not saved by it.
+            return SavePdf(s, true) == kSuccess;
         } else if (m_nType == kTypePcx || (!holdsSeveralPages(m_nType) && m_nPageCount > 1)) {
             // One page kept: the user agrees first when there are more.
             if (m_nPageCount > 1 && !AskSinglePageSave())
                 return false;
             r = SavePageImage(s, m_nType, true);
+            // The other pages are still read from where they were.
+            onePageWritten_ = m_nPageCount > 1;
         } else {
             r = SaveAllPages(s, m_nType, true);
             if (r == kSuccess)
                 for (int i = 1; i <= m_nPageCount; ++i)
                     PageEntry(i)->m_strFile.clear();  // every page is in s now
         }
-        if (r == kSuccess && m_nType != kTypePdf && s != m_strImagePath) {
+        if (r == kSuccess && m_nType != kTypePdf && !onePageWritten_ && s != m_strImagePath) {
             m_strImagePath = s;
             m_bPageFolder = false;
         }
-        if (r == kSuccess)
+        if (r == kSuccess && !onePageWritten_)
             CloseImageFile();  // read again from what was written
     }
     if (r != kSuccess)
@@ -499,6 +483,11 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
         if (type == kTypeCoverPage)
             CheckCoverFolder(name);
     }
+    if (type == kTypePdf) {
+        // An export: the document keeps its file, type and modified state.
+        WaitCursor wait;
+        return SavePdf(name, true) == kSuccess;
+    }
     const int oldType = m_nType, oldOffset = m_nExtOffset;
     const std::string oldImage = m_strImagePath;
     m_nType = type;
@@ -518,7 +507,7 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
         m_strImagePath = oldImage;
         return false;
     }
-    if (replace && m_nType != kTypePdf) {
+    if (replace) {
         SetPathName(name.c_str());
         m_strOpenedPath = name;
     }
@@ -541,6 +530,13 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
         type = typeFromExtension(path);
     if (type == kTypeUnknown)
         type = kTypeTiff;
+    if (type == kTypePdf) {
+        // An export: the document keeps its file, type and modified state.
+        WaitCursor wait;
+        if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
+            first->MergeFloatingPicture();
+        return SavePdf(path, true) == kSuccess ? 1 : 0;
+    }
     const int oldType = m_nType;
     const std::string oldImage = m_strImagePath;
     const bool oldTemporary = m_bTemporary;
@@ -554,18 +550,18 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
         m_bTemporary = oldTemporary;
         return 0;
     }
-    if (type == kTypePdf) {
-        // An export: the document keeps its own file and type.
-        m_nType = oldType;
-        m_bTemporary = oldTemporary;
-        SetModifiedFlag(false);
-        return 1;
-    }
     SetPathName(path.c_str());
     m_strOpenedPath = path;
-    m_strFolder = folderOf(path);
+    m_strFolder = folderOfPath(path);
     for (IDocumentView* v : documentViews())
         v->RefreshThumbnails();
+    if (onePageWritten_) {
+        // The file holds the page shown only: the pages stay as they are.
+        UpdateAllViews(nullptr, 19);
+        SetModifiedFlag(false);
+        m_bTitleSet = false;
+        return 1;
+    }
     const int current = std::max<int>(1, m_nCurPage);
     FreeAllPageImages();
     CloseImageFile();
@@ -609,7 +605,7 @@ int CViewrDoc::ViewSaveAs() {
         return 0;
     std::string name = dlg.GetPathName();
     const int type = typeFromSaveAs(dlg.m_nFilterIndex, m_nPageCount, name, pdfIndex);
-    if (lowerExt(name) == "cvr")
+    if (pelx::equalsNoCase(name.substr(size_t(extensionOffset(name))), "cvr"))
         CheckCoverFolder(name);
     return SaveAsFormat(name, extensionOffset(name), type);
 }

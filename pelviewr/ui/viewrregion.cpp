@@ -334,8 +334,11 @@ void CViewrView::EndOperation(int result, int context) {
 
 void CViewrView::MarkModifiedAndUpdate(LPARAM hint) {
     if (CViewrDoc* doc = GetDocument())
-        doc->SetModifiedFlag(true);
+        doc->PageImageChanged();  // page and document modified, diagonal again
     OnUpdate(nullptr, hint, nullptr);
+    // The thumbnails (and other views of the page) show the change too.
+    if (m_pDocument)
+        m_pDocument->UpdateAllViews(this, HINT_REPAINT);
 }
 
 bool CViewrView::CanUndo() const {
@@ -382,6 +385,8 @@ void CViewrView::OnEditUndo() {
     }
     QGuiApplication::restoreOverrideCursor();
     OnUpdate(nullptr, HINT_PAGE_REPLACED, nullptr);
+    if (m_pDocument)
+        m_pDocument->UpdateAllViews(this, HINT_REPAINT);
 }
 
 // --- image commands --------------------------------------------------------------

@@ -8,19 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "pelx/text.h"
 #include "pelx/viewer/doctypes.h"
 
 namespace fs = std::filesystem;
 
 namespace pelx::viewer {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The filter string without its closing "||" (or "|").
 std::string body(std::string filter) {
@@ -38,6 +32,11 @@ int filterEntries(const std::string& filter) {
 constexpr const char* kPdfFilter = "PDF (*.pdf)|*.pdf";
 
 }  // namespace
+
+std::string folderOfPath(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
 
 int extensionOffset(std::string_view path) {
     const auto slash = path.find_last_of('/');
@@ -65,9 +64,9 @@ bool needsNewBaseImage(std::string_view imagePath, std::string_view openedPath,
                        std::string_view savePath) {
     if (imagePath.empty() || openedPath.empty())
         return true;
-    if (lower(savePath) != lower(openedPath))
+    if (!pelx::equalsNoCase(savePath, openedPath))
         return true;
-    return lower(openedPath) == lower(imagePath);
+    return pelx::equalsNoCase(openedPath, imagePath);
 }
 
 int32_t coverPageHeight(int32_t width, int32_t height) {
@@ -115,7 +114,8 @@ int typeFromSaveAs(int index, int pageCount, std::string_view chosenPath, int pd
     const int byExtension = typeFromExtension(chosenPath);
     if (byExtension == kTypeAnnotation)
         return kTypeAnnotation;
-    if (index == pdfIndex || lower(chosenPath.substr(size_t(extensionOffset(chosenPath)))) == "pdf")
+    if (index == pdfIndex ||
+        pelx::equalsNoCase(chosenPath.substr(size_t(extensionOffset(chosenPath))), "pdf"))
         return kTypePdf;
     const int byIndex = typeFromFilterIndex(index, pageCount);
     return byIndex != kTypeUnknown ? byIndex : byExtension;
@@ -124,8 +124,8 @@ int typeFromSaveAs(int index, int pageCount, std::string_view chosenPath, int pd
 bool liesInFolder(std::string_view path, std::string_view folder) {
     if (folder.empty() || path.empty())
         return false;
-    const fs::path p = fs::path(lower(path)).lexically_normal().parent_path();
-    const fs::path f = fs::path(lower(folder)).lexically_normal();
+    const fs::path p = fs::path(pelx::toLowerAscii(path)).lexically_normal().parent_path();
+    const fs::path f = fs::path(pelx::toLowerAscii(folder)).lexically_normal();
     // Whole components: "cover" holds "cover/x", never "coverx/x".
     auto pi = p.begin();
     for (auto fi = f.begin(); fi != f.end(); ++fi) {

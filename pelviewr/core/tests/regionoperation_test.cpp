@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "letterpage.h"
 #include "pelx/imaging/convert.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/imaging/transform.h"
@@ -18,62 +19,16 @@ using namespace pelx::viewer;
 
 namespace {
 
-// A page drawn from rows of letters: '.' white, '#' black, 'r' red, 'g'
-// green, 'b' blue.
-uint32_t colourOf(char c) {
-    switch (c) {
-        case '#':
-            return 0x000000;
-        case 'r':
-            return 0xFF0000;
-        case 'g':
-            return 0x00FF00;
-        case 'b':
-            return 0x0000FF;
-        default:
-            return 0xFFFFFF;
-    }
-}
-
 ImageRecord page(const std::vector<std::string>& rows, int bpp,
                  RowOrder order = RowOrder::TopDown) {
-    ImageRecord image;
-    image.orientation = order;
-    EXPECT_EQ(allocateImage(image, int(rows[0].size()), int(rows.size()), 24), kSuccess);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t c = colourOf(rows[y][x]);
-            uint8_t* p = image.scanLine(y) + 3 * x;
-            p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF;
-        }
-    image.xResolution = 200, image.yResolution = 100;
-    int converted = kSuccess;
-    if (bpp == 1)
-        converted = convertToBlackWhite(image);
-    else if (bpp == 8)
-        converted = convertToGrey8(image);
-    else if (bpp != 24)
-        converted = convertColors(image, bpp, 0);
-    EXPECT_EQ(converted, kSuccess);
+    ImageRecord image = pelx::testing::letterPage(rows, 1, bpp, order);
+    image.xResolution = 200;
+    EXPECT_EQ(image.bitsPerPixel, bpp);
     return image;
 }
 
 std::vector<std::string> picture(const ImageRecord& image) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < image.height; ++y) {
-        std::string row;
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t c = pixelRgb(image, x, y);
-            row += c == 0xFFFFFF   ? '.'
-                   : c == 0        ? '#'
-                   : c == 0xFF0000 ? 'r'
-                   : c == 0xFF00   ? 'g'
-                   : c == 0xFF     ? 'b'
-                                   : '?';
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return pelx::testing::lettersOf(image);
 }
 
 const std::vector<std::string> kPage{"#...", "##..", "###."};

@@ -149,6 +149,9 @@ TEST(RotationSize, FollowsTheBoundingBox) {
     }
     EXPECT_FALSE(rotatedSize(60000, 40000, 3, 30, true).valid) << "output beyond 16 bits";
     EXPECT_FALSE(rotatedSize(70000, 10, 3, 1, true).valid) << "source beyond 16 bits";
+    // An A4 page at 600 dpi turns; its byte sizes are counted in 64 bits.
+    EXPECT_TRUE(rotatedSize(4960, 7016, 3, 7, true).valid);
+    EXPECT_EQ(rotationCapacity(60000, 60000, 3, 0, true), std::size_t(60000) * 180000u);
 }
 
 TEST(RotationEngine, TurnsABottomUpPictureClockwiseWithWhiteCorners) {

@@ -23,6 +23,9 @@ class PageSource {
 public:
     virtual ~PageSource() = default;
     virtual int32_t pageCount() const = 0;
+    // True when the file has page `page` (1-based); a source that finds its
+    // pages as it goes answers without finding them all.
+    virtual bool hasPage(int32_t page) const { return page >= 1 && page <= pageCount(); }
     // Header facts of page (1..pageCount): format, size, depth, resolution.
     virtual int info(int32_t page, FileInfo& info) = 0;
     // Decodes page (1..pageCount) into a fresh record.

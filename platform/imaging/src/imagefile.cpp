@@ -116,7 +116,7 @@ int ImageFile::load(ImageRecord& image, const LoadOptions& options) const {
     if (!d_)
         return kErrInvalidParameter;
     const int32_t page = options.page;
-    if (page < 1 || page > pageCount())
+    if (!d_->pages->hasPage(page))
         return page < 1 && !d_->entry->multiPage ? kErrInvalidParameter : kErrPageNotFound;
     ImageRecord record;
     int rc;

@@ -3,6 +3,7 @@
 // depth; everything else libtiff can decode goes through its RGBA reader.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -120,7 +121,8 @@ struct TiffChain {
     bool sound = false;       // ends in 0 inside the file without a loop
 };
 
-int walkChain(const Source& source, TiffChain& chain) {
+// Stops after `limit` directories (the chain is then not known to be sound).
+int walkChain(const Source& source, TiffChain& chain, size_t limit = SIZE_MAX) {
     uint8_t header[16] = {};
     size_t got = 0;
     int rc = source.readAt(0, header, sizeof header, &got);
@@ -148,6 +150,8 @@ int walkChain(const Source& source, TiffChain& chain) {
     // offset together.
     uint8_t block[512];
     while (at != 0) {
+        if (chain.directories.size() >= limit)
+            return kSuccess;
         if (seen.size() >= 65535 || !seen.insert(at).second)
             return kSuccess;
         if (at > size || size - at < uint64_t(countSize))
@@ -472,16 +476,28 @@ class TiffSource : public PageSource {
 public:
     explicit TiffSource(const Source& source) : source_(source), stream_(source) {}
 
+    // Only the first directory is found at opening; the others when a page
+    // beyond it or the page count is asked for, so that page 1 of a long file
+    // is read as quickly as that of a short one.
     int open() {
-        int rc = walkChain(source_, chain_);
+        int rc = walkChain(source_, chain_, 1);
         if (rc != kSuccess)
             return rc;
         if (chain_.directories.empty())
             return kErrFileCorrupt;
+        complete_ = chain_.sound;
         tif_.reset(stream_.open("rh"));  // the header only: directories are read when asked for
         return tif_ ? kSuccess : kErrFileCorrupt;
     }
-    int32_t pageCount() const override { return int32_t(chain_.directories.size()); }
+    int32_t pageCount() const override {
+        findAll();
+        return int32_t(chain_.directories.size());
+    }
+    bool hasPage(int32_t page) const override {
+        if (page >= 1 && size_t(page) <= chain_.directories.size())
+            return true;
+        return page >= 1 && page <= pageCount();
+    }
 
     int info(int32_t page, FileInfo& info) override {
         TiffPage p;
@@ -520,15 +536,31 @@ public:
 private:
     // Reads the page's directory afresh (a decode changes the directory's state).
     int select(int32_t page, TiffPage& p) {
+        if (page < 1 || size_t(page) > chain_.directories.size())
+            findAll();
+        if (page < 1 || size_t(page) > chain_.directories.size())
+            return kErrPageNotFound;
         if (!TIFFSetSubDirectory(tif_.get(), chain_.directories[size_t(page - 1)]))
             return page == 1 ? kErrFileCorrupt : kErrPageNotFound;
         return readPage(tif_.get(), p, source_.size());
     }
 
+    // The whole chain, once (a damaged chain keeps the directories found).
+    void findAll() const {
+        if (complete_)
+            return;
+        TiffChain all;
+        if (walkChain(source_, all) == kSuccess &&
+            all.directories.size() >= chain_.directories.size())
+            chain_ = std::move(all);
+        complete_ = true;
+    }
+
     const Source& source_;
     TiffStream stream_;
     TiffHandle tif_;
-    TiffChain chain_;
+    mutable TiffChain chain_;
+    mutable bool complete_ = false;
 };
 
 int openTiff(const Source& source, std::unique_ptr<PageSource>& pages) {

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <string>
 
+#include "adjustpanels.h"
 #include "valuedialogs.h"
 
 using namespace pelx::viewer::effects;
@@ -74,6 +75,17 @@ int main(int argc, char** argv) {
         CColorDepthDialog d;
         d.m_nBitsPerPixel = 8;
         grab(d, "colordepth");
+    }
+    {
+        CImageChoiceDialog d;
+        d.m_titles = {"Letter.tif", "Photo.jpg", "Untitled 1"};
+        grab(d, "imagechoice");
+    }
+    {
+        CResolutionDialog d;
+        d.m_nXResolution = 300;
+        d.m_nYResolution = 300;
+        grab(d, "resolution");
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "adjustpanels.h"
 #include "pelx/afx/prompts.h"
 #include "pelx/testing/isolatedtest.h"
 #include "valuedialogs.h"
@@ -263,6 +264,34 @@ TEST_F(ValueDialogTest, ColorDepthDitherOptionsAndFlags) {
     EXPECT_TRUE(one.GetDlgItem(IDC_DITHER_DIFFUSION)->isEnabled());
     one.OnOK();
     EXPECT_EQ(one.m_nFlags, 0x10001u);
+}
+
+TEST_F(ValueDialogTest, ResolutionLimitedAsTypedAndImageChoice) {
+    CResolutionDialog d;
+    d.m_nXResolution = 200;
+    d.m_nResample = 0;
+    open(d);
+    EXPECT_EQ(d.IsDlgButtonChecked(IDC_NO_RESAMPLE), 1);
+    type(d, IDC_XRES_EDIT, "99999");
+    EXPECT_EQ(d.GetDlgItemText(IDC_XRES_EDIT), "16384");
+    type(d, IDC_YRES_EDIT, "abc");
+    EXPECT_EQ(d.GetDlgItemText(IDC_YRES_EDIT), "1");
+    d.CheckDlgButton(IDC_RESAMPLE, 1);
+    d.OnOK();
+    EXPECT_EQ(d.m_nXResolution, 16384);
+    EXPECT_EQ(d.m_nYResolution, 1);
+    EXPECT_EQ(d.m_nResample, 1);
+
+    CImageChoiceDialog c;
+    c.m_titles = {"one", "two"};
+    open(c);
+    EXPECT_EQ(c.GetCurSel(IDC_CHOICE_COMBO), 0);
+    EXPECT_EQ(c.IsDlgButtonChecked(IDC_IMAGE_CHECK), 1);
+    c.SetCurSel(IDC_CHOICE_COMBO, 1);
+    c.CheckDlgButton(IDC_IMAGE_CHECK, 0);
+    c.OnOK();
+    EXPECT_EQ(c.m_nChoice, 1);
+    EXPECT_FALSE(c.m_bCheck);
 }
 
 }  // namespace

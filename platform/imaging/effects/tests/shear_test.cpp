@@ -5,6 +5,7 @@
 #include "pelx/imaging/convert.h"
 #include "pelx/imaging/effects.h"
 #include "pelx/imaging/kitresult.h"
+#include "pelx/imaging/transform.h"
 
 using namespace pelx::imaging;
 
@@ -92,6 +93,52 @@ TEST(Shear, EveryDepthKeepsItsPixelsAndFillsWithTheNearestColour) {
             EXPECT_EQ(pixelRgb(image, x, 1) & 0xFFFFFF, x == 0 ? 0xFFFFFFu : 0u) << x;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RotateImage, RightAnglesMatchTheLosslessTurnsAtEveryDepth) {
+    for (int bpp : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bpp);
+        ImageRecord image;
+        ASSERT_EQ(allocateImage(image, 5, 3, 24), kSuccess);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    image.scanLine(y)[x * 3 + c] = (x + y) % 2 ? 255 : 0;
+        image.scanLine(0)[0] = image.scanLine(0)[1] = image.scanLine(0)[2] = 255;
+        ASSERT_EQ(convertColors(image, bpp, bpp == 8 ? kConvertOptimizedPalette : 0), kSuccess);
+        for (int degrees : {90, 180, 270}) {
+            ImageRecord turned = image, expected = image;
+            ASSERT_EQ(rotateImage(turned, degrees * 100, true, 0xFFFFFF), kSuccess);
+            ASSERT_EQ(rotateImageRight(expected, degrees), kSuccess);
+            ASSERT_EQ(turned.width, expected.width);
+            ASSERT_EQ(turned.height, expected.height);
+            for (int y = 0; y < turned.height; ++y)
+                for (int x = 0; x < turned.width; ++x)
+                    EXPECT_EQ(pixelRgb(turned, x, y), pixelRgb(expected, x, y))
+                        << degrees << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(RotateImage, EnlargesToTheBoundingBoxWithFilledCorners) {
+    ImageRecord image;
+    ASSERT_EQ(allocateImage(image, 100, 50, 24), kSuccess);
+    ASSERT_EQ(fillImage(image, 0x000000), kSuccess);
+    ImageRecord kept = image;
+    ASSERT_EQ(rotateImage(image, 3000, true, 0xFFFFFF), kSuccess);
+    EXPECT_EQ(image.width, 112);
+    EXPECT_EQ(image.height, 94);
+    for (auto [x, y] : {std::pair{0, 0}, {111, 0}, {0, 93}, {111, 93}})
+        EXPECT_EQ(pixelRgb(image, x, y), 0xFFFFFFu);
+    EXPECT_EQ(pixelRgb(image, 56, 47), 0u);
+    ASSERT_EQ(rotateImage(kept, 3000, false, 0xFFFFFF), kSuccess);
+    EXPECT_EQ(kept.width, 100);
+    EXPECT_EQ(pixelRgb(kept, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(rotateImage(kept, 36001, true, 0), kErrInvalidParameter);
 }
 
 }  // namespace

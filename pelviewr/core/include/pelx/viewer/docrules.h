@@ -40,6 +40,9 @@ inline constexpr int32_t kCoverPreviewHeight = 132;
 inline constexpr int32_t kBlankCoverHeight = 2200;  // 11 inches
 inline constexpr const char* kCoverTemplateName = "template.cvr";
 
+// The folder of a path, ending in "/" (empty for a bare name).
+std::string folderOfPath(std::string_view path);
+
 // The extension's position in a path: the index after its last "." (in the
 // file name); the path's length when it has none.
 int extensionOffset(std::string_view path);

@@ -1,7 +1,8 @@
 #pragma once
 // An image file opened once, its pages read on demand: the viewer's
 // documents keep one open and load the page on screen; pelimg lists every
-// page from it. A TIFF file's directories are found once at opening, and a
+// page from it. A TIFF file's first directory is found at opening and the
+// others once, when a later page or the page count is first asked for; a
 // page is read by going to its directory and reading only its strips; a DCX
 // file's page table is read once.
 //

@@ -106,4 +106,11 @@ int blendImages(ImageRecord& dst, const ImageRecord& src, BlendMode mode);
 // Laplacian (4 neighbours), black where the picture is flat.
 int edgeDetect(ImageRecord& image, const RegionMask* region = nullptr);
 
+// Turns the picture clockwise (as seen) by angleTimes100 hundredths of a
+// degree (-36000..36000). With enlarge the image grows to the rotated
+// bounding box, else it keeps its size and the corners are cut. Uncovered
+// parts take fillRgb (0xRRGGBB). Grey and true-colour pictures are
+// interpolated bilinearly, palette pictures take the nearest pixel.
+int rotateImage(ImageRecord& image, int angleTimes100, bool enlarge, uint32_t fillRgb);
+
 }  // namespace pelx::imaging
