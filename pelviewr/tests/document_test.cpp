@@ -314,6 +314,35 @@ TEST_F(DocumentTest, AFaxPageGoesIntoThePdfAsItIsCoded) {
     EXPECT_NE(images.find("1728 2200 gray 1 1 ccitt"), std::string::npos) << images;
 }
 
+TEST_F(DocumentTest, APdfOpensAsPagesAndSavesAsTiff) {
+    auto source = open(threePages());
+    ASSERT_TRUE(opened_);
+    const fs::path pdf = dir_ / "received.pdf";
+    ASSERT_EQ(source->SaveAsFormat(pdf.string(), extensionOffset(pdf.string()), kTypePdf), 1);
+    auto doc = open(pdf);
+    ASSERT_TRUE(opened_);
+    EXPECT_EQ(doc->GetPageCount(), 3);
+    EXPECT_EQ(doc->m_nType, kTypePdf);
+    EXPECT_EQ(doc->CurrentImage()->width, 800);  // at the resolution of its image
+    EXPECT_EQ(doc->CurrentImage()->bitsPerPixel, 1);
+    EXPECT_EQ(doc->LoadedPageImage(2), nullptr);
+    EXPECT_EQ(doc->GoToPage(3, 0), 3);
+    EXPECT_EQ(doc->CurrentImage()->width, 400);
+    const fs::path tif = dir_ / "received.tif";
+    ASSERT_EQ(doc->SaveAsFormat(tif.string(), extensionOffset(tif.string()), kTypeTiff), 1);
+    int32_t pages = 0;
+    EXPECT_EQ(pageCount(tif, pages), kSuccess);
+    EXPECT_EQ(pages, 3);
+    const std::string info = run("tiffinfo", {tif.string()});
+    EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
+    // Saved as its own PDF again: a real save, not an export.
+    auto again = open(pdf);
+    again->SetModifiedFlag(true);
+    ASSERT_TRUE(again->DoSave(pdf.c_str()));
+    EXPECT_FALSE(again->IsModified());
+    EXPECT_NE(squeezed(run("pdfinfo", {pdf.string()})).find("Pages: 3"), std::string::npos);
+}
+
 TEST_F(DocumentTest, SeveralPagesInAOnePageFormatAskFirst) {
     auto doc = open(threePages());
     ASSERT_TRUE(opened_);

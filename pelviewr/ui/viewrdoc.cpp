@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "mainframe.h"
@@ -17,6 +18,7 @@
 #include "pelx/imaging/convert.h"
 #include "pelx/imaging/kitresult.h"
 #include "pelx/imaging/paint.h"
+#include "pelx/imaging/pdfreader.h"
 #include "pelx/viewer/docrules.h"
 #include "pelx/viewer/pagefolder.h"
 #include "pelx/viewer/runmode.h"
@@ -54,6 +56,14 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
+}  // namespace
+
+namespace {
+bool isPdfFile(const std::string& file) {
+    char head[5] = {};
+    std::ifstream in(file, std::ios::binary);
+    return in.read(head, 5) && std::string_view(head, 5) == "%PDF-";
+}
 }  // namespace
 
 int CViewrDoc::KitRun(const std::function<int()>& call) {
@@ -140,8 +150,15 @@ int CViewrDoc::openImageFile() {
     if (imageFile_.isOpen() && imageFileOf_ == m_strImagePath)
         return kSuccess;
     imageFile_ = ImageFile();
+    pdf_.reset();
     imageFileOf_.clear();
-    const int r = imageFile_.open(m_strImagePath);
+    int r = imageFile_.open(m_strImagePath);
+    if (r != kSuccess && isPdfFile(m_strImagePath)) {
+        // A PDF's pages are rendered as images.
+        pdf_ = std::make_unique<PdfReader>();
+        if ((r = pdf_->open(m_strImagePath)) != kSuccess)
+            pdf_.reset();
+    }
     if (r == kSuccess)
         imageFileOf_ = m_strImagePath;
     return r;
@@ -149,6 +166,7 @@ int CViewrDoc::openImageFile() {
 
 void CViewrDoc::CloseImageFile() {
     imageFile_ = ImageFile();
+    pdf_.reset();
     imageFileOf_.clear();
 }
 
@@ -169,7 +187,9 @@ int CViewrDoc::LoadPage(int page, ImageRecord& image) {
         r = KitRun([&] { return loadFile(*file, image); });
     } else {
         r = openImageFile();
-        if (r == kSuccess) {
+        if (r == kSuccess && pdf_) {
+            r = KitRun([&] { return pdf_->loadPage(page, image); });
+        } else if (r == kSuccess) {
             LoadOptions options;
             options.page = page;
             r = KitRun([&] { return imageFile_.load(image, options); });
@@ -232,7 +252,7 @@ int CViewrDoc::ImageFilePageCount() {
         return countPageFolderPages(parsePageFolderPath(m_strOpenedPath));
     if (openImageFile() != kSuccess)
         return 0;
-    return imageFile_.pageCount();
+    return pdf_ ? pdf_->pageCount() : imageFile_.pageCount();
 }
 
 ImageRecord* CViewrDoc::CurrentImage() {
@@ -610,7 +630,7 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
         m_nCurPage = -1;
         // The file's pages are found while page 1 is decoded.
         std::future<std::pair<int, ImageFile>> pages;
-        if (!m_bPageFolder && !m_strImagePath.empty())
+        if (!m_bPageFolder && !m_strImagePath.empty() && !isPdfFile(m_strImagePath))
             pages = std::async(std::launch::async, [file = m_strImagePath] {
                 ImageFile f;
                 const int rc = f.open(file);
@@ -650,6 +670,8 @@ bool CViewrDoc::OnOpenDocument(const char* rawPath) {
     const int format = m_fileInfo.format;
     if (format == kFormatJpeg || m_nType == kTypeJpeg)
         pages = 1;
+    if (pdf_ && m_nType != kTypeAnnotation && m_nType != kTypeCoverPage)
+        m_nType = kTypePdf;
     pages = std::clamp(pages, 1, kMaxPages);
     if (m_nType != kTypeAnnotation && m_nType != kTypeCoverPage && !m_bPageFolder) {
         if (format != kFormatUnknown)

@@ -21,6 +21,9 @@
 
 class CViewrView;
 class CAnnFile;
+namespace pelx::imaging {
+class PdfReader;
+}
 class CDC;
 struct PEEKROWREC;
 
@@ -171,8 +174,10 @@ public:
     // A cover page saved outside the cover-page folder: the user may move it
     // there (path changed). Always true (the save goes on).
     bool CheckCoverFolder(std::string& path);
-    // All pages as one PDF file (kit result).
-    int SavePdf(const std::string& file, bool burnIn);
+    // All pages as one PDF file (kit result). With consume (the document's
+    // own PDF saved) the objects are burnt into the pages and deleted, as
+    // other saves do; otherwise (an export) into copies.
+    int SavePdf(const std::string& file, bool burnIn, bool consume = false);
 
     // IDrawDocument.
     int PageXResolution() const override;
@@ -234,6 +239,7 @@ private:
                                     // save kept the page shown only
     int openImageFile();
     pelx::imaging::ImageFile imageFile_;
-    std::string imageFileOf_;  // path imageFile_ was opened on
+    std::unique_ptr<pelx::imaging::PdfReader> pdf_;  // when the image file is a PDF
+    std::string imageFileOf_;                        // path imageFile_ was opened on
     int pageFolderClassOne_ = 0;
 };

@@ -163,7 +163,7 @@ int CViewrDoc::SaveAllPages(const std::string& file, int format, bool burnIn) {
     return r;
 }
 
-int CViewrDoc::SavePdf(const std::string& file, bool burnIn) {
+int CViewrDoc::SavePdf(const std::string& file, bool burnIn, bool consume) {
     PdfWriter pdf;
     int r = kSuccess;
     PlainView plain;
@@ -176,16 +176,25 @@ int CViewrDoc::SavePdf(const std::string& file, bool burnIn) {
         }
         // A page as the file holds it, when it is unchanged and coded the way
         // a PDF carries (G4, JPEG), goes in without being coded again.
-        if (!entry->m_bModified && entry->IsEmpty() && !m_bPageFolder && !m_strImagePath.empty()) {
+        const std::string& source = entry->m_strFile.empty() ? m_strImagePath : entry->m_strFile;
+        const int sourcePage = entry->m_strFile.empty() ? i : entry->m_nFilePage;
+        if (!entry->m_bModified && entry->IsEmpty() && !m_bPageFolder && !source.empty()) {
             CodedImage coded;
-            if (readCodedPage(m_strImagePath, i, coded) == kSuccess) {
+            if (readCodedPage(source, sourcePage, coded) == kSuccess) {
                 r = pdf.addCodedPage(std::move(coded));
                 continue;
             }
         }
+        if (consume) {
+            r = entry->IsLoaded() ? kSuccess : LoadPage(i, entry->m_image);
+            if (r == kSuccess && burnIn && !entry->IsEmpty())
+                r = BurnIn(*entry, entry->m_image, view ? view : &plain, true);
+            if (r == kSuccess)
+                r = pdf.addPage(entry->m_image);
+            continue;
+        }
         ImageRecord copy;
-        const bool wasLoaded = entry->IsLoaded();
-        r = wasLoaded ? copyImage(copy, entry->m_image) : LoadPage(i, copy);
+        r = entry->IsLoaded() ? copyImage(copy, entry->m_image) : LoadPage(i, copy);
         if (r == kSuccess && burnIn && !entry->IsEmpty())
             r = BurnIn(*entry, copy, view ? view : &plain, false);
         if (r == kSuccess)
@@ -398,8 +407,14 @@ bool CViewrDoc::OnSaveDocument(const char* rawPath) {
                              13) == 12)
             return false;
         if (m_nType == kTypePdf) {
-            // An export: the document's own file is not saved by it.
-            return SavePdf(s, true) == kSuccess;
+            // The document's own PDF (exports never come here).
+            r = SavePdf(s, true, true);
+            if (r == kSuccess) {
+                CloseImageFile();
+                m_strImagePath = s;
+                for (int i = 1; i <= m_nPageCount; ++i)
+                    PageEntry(i)->m_strFile.clear();
+            }
         } else if (m_nType == kTypePcx || (!holdsSeveralPages(m_nType) && m_nPageCount > 1)) {
             // One page kept: the user agrees first when there are more.
             if (m_nPageCount > 1 && !AskSinglePageSave())
@@ -483,7 +498,7 @@ bool CViewrDoc::DoSave(const char* rawPath, bool replace) {
         if (type == kTypeCoverPage)
             CheckCoverFolder(name);
     }
-    if (type == kTypePdf) {
+    if (type == kTypePdf && m_nType != kTypePdf) {
         // An export: the document keeps its file, type and modified state.
         WaitCursor wait;
         return SavePdf(name, true) == kSuccess;
@@ -530,7 +545,7 @@ int CViewrDoc::SaveAsFormat(const std::string& path, int extOffset, int type) {
         type = typeFromExtension(path);
     if (type == kTypeUnknown)
         type = kTypeTiff;
-    if (type == kTypePdf) {
+    if (type == kTypePdf && m_nType != kTypePdf) {
         // An export: the document keeps its file, type and modified state.
         WaitCursor wait;
         if (auto* first = dynamic_cast<IDocumentView*>(FirstPageView()))
