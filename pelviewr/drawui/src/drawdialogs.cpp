@@ -415,6 +415,7 @@ void CTextProperties::OnCreateControls(QWidget* dialog) {
     auto* layout = new QVBoxLayout(dialog);
     auto* label = new QLabel(Text(ids::DrawTxtText), dialog);
     auto* edit = Add(MakeTextEdit(dialog, DuX(220), DuY(36)), IDC_DRAW_TEXT);
+    edit->setMaximumHeight(DuY(56));  // a few lines; the font choices stay in view
     label->setBuddy(edit);
     layout->addWidget(label);
     layout->addWidget(edit, 1);
