@@ -171,6 +171,14 @@ InstallReport installProduct(const InstallOptions& options) {
         in.copyIfMissing(programDir / kDeviceIniTemplateName, deviceIni);
     if (!filesOk)
         return report;
+    // The shipped cover pages (a template and its base image), where shipped.
+    const fs::path shippedCovers = programDir / "CoverPgs";
+    if (fs::is_directory(shippedCovers, ec)) {
+        for (const fs::directory_entry& e : fs::directory_iterator(shippedCovers, ec))
+            if (e.is_regular_file(ec) &&
+                !in.copyIfMissing(e.path(), coverDir / e.path().filename()))
+                return report;
+    }
 
     const std::string product = readIniRaw(shippedIni.string(), "Globals", "Product");
     const WORD model = modelIdOfName(product);

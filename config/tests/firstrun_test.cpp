@@ -85,10 +85,13 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
     ASSERT_EQ(first.exitCode, 0) << first.out;
     for (const char* dir : {"Data", "Images", "Documents", "CoverPgs"})
         EXPECT_TRUE(fs::is_directory(root / dir)) << dir;
-    for (const char* file : {"Data/prodinfo.ini", "Data/PELX_910.INI", "Data/pelxdev1.ini"})
+    for (const char* file : {"Data/prodinfo.ini", "Data/PELX_910.INI", "Data/pelxdev1.ini",
+                             "CoverPgs/template.cvr", "CoverPgs/template.tif"})
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
 
-    // A second run changes nothing, not even the registry file's bytes.
+    // A second run changes nothing, not even the registry file's bytes, nor a
+    // cover page the user made of the shipped one.
+    std::ofstream(root / "CoverPgs/template.cvr") << "mine";
     const std::string registryBefore = slurp(root / "registry.reg");
     ASSERT_FALSE(registryBefore.empty());
     const auto registryTime = fs::last_write_time(root / "registry.reg");
@@ -98,6 +101,7 @@ TEST_F(FirstRunTest, InstallsOnceAndProgramsFindTheirFiles) {
     EXPECT_NE(second.out.find("nothing to change"), std::string::npos) << second.out;
     EXPECT_EQ(slurp(root / "registry.reg"), registryBefore);
     EXPECT_EQ(fs::last_write_time(root / "registry.reg"), registryTime);
+    EXPECT_EQ(slurp(root / "CoverPgs/template.cvr"), "mine");
 
     // What an installer leaves in the registry.
     setEnv("PELX_ROOT", root.string());

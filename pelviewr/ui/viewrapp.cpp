@@ -18,6 +18,7 @@
 #include "pagecommands.h"
 #include "pelmfc03.h"
 #include "pelsci03.h"
+#include "pelvwr/drawui/drawediting.h"
 #include "pelx/afx/commondialogs.h"
 #include "pelx/afx/doctemplate.h"
 #include "pelx/afx/ids.h"
@@ -34,7 +35,9 @@
 #include "pelx/win/winapi.h"
 #include "viewrcopyto.h"
 #include "viewrdoc.h"
+#include "viewreditvw.h"
 #include "viewrids.h"
+#include "viewrtools.h"
 #include "viewrview.h"
 
 using namespace pelx::viewer;
@@ -110,6 +113,9 @@ bool CViewrApp::InitInstance() {
     if (module_)
         SetResourceHandle(module_);
     InitPelMfcDll(GetResourceHandle());
+    InstallDrawDialogs();
+    RegisterDrawToolCommands();
+    RegisterEditPane();
     LoadGlobalStrings(self);
     // 5-6: the fax result path and the application name.
     m_strFaxResultPath = m_cmdInfo.m_strFaxResultPath;

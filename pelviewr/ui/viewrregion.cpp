@@ -22,6 +22,7 @@
 #include "viewrapp.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
+#include "viewrtools.h"
 #include "viewrview.h"
 
 using namespace pelx::viewer;
@@ -189,7 +190,9 @@ void CViewrView::drawAnts(QPainter& p) {
 
 // --- mouse: region, panning ---------------------------------------------------------
 
-void CViewrView::OnLButtonDown(UINT, CPoint point) {
+void CViewrView::OnLButtonDown(UINT flags, CPoint point) {
+    if (DrawToolMouse(*this, ToolMouse::Down, flags, point))
+        return;
     if (PanelOpen() || s_nToolState != 0 || !PageImage())
         return;
     if (m_bPanMode) {
@@ -225,7 +228,9 @@ void CViewrView::OnLButtonDown(UINT, CPoint point) {
         w->grabMouse();
 }
 
-void CViewrView::OnMouseMove(UINT, CPoint point) {
+void CViewrView::OnMouseMove(UINT flags, CPoint point) {
+    if (DrawToolMouse(*this, ToolMouse::Move, flags, point))
+        return;
     if (m_bPanMode && m_bButtonDown) {
         const CSize total = GetTotalSize();
         const CSize client = viewClientSize();
@@ -248,7 +253,9 @@ void CViewrView::OnMouseMove(UINT, CPoint point) {
     Invalidate();
 }
 
-void CViewrView::OnLButtonUp(UINT, CPoint point) {
+void CViewrView::OnLButtonUp(UINT flags, CPoint point) {
+    if (DrawToolMouse(*this, ToolMouse::Up, flags, point))
+        return;
     if (QWidget* w = GetPaintWidget())
         w->releaseMouse();
     if (m_bPanMode && m_bButtonDown) {

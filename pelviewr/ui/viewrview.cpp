@@ -31,6 +31,7 @@
 #include "viewrcommands.h"
 #include "viewrdoc.h"
 #include "viewrids.h"
+#include "viewrtools.h"
 
 using namespace pelx::viewer;
 using pelx::imaging::ImageRecord;
@@ -605,6 +606,8 @@ void CViewrView::OnDraw(CDC* dc) {
 // --- keys ------------------------------------------------------------------------
 
 void CViewrView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (DrawToolKey(*this, key, flags))
+        return;
     // Escape asks the running kit operation to stop.
     // framework: keys arrive as Qt's key codes, not the system's VK_ codes.
     if (key == 0x1B || key == static_cast<UINT>(Qt::Key_Escape)) {

@@ -45,6 +45,7 @@ public:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;  // the drawing tools (viewrtools.cpp)
     void OnRButtonDown(UINT flags, CPoint point) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus() override;
