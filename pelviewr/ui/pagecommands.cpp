@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "mainframe.h"
 #include "pelmsg03.h"
 #include "pelx/afx/cmdtarget.h"
 #include "pelx/imaging/blankpage.h"
 #include "pelx/imaging/kitresult.h"
-#include "mainframe.h"
 #include "pelx/profile.h"
 #include "viewrapp.h"
 #include "viewrcommands.h"
@@ -134,7 +134,8 @@ void CPageCommands::OnRemoveBlankPages() {
     if (result != kSuccess)
         return;
     if (blank.empty()) {
-        box(text(IDS_NO_BLANK_PAGES, "No page of this document is blank."), MB_OK | MB_ICONINFORMATION);
+        box(text(IDS_NO_BLANK_PAGES, "No page of this document is blank."),
+            MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (int(blank.size()) == d->GetPageCount()) {
@@ -166,7 +167,8 @@ void CPageCommands::OnRemoveBlankPages() {
         d->m_pages[size_t(p)]->m_bModified = 1;  // kept until saved where it now stands
     }
     // The page shown, or the one that took the place of a removed one.
-    const int before = int(std::count_if(blank.begin(), blank.end(), [&](int p) { return p < shown; }));
+    const int before =
+        int(std::count_if(blank.begin(), blank.end(), [&](int p) { return p < shown; }));
     showPage(d, shown - before);
 }
 

@@ -13,7 +13,7 @@ namespace pelx::viewer {
 constexpr unsigned ID_REMOVE_BLANK_PAGES = 36500;
 constexpr unsigned ID_RESTORE_BLANK_PAGES = 36501;
 // Texts of the resource module.
-constexpr unsigned IDS_BLANK_PAGES_FOUND = 36502;   // %1 pages, %2 their numbers
+constexpr unsigned IDS_BLANK_PAGES_FOUND = 36502;  // %1 pages, %2 their numbers
 constexpr unsigned IDS_NO_BLANK_PAGES = 36503;
 constexpr unsigned IDS_ALL_PAGES_BLANK = 36504;
 constexpr unsigned IDS_BLANK_PAGES_CAPTION = 36505;
