@@ -6,10 +6,12 @@
 #include <strings.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "internal.h"
 #include "pelvdi03.h"
@@ -80,8 +82,10 @@ void saneDown() {
 
 class SaneScanner : public Scanner {
 public:
-    explicit SaneScanner(SANE_Handle h) : handle_(h) {}
+    SaneScanner(SANE_Handle h, const std::string& device)
+        : handle_(h), testBackend_(device == "test" || device.rfind("test:", 0) == 0) {}
     ~SaneScanner() override {
+        settleReader();
         sane_cancel(handle_);
         sane_close(handle_);
         saneDown();
@@ -219,7 +223,11 @@ public:
         return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w);
     }
 
-    LONG start() override { return fromSaneStatus(sane_start(handle_)); }
+    LONG start() override {
+        const SANE_Status s = sane_start(handle_);
+        readerRunning_ = s == SANE_STATUS_GOOD;
+        return fromSaneStatus(s);
+    }
 
     LONG parameters(FrameParameters* out) override {
         SANE_Parameters p{};
@@ -242,12 +250,28 @@ public:
         SANE_Int n = 0;
         const SANE_Status s = sane_read(handle_, buffer, size, &n);
         *got = n;
+        if (s == SANE_STATUS_EOF)
+            readerRunning_ = false;
         return fromSaneStatus(s);
     }
 
-    void cancel() override { sane_cancel(handle_); }
+    void cancel() override {
+        settleReader();
+        sane_cancel(handle_);
+        readerRunning_ = false;
+    }
 
 private:
+    // The test backend's reader thread is stopped by an asynchronous thread
+    // cancel; stopped while it allocates or frees (as it starts or ends), it
+    // keeps the allocator's lock and the process hangs in sane_cancel. A
+    // scan stopped early gives the reader a moment to reach its blocking
+    // write or its end first.
+    void settleReader() {
+        if (testBackend_ && readerRunning_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
     int find(const std::string& name) {
         SANE_Int count = 0;
         if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
@@ -286,6 +310,8 @@ private:
     }
 
     SANE_Handle handle_;
+    bool testBackend_ = false;
+    bool readerRunning_ = false;
 };
 
 class SaneBackend : public ScannerBackend {
@@ -304,7 +330,7 @@ public:
             return nullptr;
         }
         *status = VDI_OK;
-        return std::make_unique<SaneScanner>(h);
+        return std::make_unique<SaneScanner>(h, device);
     }
 };
 
