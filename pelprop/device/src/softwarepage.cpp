@@ -10,7 +10,9 @@
 #include "pelelo03.h"
 #include "pelx/device/devicepages.h"
 #include "pelx/ocr/ocrhandoff.h"
+#include "pelx/sheets/sheetboxes.h"
 #include "pelx/utils/modulelaunch.h"
+#include "pelx/utils/textmacros.h"
 
 using namespace pelx::sheets;
 
@@ -54,7 +56,7 @@ CSoftwarePage::CSoftwarePage() : CGraphicsPage(4316, softwareTable(), 2004) {
 
 void CSoftwarePage::OnCreateControls(QWidget* w) {
     QVBoxLayout* column = pageColumn(*this, w);
-    auto* box = new QGroupBox("Desktop software", w);
+    auto* box = new QGroupBox("$ProdFullName$ desktop software", w);
     auto* inner = new QVBoxLayout(box);
     inner->addWidget(Add(new QCheckBox("Show the control panel when a document is placed", box),
                          IDC_PROMPT_ENABLE));
@@ -81,6 +83,9 @@ void CSoftwarePage::OnCreateControls(QWidget* w) {
 
 bool CSoftwarePage::OnInitDialog() {
     const bool ok = CGraphicsPage::OnInitDialog();
+    // The texts name the product by its macros.
+    if (QWidget* page = GetWidget())
+        ExpandWindowMacros(page, pelx::sheets::resourceModule());
     const DWORD client = GetDeviceClient();
     ocr_ = pelx::ocr::isOcrAvailable() != 0;
     readFormat_ = kWpOther;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdlib>
@@ -132,6 +133,12 @@ TEST_F(DeviceSheetTest, SoftwareSwitchesReachTheIniAndTheSharedObject) {
         EXPECT_TRUE(control<QCheckBox>(s, 1, IDC_PROMPT_ENABLE)->isChecked());
         EXPECT_FALSE(control<QCheckBox>(s, 1, IDC_STATUS_POPUPS)->isChecked());
         EXPECT_TRUE(control<QCheckBox>(s, 1, IDC_ERROR_POPUPS)->isChecked());
+        // The page's texts name the product.
+        const auto* group =
+            qobject_cast<QGroupBox*>(control<QCheckBox>(s, 1, IDC_PROMPT_ENABLE)->parentWidget());
+        EXPECT_TRUE(group && !group->title().contains('$') &&
+                    group->title().endsWith(" desktop software"))
+            << (group ? group->title().toStdString() : "no group");
         control<QCheckBox>(s, 1, IDC_PROMPT_ENABLE)->click();
         control<QCheckBox>(s, 1, IDC_STATUS_POPUPS)->click();
         return kOk;
