@@ -194,6 +194,10 @@ void PromptWindow::applyWindowKind(bool dock) {
     const bool wasVisible = isVisible();
     if (wasVisible)
         hide();
+    // A bar stays above other windows; a floating prompt is only brought to
+    // the top, so that the windows its commands open (the scan dialog, the
+    // viewer) can come over it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, dock);
     setDockWindowType(this, dock);
     if (!dock)
         setStrut(this, kEdgeFloat, {});

@@ -315,7 +315,12 @@ void UploadSession::finish(LONG status, bool notify) {
     stopTimer();
     if (source_) {
         source_->stop(status);
-        announceFeeder(device_->id(), source_->paperWaits());
+        // The simulated feeder is its own sensor: once the last sheet went
+        // through, the paper is gone, as the sensor of a real feeder says.
+        if (device_->simulated() && !source_->paperWaits() && pageNumber_ > 0)
+            announcePaperRemoved(device_->id());
+        else
+            announceFeeder(device_->id(), source_->paperWaits());
         source_.reset();
     }
     releaseDevice();
