@@ -147,12 +147,12 @@ TEST_F(ScanUi, PageGrowsRowByRowAndIsShownWhole) {
     EXPECT_TRUE(scanning());
     EXPECT_LT(halfway, 1100);
     // The first allocation: 12 d rows, d from the row width (864 pixels: 100).
-    EXPECT_EQ(doc()->m_page.width, 864);
-    EXPECT_EQ(doc()->m_page.height, 1200);
+    EXPECT_EQ(doc()->CurrentImage()->width, 864);
+    EXPECT_EQ(doc()->CurrentImage()->height, 1200);
     shoot(main, "halfway");
     ASSERT_EQ(pelx::win::pumpUntil([&] { return !scanning(); }, 30s), pelx::win::PumpResult::Done);
     pelx::win::pumpPending();
-    EXPECT_EQ(doc()->m_page.height, 1100);
+    EXPECT_EQ(doc()->CurrentImage()->height, 1100);
     EXPECT_EQ(doc()->m_nPageCount, 1);
     EXPECT_TRUE(main->isVisible());
     shoot(main, "done");
@@ -173,7 +173,7 @@ TEST_F(ScanUi, StopKeepsTheRowsReceived) {
                   30s),
               pelx::win::PumpResult::Done);
     ASSERT_EQ(pelx::win::pumpUntil([&] { return !scanning(); }, 30s), pelx::win::PumpResult::Done);
-    EXPECT_EQ(doc()->m_page.height, atStop);
+    EXPECT_EQ(doc()->CurrentImage()->height, atStop);
     EXPECT_LT(atStop, 1100);
 }
 

@@ -142,7 +142,7 @@ TEST_F(ViewerTest, OpensPageOneOfEveryFormat) {
         auto* doc = dynamic_cast<CViewrDoc*>(app->m_pMainFrame->GetActiveDocument());
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->m_nPageCount, c.pages);
-        EXPECT_TRUE(doc->m_page.allocated());
+        EXPECT_TRUE(doc->CurrentImage()->allocated());
         EXPECT_TRUE(app->m_pMainFrame->GetWidget()->isVisible());
         // A second open of the same file only brings it forward.
         EXPECT_EQ(app->OpenDocumentFile(sample(c.name).c_str()), doc);
@@ -356,7 +356,7 @@ TEST_F(ViewerTest, OpenFailureReportedThroughTheErrorReporter) {
     // Class 9 (unsupported format) with its help topic, over the main window.
     EXPECT_NE(line.find("code=0x810F1B5C"), std::string::npos) << line;
     EXPECT_NE(line.find("not supported"), std::string::npos) << line;
-    EXPECT_NE(line.find("(Imaging error -16, at 5100100)"), std::string::npos) << line;
+    EXPECT_NE(line.find("(Imaging error -16, at 403200)"), std::string::npos) << line;
     EXPECT_NE(line.find("owner=" + std::to_string(app->m_pMainFrame->GetSafeHwnd())),
               std::string::npos)
         << line;

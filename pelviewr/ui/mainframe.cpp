@@ -27,6 +27,7 @@
 #include "pelx/resimage.h"
 #include "pelx/utils/emailclient.h"
 #include "pelx/viewer/closeviewers.h"
+#include "pelx/viewer/docrules.h"
 #include "pelx/viewer/emailestimate.h"
 #include "pelx/viewer/framesize.h"
 #include "pelx/viewer/runmode.h"
@@ -178,6 +179,8 @@ bool CMainFrame::createEmailBar() {
                     break;
                 start = bar_ + 1;
             }
+            // Our own entry after the list's: PDF.
+            combo->addItem(QString::fromStdString(app->LoadString(kEmailPdfItem)));
             combo->setCurrentIndex(static_cast<int>(jpeg));
             QObject::connect(combo, &QComboBox::currentIndexChanged, bar,
                              [this](int) { OnCommand(IDC_EMAIL_FORMAT); });
@@ -351,7 +354,8 @@ void CMainFrame::OnUpdateNoPanel(CCmdUI* ui) {
 
 void CMainFrame::OnUpdateColourPanel(CCmdUI* ui) {
     auto* doc = dynamic_cast<CViewrDoc*>(GetActiveDocument());
-    ui->Enable(m_nActivePanel == 0 && doc && doc->m_page.bitsPerPixel != 1);
+    ui->Enable(m_nActivePanel == 0 && doc && doc->CurrentImage() &&
+               doc->CurrentImage()->bitsPerPixel != 1);
 }
 
 void CMainFrame::OnUpdatePane(CCmdUI* ui) {
@@ -407,7 +411,7 @@ void CMainFrame::OnEmailFormat() {
     const EmailFormat f = emailFormatFor(combo->currentText().toStdString());
     m_nChosenFormat = f.type;
     auto* doc = dynamic_cast<CViewrDoc*>(GetActiveDocument());
-    if (!f.type || !doc || !doc->m_page.allocated())
+    if (!f.type || !doc || !doc->CurrentImage() || !doc->CurrentImage()->allocated())
         return;
     m_wndStatusBar.SetPaneText(0, AfxGetApp()->LoadString(7607));
     pelx::win::pumpPending();
@@ -419,8 +423,10 @@ void CMainFrame::OnEmailFormat() {
     options.bitsPerPixel = f.bitsPerPixel == 24 ? 0 : f.bitsPerPixel;
     options.quality = f.quality;
     const auto size = estimateSavedSize(folder, "tmp", [&](const std::filesystem::path& file) {
+        if (f.type == kTypePdf)
+            return doc->SavePdf(file.string(), true);
         return CViewrApp::KitCall(
-            [&] { return pelx::imaging::saveFile(file, doc->m_page, options); });
+            [&] { return pelx::imaging::saveFile(file, *doc->CurrentImage(), options); });
     });
     doc->m_nEstimatedSize = size.value_or(0);  // the page view shows it
     m_wndStatusBar.SetPaneText(0, AfxGetApp()->LoadString(7608));

@@ -224,8 +224,11 @@ bool CViewrApp::finishStart() {
                     doc->m_nType = type;
                 if (m_cmdInfo.m_nD)
                     doc->m_nSaveDpi = m_cmdInfo.m_nD;
-                // framework: adding the -a files as further pages waits for
-                // the multi-page document.
+                // -a: further files become further pages.
+                for (const std::string& more : m_cmdInfo.m_additionalFiles)
+                    doc->AddFilesAsPages(more.c_str());
+                if (!m_cmdInfo.m_additionalFiles.empty())
+                    doc->UpdateAllViews(nullptr);
             }
         }
     }

@@ -134,7 +134,8 @@ LONG CViewrView::OnScanRow(const PEEKROWREC& rec) {
 void CViewrView::paintScanned(QPainter& p) {
     CViewrDoc* doc = GetDocument();
     const QRect clip = p.clipBoundingRect().toAlignedRect();
-    const ImageRecord& image = doc->m_page;
+    static const ImageRecord none;
+    const ImageRecord& image = doc->CurrentImage() ? *doc->CurrentImage() : none;
     const int rows = doc->m_pScanState && scanning() ? doc->m_pScanState->target.rows
                                                      : (image.allocated() ? image.height : 0);
     const int w = int(int64_t(image.width) * m_nZoom / 100);
@@ -184,13 +185,13 @@ LRESULT CViewrView::OnScanSetup(WPARAM kind, LPARAM) {
     CViewrDoc* doc = GetDocument();
     if (!app || !doc)
         return 0;
-    doc->m_nPageCount = 1;
-    doc->m_nCurrentPage = 1;
+    doc->TruncatePages(1);
     doc->m_bTemporary = false;
     doc->m_bScanned = true;
     m_bStopRequested = m_bCancelRequested = false;
-    freeImage(doc->m_page);
-    doc->m_page.height = 0;
+    ImageRecord* first = doc->ScanPageImage();
+    freeImage(*first);
+    first->height = 0;
     const std::string title = "scan" + std::to_string(app->m_nTitleCounter);
     app->m_nTitleCounter = app->m_nTitleCounter % 999 + 1;
     doc->SetTitle(title);
@@ -303,7 +304,7 @@ bool CViewrView::StartAcquisition() {
     if (!doc->m_pScanState)
         doc->m_pScanState = std::make_unique<CScanState>();
     CScanState& s = *doc->m_pScanState;
-    s.target = ScanTarget{&doc->m_page, 0, 0};
+    s.target = ScanTarget{doc->ScanPageImage(), 0, 0};
     s.view = this;
     s.paletteBuilt = false;
     s.pageNotices = 0;
@@ -335,11 +336,7 @@ LRESULT CViewrView::OnScanNotify(WPARAM code, LPARAM value) {
         if (++s.pageNotices == 1)
             return 0;
         finishScanPage(s.target);
-        doc->m_earlierPages.push_back(std::move(doc->m_page));
-        doc->m_page = ImageRecord{};
-        ++doc->m_nCurrentPage;
-        ++doc->m_nPageCount;
-        s.target = ScanTarget{&doc->m_page, 0, 0};
+        s.target = ScanTarget{&doc->BeginScanPage()->m_image, 0, 0};
         doc->UpdateAllViews(nullptr, 16, nullptr);
         return 0;
     }
@@ -380,7 +377,7 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
     }
     // Fitted: the page's longer side into the window.
     const QWidget* w = GetPaintWidget();
-    const ImageRecord& page = doc->m_page;
+    const ImageRecord& page = *doc->ScanPageImage();
     if (w && page.width > 0 && page.height > 0) {
         const double basis = page.width > page.height ? double(w->width() - 8) / page.width
                                                       : double(w->height() - 8) / page.height;
@@ -423,15 +420,15 @@ bool CViewrView::resultIntoPages(LPARAM value) {
         // An image in memory: the scan library's own notice in this process.
         const auto* dib = reinterpret_cast<const uint8_t*>(value);
         const size_t size = packedDibSize(dib);
-        r = size ? fromPackedDib({dib, size}, doc->m_page) : kErrInvalidParameter;
+        r = size ? fromPackedDib({dib, size}, *doc->ScanPageImage()) : kErrInvalidParameter;
         doc->m_nType = doc->m_nPageCount == 1 ? kTypeBmp : kTypeTiff;
     } else if (ScnGetImageFileName(client, file, sizeof file) == SCN_OK && file[0]) {
         const int32_t height = fixBitmapHeader(file, true);
-        r = CViewrApp::KitCall([&] { return loadFile(file, doc->m_page); });
+        ImageRecord& page = *doc->ScanPageImage();
+        r = CViewrApp::KitCall([&] { return loadFile(file, page); });
         if (r == kSuccess && height < 0)
-            doc->m_page.orientation = doc->m_page.orientation == RowOrder::TopDown
-                                          ? RowOrder::BottomUp
-                                          : RowOrder::TopDown;
+            page.orientation =
+                page.orientation == RowOrder::TopDown ? RowOrder::BottomUp : RowOrder::TopDown;
         if (doc->m_nPageCount > 1)
             doc->m_nType = kTypeTiff;
     } else {

@@ -78,35 +78,37 @@ void CViewrView::OnDraw(CDC* dc) {
         paintScanned(*p);
         return;
     }
-    if (!doc || !doc->m_page.allocated())
+    const pelx::imaging::ImageRecord* image = doc ? doc->CurrentImage() : nullptr;
+    if (!image || !image->allocated())
         return;
-    const QRect page = fitted(area.adjusted(8, 8, -8, -8), doc->m_page.width, doc->m_page.height);
+    const pelx::imaging::ImageRecord& current = *image;
+    const QRect page = fitted(area.adjusted(8, 8, -8, -8), current.width, current.height);
     p->fillRect(page.translated(3, 3), QColor(0x50, 0x50, 0x50));
     const uint32_t options = displayOptions();
-    const bool oneBit = doc->m_page.bitsPerPixel == 1;
+    const bool oneBit = current.bitsPerPixel == 1;
     const bool greyView = (options & pelx::imaging::kDisplayGrayView) != 0;
-    if (page.width() * 3 < doc->m_page.width * 2 && (!oneBit || greyView)) {
+    if (page.width() * 3 < current.width * 2 && (!oneBit || greyView)) {
         // A page shown small: averaged once per size and kept, so that
         // repaints (and the first paint of a large page) stay quick and thin
         // strokes stay visible. 1-bit pages count light pixels per block.
         const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
         const QSize want = page.size() * ratio;
-        if (displayCache_.size() != want || displayCacheOf_ != doc->m_page.pixels.data()) {
+        if (displayCache_.size() != want || displayCacheOf_ != current.pixels.data()) {
             if (oneBit) {
                 const GreyImage grey =
-                    reduceToGrey(doc->m_page, reductionFactor(doc->m_page.width, want.width()));
+                    reduceToGrey(current, reductionFactor(current.width, want.width()));
                 const QImage small(grey.pixels.data(), grey.width, grey.height, grey.width,
                                    QImage::Format_Grayscale8);
                 displayCache_ = small.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             } else {
-                displayCache_ = pelx::imaging::toQImage(doc->m_page)
-                                    .scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                displayCache_ = pelx::imaging::toQImage(current).scaled(want, Qt::IgnoreAspectRatio,
+                                                                        Qt::SmoothTransformation);
             }
-            displayCacheOf_ = doc->m_page.pixels.data();
+            displayCacheOf_ = current.pixels.data();
         }
         p->drawImage(page, displayCache_);
     } else {
-        pelx::imaging::paintImage(*p, doc->m_page, page, QRect(), options);
+        pelx::imaging::paintImage(*p, current, page, QRect(), options);
     }
     // The cold-start benchmark measures start-up to this first paint.
     static const bool exitAfterPaint = std::getenv("PELX_EXIT_AFTER_FIRST_PAINT") != nullptr;
@@ -156,12 +158,13 @@ bool CViewrView::OnPreparePrinting(CPrintInfo* info) {
 
 void CViewrView::OnPrint(CDC* dc, CPrintInfo* info) {
     CViewrDoc* doc = GetDocument();
-    if (!doc || !doc->m_page.allocated())
+    const pelx::imaging::ImageRecord* image = doc ? doc->CurrentImage() : nullptr;
+    if (!image || !image->allocated())
         return;
     const CRect r = info->m_rectDraw;
     const QRect page =
-        fitted(QRect(r.left, r.top, r.Width(), r.Height()), doc->m_page.width, doc->m_page.height);
-    pelx::imaging::paintImage(*dc->GetPainter(), doc->m_page, page);
+        fitted(QRect(r.left, r.top, r.Width(), r.Height()), image->width, image->height);
+    pelx::imaging::paintImage(*dc->GetPainter(), *image, page);
 }
 
 std::string CViewrView::PrintToFile(const std::string& documentPath) {

@@ -32,7 +32,7 @@ int typeFromExtension(std::string_view path) {
     const auto slash = path.find_last_of('/');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return kTypeUnknown;
-    static const std::array<std::pair<std::string_view, int>, 10> table{{
+    static const std::array<std::pair<std::string_view, int>, 11> table{{
         {"cvr", kTypeCoverPage},
         {"ann", kTypeAnnotation},
         {"pcx", kTypePcx},
@@ -43,6 +43,7 @@ int typeFromExtension(std::string_view path) {
         {"fpx", kTypeFpx},
         {"pcd", kTypePhotoCd},
         {"dcx", kTypeMultiPcx},
+        {"pdf", kTypePdf},
     }};
     const std::string ext = lower(path.substr(dot + 1));
     for (const auto& [name, code] : table)
@@ -96,8 +97,8 @@ SaveChoice saveChoiceFor(int f, int bpp, bool greyScale) {
 }
 
 bool holdsSeveralPages(int f) {
-    return f == kTypeTiff || f == 4 || f == 17 || (f >= 26 && f <= 29) || f == 56 ||
-           f == kTypeMultiPcx;
+    return f == kTypeTiff || f == kTypePdf || f == 4 || f == 17 || (f >= 26 && f <= 29) ||
+           f == 56 || f == kTypeMultiPcx;
 }
 
 int initialFilterIndex(int type, int pages) {

@@ -34,6 +34,8 @@ EmailFormat emailFormatFor(const std::string& itemText) {
         f.type = f.saveFormat = kTypePcx;
     } else if (has("tif")) {
         f.type = f.saveFormat = kTypeTiff;
+    } else if (has("pdf")) {
+        f.type = f.saveFormat = kTypePdf;
     }
     return f;
 }

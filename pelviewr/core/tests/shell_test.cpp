@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Multi-page PCX (*.DCX)", kTypeMultiPcx, kTypePcx, 24, 0},
                       FormatCase{"FlashPix (*.fpx)", kTypeFpx, kTypeFpx, 24, 0},
                       FormatCase{"GIF (*.gif)", kTypeGif, kTypeGif, 8, 0},
+                      FormatCase{"PDF document (*.pdf)", kTypePdf, kTypePdf, 24, 0},
                       FormatCase{"JPEG (*.jpg)", kTypeJpeg, kTypeJpeg, 24, 25},
                       FormatCase{"PCX (*.pcx)", kTypePcx, kTypePcx, 24, 0},
                       FormatCase{"TIFF (*.tif)", kTypeTiff, kTypeTiff, 24, 0},

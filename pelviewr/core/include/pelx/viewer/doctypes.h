@@ -17,6 +17,8 @@ inline constexpr int kTypeFpx = 80;
 inline constexpr int kTypeAnnotation = 101;
 inline constexpr int kTypeCoverPage = 102;
 inline constexpr int kTypeMultiPcx = 103;
+// Our own type for PDF files (written page by page, beyond the kit's formats).
+inline constexpr int kTypePdf = 104;
 
 // The type of a file name by the text after its last "." (any case).
 int typeFromExtension(std::string_view path);
