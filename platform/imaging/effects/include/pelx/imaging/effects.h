@@ -45,6 +45,9 @@ int invertColours(ImageRecord& image, const RegionMask* region = nullptr);
 int intensityDetect(ImageRecord& image, int low, int high, const RegionMask* region = nullptr);
 // Stretches the brightness range found in the image towards 0..255.
 int histogramContrast(ImageRecord& image, int change, const RegionMask* region = nullptr);
+// Stretches each colour channel's range on its own to 0..255 (takes out a
+// colour cast); 1-bit images are left as they are.
+int autoLevel(ImageRecord& image, const RegionMask* region = nullptr);
 int hue(ImageRecord& image, int angle, const RegionMask* region = nullptr);  // -359..359
 int saturation(ImageRecord& image, int change, const RegionMask* region = nullptr);
 // channel 0 all, 1 red, 2 green, 3 blue; level 0..1000. Repeatable: the same
