@@ -398,8 +398,10 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
     // For scripts and tests: what the finished scan made.
     if (const char* log = std::getenv("PELX_SCAN_DONE_LOG"); log && *log)
         if (FILE* f = std::fopen(log, "a")) {
-            std::fprintf(f, "pages=%d width=%d height=%d bits=%d\n", doc->m_nPageCount, page.width,
-                         page.height, page.bitsPerPixel);
+            std::fprintf(f, "pages=%d width=%d height=%d bits=%d mode=%d estimate=%llu\n",
+                         doc->m_nPageCount, page.width, page.height, page.bitsPerPixel,
+                         app->m_nRunMode,
+                         static_cast<unsigned long long>(doc->m_nEstimatedSize));
             std::fclose(f);
         }
 }
