@@ -400,8 +400,7 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
         if (FILE* f = std::fopen(log, "a")) {
             std::fprintf(f, "pages=%d width=%d height=%d bits=%d mode=%d estimate=%llu\n",
                          doc->m_nPageCount, page.width, page.height, page.bitsPerPixel,
-                         app->m_nRunMode,
-                         static_cast<unsigned long long>(doc->m_nEstimatedSize));
+                         app->m_nRunMode, static_cast<unsigned long long>(doc->m_nEstimatedSize));
             std::fclose(f);
         }
 }
