@@ -375,6 +375,8 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
         closeViewer();
         return;
     }
+    if (app->m_nRunMode == kModeEmail)
+        showEmailBar();
     // Fitted: the page's longer side into the window.
     const QWidget* w = GetPaintWidget();
     const ImageRecord& page = *doc->ScanPageImage();
@@ -403,6 +405,25 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
                          app->m_nRunMode, static_cast<unsigned long long>(doc->m_nEstimatedSize));
             std::fclose(f);
         }
+}
+
+// An e-mail scan ends with the e-mail bar under the page and the size the
+// page would have in the bar's format (JPEG at first); the window grows by
+// the bar, and widens when the bar needs more room.
+void CViewrView::showEmailBar() {
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    QWidget* bar = frame ? frame->m_wndEmailBar.GetWidget() : nullptr;
+    QWidget* window = frame ? frame->GetWidget() : nullptr;
+    if (!bar || !window)
+        return;
+    frame->OnEmailFormat();
+    const bool shown = bar->isVisible();
+    frame->m_wndEmailBar.ShowWindow(true);
+    if (!shown) {
+        const QSize wanted = bar->sizeHint();
+        window->resize(std::max(window->width(), wanted.width() + 5),
+                       window->height() + wanted.height());
+    }
 }
 
 bool CViewrView::resultIntoPages(LPARAM value) {

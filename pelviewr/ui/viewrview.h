@@ -241,6 +241,7 @@ private:
     CSize viewClientSize() const;
     bool cancelRequested() const;
     void endScan(WPARAM code, LPARAM value);
+    void showEmailBar();
     bool resultIntoPages(LPARAM value);
     void closeViewer();
 

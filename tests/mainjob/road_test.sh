@@ -60,6 +60,7 @@ case $road in
         line=$(cat "$out/scan-done.txt")
         grep -q "pages=1 width=" <<<"$line" || fail "no page in the e-mail viewer: $line"
         grep -q "mode=5" <<<"$line" || fail "the viewer was not in e-mail mode: $line"
+        grep -Eq "estimate=[1-9]" <<<"$line" || fail "the e-mail bar gives no size estimate: $line"
         ;;
     cancel)
         [[ ! -e $out/scan-done.txt ]] || fail "a cancelled scan made a page"
