@@ -444,6 +444,18 @@ bool CViewrView::resultIntoPages(LPARAM value) {
         const size_t size = packedDibSize(dib);
         r = size ? fromPackedDib({dib, size}, *doc->ScanPageImage()) : kErrInvalidParameter;
         doc->m_nType = doc->m_nPageCount == 1 ? kTypeBmp : kTypeTiff;
+    } else if (ScnGetImageFileName(client, file, sizeof file) == SCN_OK && file[0] &&
+               doc->m_nPageCount > 1) {
+        // A feeder scan: the document opens on page 1, read from the file;
+        // the later pages keep the rows they received.
+        finishScanPage(s.target);
+        doc->SelectPage(1);
+        LoadOptions first;
+        first.page = 1;
+        ImageRecord* page = doc->CurrentImage();
+        r = page ? CViewrApp::KitCall([&] { return loadFile(file, *page, first); })
+                 : kErrInvalidParameter;
+        doc->m_nType = kTypeTiff;
     } else if (ScnGetImageFileName(client, file, sizeof file) == SCN_OK && file[0]) {
         const int32_t height = fixBitmapHeader(file, true);
         ImageRecord& page = *doc->ScanPageImage();
@@ -451,8 +463,6 @@ bool CViewrView::resultIntoPages(LPARAM value) {
         if (r == kSuccess && height < 0)
             page.orientation =
                 page.orientation == RowOrder::TopDown ? RowOrder::BottomUp : RowOrder::TopDown;
-        if (doc->m_nPageCount > 1)
-            doc->m_nType = kTypeTiff;
     } else {
         r = finishScanPage(s.target);
     }

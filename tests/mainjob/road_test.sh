@@ -5,6 +5,8 @@
 #           saved; the file reads back with the page's size and resolution
 #   email   the e-mail scan: the viewer in e-mail mode with its size estimate
 #   cancel  Cancel in the scan dialog: no page file, no viewer, no dialog mark
+#   feeder  three sheets scanned as a black-and-white document: a document of
+#           three pages, saved as a three-page file
 # Usage: road_test.sh ROAD SOURCE_DIR BIN_DIR
 set -euo pipefail
 road=$1 src=$2 bin=$3
@@ -32,6 +34,8 @@ args=(--auto --xvfb --no-build --out "$out")
 case $road in
     email) args+=(--email) ;;
     cancel) args+=(--cancel) ;;
+    feeder) samples=$bin/samples
+            args+=(--bw "$samples/letter.png" "$samples/form.png" "$samples/photo.png") ;;
 esac
 status=0
 PELX_RUN_BIN=$bin "$src/scripts/run" "${args[@]}" >"$work/run.txt" 2>&1 || status=$?
@@ -61,6 +65,14 @@ case $road in
         grep -q "pages=1 width=" <<<"$line" || fail "no page in the e-mail viewer: $line"
         grep -q "mode=5" <<<"$line" || fail "the viewer was not in e-mail mode: $line"
         grep -Eq "estimate=[1-9]" <<<"$line" || fail "the e-mail bar gives no size estimate: $line"
+        ;;
+    feeder)
+        grep -q "pages=3 width=" "$out/scan-done.txt" ||
+            fail "not a three-page document: $(cat "$out/scan-done.txt")"
+        info=$(tiffinfo "$out/scanned-page.tif" 2>&1) || fail "libtiff cannot read the document: $info"
+        [[ $(grep -c "TIFF Directory" <<<"$info") -eq 3 ]] || fail "the file has not three pages: $info"
+        ! grep -q "No picture was found" "$work/boxes.txt" 2>/dev/null ||
+            fail "a feeder scan asked about an empty page"
         ;;
     cancel)
         [[ ! -e $out/scan-done.txt ]] || fail "a cancelled scan made a page"
