@@ -48,6 +48,10 @@ fail() {
 }
 [[ $status -eq 0 ]] || fail "scripts/run --auto ended with $status"
 
+if [[ $road != cancel ]]; then
+    grep -q "the shutdown request closed every program" "$work/run.txt" ||
+        fail "the shutdown request did not close the suite"
+fi
 images=$("$bin/pelreg" get 'SOFTWARE\Marivane\Pellora Series 910\Env' ImageDir)
 case $road in
     scan)
