@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,21 @@ size_t packedDibSize(const uint8_t* dib) {
 }
 }  // namespace
 
+// For the road benchmark: when each step of a scan was reached, on the
+// system's monotonic clock (comparable between processes), written with the
+// scan-done line to $PELX_SCAN_TIMES_LOG.
+namespace {
+struct RoadTimes {
+    int64_t handed = 0, firstRow = 0, lastRow = 0;
+};
+RoadTimes g_roadTimes;
+int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 // The device library calls this with each row while a page arrives.
 extern "C" __attribute__((visibility("default"))) LONG RowCallBackProc(DWORD, PEEKROWREC* row,
                                                                        void* data) {
@@ -94,6 +110,9 @@ LONG CViewrView::OnScanRow(const PEEKROWREC& rec) {
     if (m_bStopRequested)
         return kRowStop;
     CScanState& s = *doc->m_pScanState;
+    g_roadTimes.lastRow = monotonicNs();
+    if (!g_roadTimes.firstRow)
+        g_roadTimes.firstRow = g_roadTimes.lastRow;
     const ScanRow row{rec.pRowData, rec.dwLength, rec.dwWidth, rec.wBitsPerPixel};
     ImageRecord& image = *s.target.image;
     bool grew = false;
@@ -239,6 +258,7 @@ LRESULT CViewrView::OnScanSetup(WPARAM kind, LPARAM) {
 }
 
 LRESULT CViewrView::OnCopyData(WPARAM sender, LPARAM data) {
+    g_roadTimes = RoadTimes{monotonicNs()};
     auto* app = ViewrApp();
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(data);
     if (!app || !cds)
@@ -397,6 +417,15 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
         ScnDestroyScanSession(client);
     }
     app->m_bScanStart = false;
+    if (const char* log = std::getenv("PELX_SCAN_TIMES_LOG"); log && *log)
+        if (FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "handed=%lld first_row=%lld last_row=%lld shown=%lld\n",
+                         static_cast<long long>(g_roadTimes.handed),
+                         static_cast<long long>(g_roadTimes.firstRow),
+                         static_cast<long long>(g_roadTimes.lastRow),
+                         static_cast<long long>(monotonicNs()));
+            std::fclose(f);
+        }
     // For scripts and tests: what the finished scan made.
     if (const char* log = std::getenv("PELX_SCAN_DONE_LOG"); log && *log)
         if (FILE* f = std::fopen(log, "a")) {
