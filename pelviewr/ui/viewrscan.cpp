@@ -146,7 +146,7 @@ LONG CViewrView::OnScanRow(const PEEKROWREC& rec) {
     if (y1 - pos.y > w->height())
         ScrollToPosition(CPoint(pos.x, y1 - w->height()));
     const CPoint now = GetScrollPosition();
-    w->repaint(QRect(-now.x, y0 - now.y, zoomedWidth, y1 - y0));
+    w->update(QRect(-now.x, y0 - now.y, zoomedWidth, y1 - y0));
     return kRowGoOn;
 }
 
