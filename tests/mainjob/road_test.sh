@@ -5,6 +5,7 @@
 #           saved; the file reads back with the page's size and resolution
 #   email   the e-mail scan: the viewer in e-mail mode with its size estimate
 #   cancel  Cancel in the scan dialog: no page file, no viewer, no dialog mark
+#   sane    the scan road from SANE's "test" backend (prompt shown on demand)
 #   feeder  three sheets scanned as a black-and-white document: a document of
 #           three pages, saved as a three-page file
 # Usage: road_test.sh ROAD SOURCE_DIR BIN_DIR
@@ -34,6 +35,7 @@ args=(--auto --xvfb --no-build --out "$out")
 case $road in
     email) args+=(--email) ;;
     cancel) args+=(--cancel) ;;
+    sane) args+=(sane:test --sane-options "test-picture=Grid") ;;
     feeder) samples=$bin/samples
             args+=(--bw "$samples/letter.png" "$samples/form.png" "$samples/photo.png") ;;
 esac
@@ -69,6 +71,11 @@ case $road in
         grep -q "pages=1 width=" <<<"$line" || fail "no page in the e-mail viewer: $line"
         grep -q "mode=5" <<<"$line" || fail "the viewer was not in e-mail mode: $line"
         grep -Eq "estimate=[1-9]" <<<"$line" || fail "the e-mail bar gives no size estimate: $line"
+        ;;
+    sane)
+        grep -Eq "pages=1 width=[1-9][0-9]* height=[1-9]" "$out/scan-done.txt" ||
+            fail "no page from the SANE scanner: $(cat "$out/scan-done.txt")"
+        tiffinfo "$out/scanned-page.tif" >/dev/null 2>&1 || fail "libtiff cannot read the document"
         ;;
     feeder)
         grep -q "pages=3 width=" "$out/scan-done.txt" ||
