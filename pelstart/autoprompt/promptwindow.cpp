@@ -41,7 +41,10 @@ PromptWindow* promptWindowOf(HWND hwnd) {
 }
 
 PromptWindow::PromptWindow(const PromptSetup& setup, SkinSet skins)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // Not above every window: a floating prompt is brought to the top, so that
+    // the windows its commands open (the scan dialog, the viewer) can come
+    // over it; a docked bar is kept above by the window manager as a dock.
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       setup_(setup),
       skins_(std::move(skins)) {
     if (!setup_.resolveModule)

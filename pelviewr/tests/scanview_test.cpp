@@ -128,6 +128,31 @@ TEST_F(ScanIntoViewer, FortyBytesFromTheStartWindowScanThePage) {
     EXPECT_EQ(viewer_.state(), QProcess::Running);  // the page stays shown
 }
 
+TEST_F(ScanIntoViewer, AThreeSheetFeederScanGivesAThreePageDocument) {
+    // Two more sheets behind the first.
+    const fs::path sheet = tempDir() / "sheet.png";
+    pelx::vdi::DeviceControl device;
+    std::string error;
+    ASSERT_TRUE(device.load({sheet, sheet}, &error)) << error;
+    ScnParameters p{};
+    p.XResolution = p.YResolution = 100;
+    p.BitsPerPixel = 1;
+    p.DataType = 5;
+    p.Contrast = 50;
+    p.Scale = 100;
+    hand(window_, 1, &p, sizeof p);
+    ASSERT_EQ(pelx::win::pumpUntil([&] { return !done().empty(); }, std::chrono::seconds(90)),
+              pelx::win::PumpResult::Done)
+        << "the viewer " << (viewer_.state() == QProcess::Running ? "still runs" : "ended");
+    EXPECT_NE(done().find("pages=3 width=850"), std::string::npos) << done();
+    EXPECT_EQ(viewer_.state(), QProcess::Running);
+    // The pages stay in their file: no question about an empty page.
+    std::ifstream boxes(tempDir() / "boxes.txt");
+    std::stringstream shown;
+    shown << boxes.rdbuf();
+    EXPECT_EQ(shown.str().find("No picture was found"), std::string::npos) << shown.str();
+}
+
 TEST_F(ScanIntoViewer, MalformedHandOffIsTheUsersCancel) {
     ScnParameters p{};
     p.XResolution = p.YResolution = 100;

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,21 @@ size_t packedDibSize(const uint8_t* dib) {
 }
 }  // namespace
 
+// For the road benchmark: when each step of a scan was reached, on the
+// system's monotonic clock (comparable between processes), written with the
+// scan-done line to $PELX_SCAN_TIMES_LOG.
+namespace {
+struct RoadTimes {
+    int64_t handed = 0, firstRow = 0, lastRow = 0;
+};
+RoadTimes g_roadTimes;
+int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 // The device library calls this with each row while a page arrives.
 extern "C" __attribute__((visibility("default"))) LONG RowCallBackProc(DWORD, PEEKROWREC* row,
                                                                        void* data) {
@@ -95,6 +111,9 @@ LONG CViewrView::OnScanRow(const PEEKROWREC& rec) {
     if (m_bStopRequested)
         return kRowStop;
     CScanState& s = *doc->m_pScanState;
+    g_roadTimes.lastRow = monotonicNs();
+    if (!g_roadTimes.firstRow)
+        g_roadTimes.firstRow = g_roadTimes.lastRow;
     const ScanRow row{rec.pRowData, rec.dwLength, rec.dwWidth, rec.wBitsPerPixel};
     ImageRecord& image = *s.target.image;
     bool grew = false;
@@ -128,7 +147,7 @@ LONG CViewrView::OnScanRow(const PEEKROWREC& rec) {
     if (y1 - pos.y > w->height())
         ScrollToPosition(CPoint(pos.x, y1 - w->height()));
     const CPoint now = GetScrollPosition();
-    w->repaint(QRect(-now.x, y0 - now.y, zoomedWidth, y1 - y0));
+    w->update(QRect(-now.x, y0 - now.y, zoomedWidth, y1 - y0));
     return kRowGoOn;
 }
 
@@ -240,6 +259,7 @@ LRESULT CViewrView::OnScanSetup(WPARAM kind, LPARAM) {
 }
 
 LRESULT CViewrView::OnCopyData(WPARAM sender, LPARAM data) {
+    g_roadTimes = RoadTimes{monotonicNs()};
     auto* app = ViewrApp();
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(data);
     if (!app || !cds)
@@ -398,11 +418,21 @@ void CViewrView::endScan(WPARAM code, LPARAM value) {
         ScnDestroyScanSession(client);
     }
     app->m_bScanStart = false;
+    if (const char* log = std::getenv("PELX_SCAN_TIMES_LOG"); log && *log)
+        if (FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "handed=%lld first_row=%lld last_row=%lld shown=%lld\n",
+                         static_cast<long long>(g_roadTimes.handed),
+                         static_cast<long long>(g_roadTimes.firstRow),
+                         static_cast<long long>(g_roadTimes.lastRow),
+                         static_cast<long long>(monotonicNs()));
+            std::fclose(f);
+        }
     // For scripts and tests: what the finished scan made.
     if (const char* log = std::getenv("PELX_SCAN_DONE_LOG"); log && *log)
         if (FILE* f = std::fopen(log, "a")) {
-            std::fprintf(f, "pages=%d width=%d height=%d bits=%d\n", doc->m_nPageCount, page.width,
-                         page.height, page.bitsPerPixel);
+            std::fprintf(f, "pages=%d width=%d height=%d bits=%d mode=%d estimate=%llu\n",
+                         doc->m_nPageCount, page.width, page.height, page.bitsPerPixel,
+                         app->m_nRunMode, static_cast<unsigned long long>(doc->m_nEstimatedSize));
             std::fclose(f);
         }
 }
@@ -425,6 +455,18 @@ bool CViewrView::resultIntoPages(LPARAM value) {
         const size_t size = packedDibSize(dib);
         r = size ? fromPackedDib({dib, size}, *doc->ScanPageImage()) : kErrInvalidParameter;
         doc->m_nType = doc->m_nPageCount == 1 ? kTypeBmp : kTypeTiff;
+    } else if (ScnGetImageFileName(client, file, sizeof file) == SCN_OK && file[0] &&
+               doc->m_nPageCount > 1) {
+        // A feeder scan: the document opens on page 1, read from the file;
+        // the later pages keep the rows they received.
+        finishScanPage(s.target);
+        doc->SelectPage(1);
+        LoadOptions first;
+        first.page = 1;
+        ImageRecord* page = doc->CurrentImage();
+        r = page ? CViewrApp::KitCall([&] { return loadFile(file, *page, first); })
+                 : kErrInvalidParameter;
+        doc->m_nType = kTypeTiff;
     } else if (ScnGetImageFileName(client, file, sizeof file) == SCN_OK && file[0]) {
         const int32_t height = fixBitmapHeader(file, true);
         ImageRecord& page = *doc->ScanPageImage();
@@ -432,8 +474,6 @@ bool CViewrView::resultIntoPages(LPARAM value) {
         if (r == kSuccess && height < 0)
             page.orientation =
                 page.orientation == RowOrder::TopDown ? RowOrder::BottomUp : RowOrder::TopDown;
-        if (doc->m_nPageCount > 1)
-            doc->m_nType = kTypeTiff;
     } else {
         r = finishScanPage(s.target);
     }

@@ -176,6 +176,7 @@ SHORT startUpload(HSCANCLIENT client, ScanClientRecord& r) {
         vdiUpDnSetPeekFunc(session, local.peekFunction, local.peekData, 0) < 0)
         return fail();
 
+    localState(client).pagesReceived = 0;
     LONG trigger = vdiUpDnTrigger(session);
     if (stillBusy(trigger, r))
         trigger = waitOutBusyDevice(client, r);

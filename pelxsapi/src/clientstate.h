@@ -43,6 +43,7 @@ struct LocalClientState {
     bool busyCancelled = false;             // a button of the busy countdown was pressed
     bool stopRequested = false;             // stopWaiting(): the caller's time is up
     LONG failure = 0;                       // the status that ended the scan, 0 for none
+    int pagesReceived = 0;                  // pages the device began in the current upload
     int locks = 0;                          // RecordLocks of this process on the record
     bool retired = false;                   // unregistered: freed when the last lock ends
 };

@@ -135,7 +135,9 @@ void handleEndOfUpload(HSCANCLIENT client, ScanClientRecord& r, LONG status) {
     localState(client).memoryImage = memoryImage;
     const auto imageValue = reinterpret_cast<LPARAM>(memoryImage);
 
-    if (!memoryImage && r.parameters.CropMode != 2) {
+    // A cropped single page comes back in memory unless nothing was found on
+    // it; the pages of a feeder scan stay in their file, with no question.
+    if (!memoryImage && r.parameters.CropMode != 2 && localState(client).pagesReceived <= 1) {
         BoxRequest b;
         b.owner = r.notifyWindow;
         b.kind = MB_OKCANCEL;

@@ -2,6 +2,8 @@
 
 #include "scanwindow.h"
 
+#include <algorithm>
+
 #include "acquire.h"
 #include "boxes.h"
 #include "clientstate.h"
@@ -120,6 +122,8 @@ LRESULT ScanWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_UPDN_NOTIFY:
             if (wParam == UDN_NEW_PAGE) {
+                LocalClientState& local = localState(client);
+                local.pagesReceived = std::max(local.pagesReceived, static_cast<int>(lParam));
                 notifyNewPage(*r, lParam);
                 return 0;
             }

@@ -69,7 +69,9 @@ constexpr StatusText kTexts[] = {
     {VDI_E_SCAN_TIMEOUT, "The scan took too long and was stopped."},
     {VDI_E_SCAN_LAMP, "The scanner lamp failed."},
     {VDI_E_PRINT_FAILED, "The device could not print the copy."},
-    {VDI_E_PRINTER_OFFLINE, "The printer is off-line."},
+    {VDI_E_PRINTER_OFFLINE,
+     "No printer can take the copy: the device's printer is off-line or not set up, and the "
+     "desktop has no default printer. Set up a printer and copy again."},
     {VDI_E_PRINTER_TIMEOUT, "The printer did not answer in time."},
 };
 

@@ -315,7 +315,12 @@ void UploadSession::finish(LONG status, bool notify) {
     stopTimer();
     if (source_) {
         source_->stop(status);
-        announceFeeder(device_->id(), source_->paperWaits());
+        // The simulated feeder is its own sensor: once the last sheet went
+        // through, the paper is gone, as the sensor of a real feeder says.
+        if (device_->simulated() && !source_->paperWaits() && pageNumber_ > 0)
+            announcePaperRemoved(device_->id());
+        else
+            announceFeeder(device_->id(), source_->paperWaits());
         source_.reset();
     }
     releaseDevice();
@@ -361,20 +366,23 @@ LONG UploadSession::postProcess(void** memory) {
     const bool crop = settings_->crop != 0;
     const bool wantMemory = pagesWritten_ == 1 && (crop || (mode_ & UDM_MEMORY_IMAGE));
     if (crop && (mode_ & UDM_WRITE_FILE) && file_) {
-        // Cropping works on the pages as written.
+        // Cropping works on the pages as written. Every page is read before
+        // the first is written again: writing page 1 starts the file anew.
+        std::vector<imaging::ImageRecord> pages(static_cast<size_t>(pagesWritten_));
         for (int p = 1; p <= pagesWritten_; ++p) {
-            imaging::ImageRecord page;
-            imaging::ImageRecord cropped;
             imaging::LoadOptions o;
             o.page = p;
-            if (p == pagesWritten_) {
-                imaging::copyImage(page, lastPage_);
-            } else if (imaging::loadFile(file_->path, page, o) != imaging::kSuccess) {
+            const int r = p == pagesWritten_ ? imaging::copyImage(pages[p - 1], lastPage_)
+                                             : imaging::loadFile(file_->path, pages[p - 1], o);
+            if (r != imaging::kSuccess)
                 return VDI_E_FILE_WRITE;
-            }
-            if (cropImage(page, sheets_[p - 1], cropped) != imaging::kSuccess ||
+        }
+        for (int p = 1; p <= pagesWritten_; ++p) {
+            imaging::ImageRecord cropped;
+            if (cropImage(pages[p - 1], sheets_[p - 1], cropped) != imaging::kSuccess ||
                 savePage(*file_, cropped, p) != imaging::kSuccess)
                 return VDI_E_FILE_WRITE;
+            pages[p - 1] = imaging::ImageRecord{};
         }
     }
     if (!wantMemory)

@@ -79,6 +79,9 @@ TEST_F(PromptTest, PaperShowsThePromptAndEmptyingTheFeederHidesIt) {
     ASSERT_TRUE(device.loadSample("letter", &error)) << error;
     ASSERT_TRUE(pumpUntil([&] { return p->isVisible(); }));
     EXPECT_EQ(p->currentSkin(), kFloating);
+    // Floating, it is on top but not above everything: the scan dialog a
+    // hot spot opens must be able to come over it.
+    EXPECT_FALSE(p->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(pumpUntil([&] { return sharedValue("UITrigger") == 0; }));
     EXPECT_TRUE(sharedValue("ActiveUI") & 0x01);
 

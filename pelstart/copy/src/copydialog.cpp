@@ -4,11 +4,45 @@
 #include <memory>
 
 #include "pelmsg03.h"
+#include "pelx/utils/helplink.h"
 
 namespace pelx::start::copy {
 namespace {
 
 constexpr LONG kActiveUIBit = 0x10;
+constexpr WORD kHelpButton = 9;
+constexpr UINT kDialogTopic = 3000;
+// The help topic of each control (WM_HELP), ending with 0.
+constexpr DWORD kHelpTopics[] = {ids::kCountEdit,
+                                 3010,
+                                 ids::kLayout0,
+                                 3016,
+                                 ids::kLayout1,
+                                 3014,
+                                 ids::kLayout2,
+                                 3012,
+                                 ids::kFirst2,
+                                 3034,
+                                 ids::kFirst1,
+                                 3036,
+                                 ids::kFirst0,
+                                 3038,
+                                 ids::kList,
+                                 3018,
+                                 ids::kLevelSlider,
+                                 3020,
+                                 ids::kCheck,
+                                 3040,
+                                 ids::kSizeEdit,
+                                 3030,
+                                 ids::kSizeSlider,
+                                 3028,
+                                 IDOK,
+                                 3006,
+                                 ids::kSizePresets,
+                                 3032,
+                                 0,
+                                 0};
 
 struct OpenDialog {
     CopyDialogRecord* record = nullptr;
@@ -72,9 +106,18 @@ LRESULT initDialog(HWND dialog, CopyDialogRecord* record) {
     return TRUE;
 }
 
-LRESULT command(OpenDialog& d, WORD id, WORD code, LPARAM value) {
+DWORD deviceIdOf(const CopyDialogRecord& r) {
+    const LONG id = r.deviceClient ? vdiDevGetInfo(r.deviceClient, VDI_INFO_DEVICE_ID) : 0;
+    return id > 0 ? static_cast<DWORD>(id) : 0;
+}
+
+LRESULT command(HWND dialog, OpenDialog& d, WORD id, WORD code, LPARAM value) {
     CopyDialogForm& f = *d.form;
     switch (id) {
+        case kHelpButton:
+            if (code == kBnClicked)
+                QuirlHelpTopic(dialog, deviceIdOf(*d.record), kDialogTopic);
+            return TRUE;
         case IDOK:
         case IDCANCEL:
             end(d, id);
@@ -139,7 +182,12 @@ extern "C" __attribute__((visibility("default"))) LRESULT CopyDialog(HWND dialog
             return FALSE;
         switch (message) {
             case WM_COMMAND:
-                return command(d, LOWORD(wParam), HIWORD(wParam), lParam);
+                return command(dialog, d, LOWORD(wParam), HIWORD(wParam), lParam);
+            case WM_HELP:
+                // The long parameter is the help request (this process's own).
+                QuirlHelpForControl(deviceIdOf(*d.record), kHelpTopics,
+                                    reinterpret_cast<const HELPREQUEST*>(lParam));
+                return TRUE;
             case WM_HSCROLL:
                 if (lParam == ids::kSizeSlider)
                     d.form->moveSizeSlider(static_cast<int>(wParam));

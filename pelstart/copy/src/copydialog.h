@@ -9,6 +9,8 @@
 //   WM_COMMAND  LOWORD id, HIWORD BN_CLICKED / EN_CHANGE / EN_KILLFOCUS /
 //               CBN_SELCHANGE (long: the item chosen)
 //   WM_HSCROLL  word: the slider's position, long: the slider's id
+//   WM_HELP     long: a HELPREQUEST (pelx/utils/helplink.h) for a control;
+//               the Help button (9) opens the dialog's own topic
 // and reads the controls with copyDialogForm().
 
 #include "copydialogform.h"

@@ -4,7 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "copydialog.h"
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "pelmsg03.h"
+#include "pelx/module.h"
+#include "pelx/utils/helplink.h"
+#include "pelx/win/pump.h"
 #include "startfixture.h"
 
 namespace pelx::start::testing {
@@ -176,6 +184,37 @@ TEST_F(CopyDialogTest, CancelKeepsTheRecordAndWithoutADeviceTheDialogEndsAtOnce)
     EXPECT_EQ(copyDialogEnd(dialog_), 2);
     EXPECT_EQ(copyDialogForm(dialog_), nullptr);
     EXPECT_EQ(none.activeUI, 0u);
+}
+
+// Help opens the page of the control asked about, and the Help button the
+// dialog's own; the browser is a recorder of its arguments.
+TEST_F(CopyDialogTest, HelpOpensTheControlsTopicAndTheButtonTheDialogs) {
+    namespace fs = std::filesystem;
+    const fs::path path = tempDir() / "path";
+    fs::create_directories(path);
+    fs::create_symlink(pelx::executablePath()->parent_path() / "utils_argv_recorder",
+                       path / "xdg-open");
+    const char* old = std::getenv("PATH");
+    setEnv("PATH", path.string() + ":" + (old ? old : "/usr/bin:/bin"));
+    const fs::path record = tempDir() / "argv.txt";
+    setEnv("PELX_ARGV_RECORD", record.string());
+    const auto opened = [&]() -> std::string {
+        pelx::win::pumpUntil([&] { return fs::exists(record); }, std::chrono::seconds(10));
+        std::ifstream in(record);
+        std::string program, url;
+        std::getline(in, program);
+        std::getline(in, url);
+        in.close();
+        fs::remove(record);
+        return url;
+    };
+    open();
+    HELPREQUEST request{sizeof(HELPREQUEST), HELP_CONTEXT_WINDOW, cid::kCountEdit, 0, 0, 0, 0};
+    EXPECT_EQ(SendMessage(dialog_, WM_HELP, 0, reinterpret_cast<LPARAM>(&request)), TRUE);
+    EXPECT_NE(opened().find("copy.html#copies"), std::string::npos);
+    command(9);
+    EXPECT_NE(opened().find("copy.html"), std::string::npos);
+    EXPECT_EQ(copyDialogEnd(dialog_), 0) << "help leaves the dialog open";
 }
 
 }  // namespace
