@@ -250,8 +250,6 @@ public:
         SANE_Int n = 0;
         const SANE_Status s = sane_read(handle_, buffer, size, &n);
         *got = n;
-        if (s == SANE_STATUS_EOF)
-            readerRunning_ = false;
         return fromSaneStatus(s);
     }
 
@@ -263,10 +261,11 @@ public:
 
 private:
     // The test backend's reader thread is stopped by an asynchronous thread
-    // cancel; stopped while it allocates or frees (as it starts or ends), it
-    // keeps the allocator's lock and the process hangs in sane_cancel. A
-    // scan stopped early gives the reader a moment to reach its blocking
-    // write or its end first.
+    // cancel, also when it has delivered the whole frame and is ending.
+    // Stopped while it allocates, frees or leaves (holding the allocator's or
+    // the loader's lock), it keeps that lock and the process hangs, at once in
+    // sane_cancel or later in the next sane_start. Every cancel after a start
+    // gives the reader a moment to reach its blocking write or its end.
     void settleReader() {
         if (testBackend_ && readerRunning_)
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
