@@ -224,9 +224,8 @@ public:
     }
 
     LONG start() override {
-        const SANE_Status s = sane_start(handle_);
-        readerRunning_ = s == SANE_STATUS_GOOD;
-        return fromSaneStatus(s);
+        readFailed_ = false;
+        return fromSaneStatus(sane_start(handle_));
     }
 
     LONG parameters(FrameParameters* out) override {
@@ -250,25 +249,27 @@ public:
         SANE_Int n = 0;
         const SANE_Status s = sane_read(handle_, buffer, size, &n);
         *got = n;
+        readFailed_ = s != SANE_STATUS_GOOD && s != SANE_STATUS_EOF;
         return fromSaneStatus(s);
     }
 
     void cancel() override {
         settleReader();
         sane_cancel(handle_);
-        readerRunning_ = false;
     }
 
 private:
     // The test backend's reader thread is stopped by an asynchronous thread
-    // cancel, also when it has delivered the whole frame and is ending.
-    // Stopped while it allocates, frees or leaves (holding the allocator's or
-    // the loader's lock), it keeps that lock and the process hangs, at once in
-    // sane_cancel or later in the next sane_start. Every cancel after a start
-    // gives the reader a moment to reach its blocking write or its end.
+    // cancel. When the backend reports an error at once after the start, its
+    // reader is still starting up; stopped while it allocates (holding the
+    // allocator's lock) it keeps that lock and the process hangs in
+    // sane_cancel. Such a scan gives the reader a moment to reach its
+    // blocking write first. (Stopped at any other time the reader waits in
+    // that write, where cancelling it is safe.)
     void settleReader() {
-        if (testBackend_ && readerRunning_)
+        if (testBackend_ && readFailed_)
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        readFailed_ = false;
     }
 
     int find(const std::string& name) {
@@ -310,7 +311,7 @@ private:
 
     SANE_Handle handle_;
     bool testBackend_ = false;
-    bool readerRunning_ = false;
+    bool readFailed_ = false;  // the last read reported an error
 };
 
 class SaneBackend : public ScannerBackend {
