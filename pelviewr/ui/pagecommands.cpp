@@ -96,9 +96,6 @@ void CPageCommands::OnUpdateRestoreBlankPages(CCmdUI* ui) {
 }
 
 void CPageCommands::showPage(CViewrDoc* d, int page) {
-    d->m_nCurPage = -1;
-    d->m_pCurPage = nullptr;
-    d->m_pCurImage = nullptr;
     d->GoToPage(std::clamp(page, 1, int(d->GetPageCount())), 0);
     d->SetModifiedFlag(true);
     d->UpdateAllViews(nullptr, HINT_PAGE_REPLACED);
@@ -156,16 +153,8 @@ void CPageCommands::OnRemoveBlankPages() {
     removed_.clear();
     removedFrom_ = d;
     const int shown = d->GetCurrentPage();
-    for (auto it = blank.rbegin(); it != blank.rend(); ++it) {
-        auto& slot = d->m_pages[size_t(*it)];
-        removed_.insert(removed_.begin(), RemovedPage{*it, std::move(slot)});
-        d->m_pages.erase(d->m_pages.begin() + *it);
-    }
-    d->m_nPageCount = int16_t(d->m_pages.size() - 1);
-    for (int p = 1; p <= d->GetPageCount(); ++p) {
-        d->m_pages[size_t(p)]->m_nPage = p;
-        d->m_pages[size_t(p)]->m_bModified = 1;  // kept until saved where it now stands
-    }
+    for (auto it = blank.rbegin(); it != blank.rend(); ++it)
+        removed_.insert(removed_.begin(), RemovedPage{*it, d->TakePage(*it)});
     // The page shown, or the one that took the place of a removed one.
     const int before =
         int(std::count_if(blank.begin(), blank.end(), [&](int p) { return p < shown; }));
@@ -178,20 +167,11 @@ void CPageCommands::OnRestoreBlankPages() {
         return;
     view_.MergeFloatingPicture();
     view_.ClearRegion(false);
-    int first = 0;
-    for (auto& r : removed_) {
-        const int at = std::clamp(r.position, 1, int(d->m_pages.size()));
-        d->m_pages.insert(d->m_pages.begin() + at, std::move(r.entry));
-        if (!first)
-            first = at;
-    }
+    const int first = removed_.front().position;
+    for (auto& r : removed_)
+        d->InsertPage(r.position, std::move(r.entry));
     removed_.clear();
     removedFrom_ = nullptr;
-    d->m_nPageCount = int16_t(d->m_pages.size() - 1);
-    for (int p = 1; p <= d->GetPageCount(); ++p) {
-        d->m_pages[size_t(p)]->m_nPage = p;
-        d->m_pages[size_t(p)]->m_bModified = 1;
-    }
     showPage(d, first);
 }
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -136,6 +137,36 @@ void CViewrDoc::TruncatePages(int count) {
     }
     m_pages.resize(size_t(count) + 1);
     m_nPageCount = int16_t(count);
+}
+
+std::unique_ptr<CPageEntry> CViewrDoc::TakePage(int page) {
+    if (!PageEntry(page))
+        return nullptr;
+    auto entry = std::move(m_pages[size_t(page)]);
+    m_pages.erase(m_pages.begin() + page);
+    renumberMovedPages();
+    return entry;
+}
+
+void CViewrDoc::InsertPage(int at, std::unique_ptr<CPageEntry> entry) {
+    if (!entry || m_nPageCount >= kMaxPages)
+        return;
+    if (m_pages.empty())
+        m_pages.resize(1);
+    at = std::clamp(at, 1, int(m_nPageCount) + 1);
+    m_pages.insert(m_pages.begin() + at, std::move(entry));
+    renumberMovedPages();
+}
+
+void CViewrDoc::renumberMovedPages() {
+    m_nPageCount = int16_t(m_pages.size() - 1);
+    for (int p = 1; p <= m_nPageCount; ++p) {
+        m_pages[size_t(p)]->m_nPage = p;
+        m_pages[size_t(p)]->m_bModified = 1;  // no longer where the file has it
+    }
+    m_nCurPage = 0;
+    m_pCurPage = nullptr;
+    m_pCurImage = nullptr;
 }
 
 int CViewrDoc::SelectPage(int page) {

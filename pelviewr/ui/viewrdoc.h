@@ -124,6 +124,13 @@ public:
     CPageEntry* AppendPage();
     // Removes the pages after `count` (at least one page stays).
     void TruncatePages(int count);
+    // Takes page `page` out (the pages after it move up), or puts an entry
+    // back as page `at` (clamped to 1..count + 1). The entries keep their
+    // pixels and objects, so the caller reads every page first; each page is
+    // then kept until saved where it now stands, and no page is current
+    // until the next GoToPage.
+    std::unique_ptr<CPageEntry> TakePage(int page);
+    void InsertPage(int at, std::unique_ptr<CPageEntry> entry);
     // Frees every page image (each is read again when shown).
     void FreeAllPageImages();
     // Closes the kept-open image file (a save replaces it).
@@ -232,6 +239,7 @@ private:
     int CaptureScreen(pelx::imaging::ImageRecord& image);
     int MakeCoverTemplate();
     void resetPages(int count);
+    void renumberMovedPages();
     std::vector<IDocumentView*> documentViews();
     int selectedPage_ = 1;    // the page the kit reads or writes next
     int lastLoadResult_ = 1;  // of the last page load
