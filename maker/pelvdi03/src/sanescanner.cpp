@@ -264,8 +264,9 @@ private:
     // reader is still starting up; stopped while it allocates (holding the
     // allocator's lock) it keeps that lock and the process hangs in
     // sane_cancel. Such a scan gives the reader a moment to reach its
-    // blocking write first. (Stopped at any other time the reader waits in
-    // that write, where cancelling it is safe.)
+    // blocking write first. A cancel after good reads stays immediate: the
+    // reader then mostly waits in that write, and a wait would let it reach
+    // its end, where a cancel is more likely to catch it inside a lock.
     void settleReader() {
         if (testBackend_ && readFailed_)
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
